@@ -1,0 +1,38 @@
+// The dialogue with the person at the console: single keys, prompts, the start confirmation,
+// the abort key, and the path error line. Output is flushed before every key is awaited.
+#pragma once
+
+#include "nuko/run/state.h"
+
+#include <initializer_list>
+#include <string_view>
+
+namespace nuko {
+
+enum class PromptAnswer : short { No = 0, Yes = 1, Abort = 2, All = 3 };
+
+inline constexpr int kNoKey = -1;
+
+// One key: 1..255; 0 = the first code of an extended key (the next call returns the second);
+// kNoKey = no key (polling, or a failed read).
+int readKey(bool wait);
+
+bool askYesNo();                  // Y/y or N/n; No when input has ended
+PromptAnswer askFourWay();        // Y N L A in either case; Abort when input has ended
+PromptAnswer askDeleteFile(const char* fullName);
+PromptAnswer askRemoveDir(const char* fullName);
+
+// True when a key was pressed and the user confirmed the abort question. Costs almost nothing
+// when no key is waiting.
+bool checkAbortKey();
+
+// Lists the name arguments and asks the start question; true = start.
+bool confirmStart(char** argv);
+
+// Waits for one key press and throws it away (an extended key counts as one press).
+void waitForKey();
+
+// "message", the texts joined, a line feed; every text printed literally.
+void printPathError(std::string_view message, std::initializer_list<std::string_view> texts);
+
+}  // namespace nuko

@@ -1,0 +1,21 @@
+// Extended-attribute mode (/EA, /EA:NAME): the EAs of each selected file are removed and the
+// file stays.
+#pragma once
+
+#include "nuko/run/state.h"
+
+namespace nuko {
+
+// Stored (also when ignored: all EAs already selected, or 16 names), NoMemory, InvalidValue.
+ParseCode addEaName(const char* text);
+
+// The /EA step: all EAs selected, names given so far released.
+void selectAllEas();
+
+// True when the name equals a stored name, ASCII letter case ignored.
+bool eaNameListed(const char* name);
+
+// The number of EAs removed (>= 1), 0 when the file has no selected EA, -1 on any failure.
+int removeEas(const char* path);
+
+}  // namespace nuko

@@ -1,0 +1,13 @@
+// The command line and the environment variable NUKO-DEFAULT-OPTIONS.
+#pragma once
+
+#include "nuko/run/state.h"
+
+namespace nuko {
+
+// Shows the help, checks the name arguments (turning their slashes into backslashes in place),
+// applies the command-line options, then those of NUKO-DEFAULT-OPTIONS unless /I was given,
+// and enforces the one-/O rule. Prints its own messages. Ok: go on; Abort: end the run.
+Result parseOptions(int argc, char** argv);
+
+}  // namespace nuko

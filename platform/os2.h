@@ -1,0 +1,352 @@
+// The OS/2 control-program and keyboard calls that NUKO and VELDRIX make, provided on Linux.
+//
+// Programs above this folder speak OS/2 only: paths such as C:\WORK\A.TXT, the records and flag
+// values below, and OS/2 result codes. They never include a POSIX header. How each call maps
+// onto Linux is written down in platform/README.md.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ---------------------------------------------------------------------------------------------
+// Basic types
+// ---------------------------------------------------------------------------------------------
+using BYTE = std::uint8_t;
+using UCHAR = unsigned char;
+using CHAR = char;
+using SHORT = std::int16_t;
+using USHORT = std::uint16_t;
+using LONG = std::int32_t;
+using ULONG = std::uint32_t;
+using LONGLONG = std::int64_t;
+using ULONGLONG = std::uint64_t;
+using APIRET = ULONG;
+using PVOID = void*;
+using PBYTE = BYTE*;
+using PSZ = char*;
+using PCSZ = const char*;
+using HFILE = ULONG;
+using HDIR = ULONG;
+using HKBD = USHORT;
+
+// ---------------------------------------------------------------------------------------------
+// Result codes
+// ---------------------------------------------------------------------------------------------
+inline constexpr APIRET NO_ERROR = 0;
+inline constexpr APIRET ERROR_INVALID_FUNCTION = 1;
+inline constexpr APIRET ERROR_FILE_NOT_FOUND = 2;
+inline constexpr APIRET ERROR_PATH_NOT_FOUND = 3;
+inline constexpr APIRET ERROR_TOO_MANY_OPEN_FILES = 4;
+inline constexpr APIRET ERROR_ACCESS_DENIED = 5;
+inline constexpr APIRET ERROR_INVALID_HANDLE = 6;
+inline constexpr APIRET ERROR_NOT_ENOUGH_MEMORY = 8;
+inline constexpr APIRET ERROR_INVALID_DRIVE = 15;
+inline constexpr APIRET ERROR_CURRENT_DIRECTORY = 16;
+inline constexpr APIRET ERROR_NOT_SAME_DEVICE = 17;
+inline constexpr APIRET ERROR_NO_MORE_FILES = 18;
+inline constexpr APIRET ERROR_WRITE_PROTECT = 19;
+inline constexpr APIRET ERROR_NOT_READY = 21;
+inline constexpr APIRET ERROR_GEN_FAILURE = 31;
+inline constexpr APIRET ERROR_SHARING_VIOLATION = 32;
+inline constexpr APIRET ERROR_NOT_SUPPORTED = 50;
+inline constexpr APIRET ERROR_INVALID_PARAMETER = 87;
+inline constexpr APIRET ERROR_BUFFER_OVERFLOW = 111;
+inline constexpr APIRET ERROR_DISK_FULL = 112;
+inline constexpr APIRET ERROR_INVALID_LEVEL = 124;
+inline constexpr APIRET ERROR_DIR_NOT_EMPTY = 145;
+inline constexpr APIRET ERROR_FILENAME_EXCED_RANGE = 206;
+inline constexpr APIRET ERROR_EAS_NOT_SUPPORTED = 282;
+
+// ---------------------------------------------------------------------------------------------
+// Dates and times: packed words, local time, two-second resolution.
+// FDATE: bits 0-4 day, 5-8 month, 9-15 years since 1980.
+// FTIME: bits 0-4 seconds / 2, 5-10 minutes, 11-15 hours.
+// ---------------------------------------------------------------------------------------------
+struct FDATE {
+    USHORT day : 5;
+    USHORT month : 4;
+    USHORT year : 7;
+};
+struct FTIME {
+    USHORT twosecs : 5;
+    USHORT minutes : 6;
+    USHORT hours : 5;
+};
+static_assert(sizeof(FDATE) == 2 && sizeof(FTIME) == 2);
+
+// The packed words as plain 16-bit numbers, and back.
+inline USHORT dateWord(FDATE d) { return USHORT(d.day | (d.month << 5) | (d.year << 9)); }
+inline USHORT timeWord(FTIME t) { return USHORT(t.twosecs | (t.minutes << 5) | (t.hours << 11)); }
+inline FDATE makeDate(USHORT word) { return FDATE{USHORT(word & 31), USHORT((word >> 5) & 15), USHORT(word >> 9)}; }
+inline FTIME makeTime(USHORT word) { return FTIME{USHORT(word & 31), USHORT((word >> 5) & 63), USHORT(word >> 11)}; }
+
+struct DATETIME {
+    UCHAR hours;
+    UCHAR minutes;
+    UCHAR seconds;
+    UCHAR hundredths;
+    UCHAR day;
+    UCHAR month;
+    USHORT year;
+    SHORT timezone;
+    UCHAR weekday;
+};
+
+// ---------------------------------------------------------------------------------------------
+// File attributes and search masks
+// ---------------------------------------------------------------------------------------------
+inline constexpr ULONG FILE_NORMAL = 0x0000;
+inline constexpr ULONG FILE_READONLY = 0x0001;
+inline constexpr ULONG FILE_HIDDEN = 0x0002;
+inline constexpr ULONG FILE_SYSTEM = 0x0004;
+inline constexpr ULONG FILE_DIRECTORY = 0x0010;
+inline constexpr ULONG FILE_ARCHIVED = 0x0020;
+inline constexpr ULONG MUST_HAVE_READONLY = 0x0100;
+inline constexpr ULONG MUST_HAVE_HIDDEN = 0x0200;
+inline constexpr ULONG MUST_HAVE_SYSTEM = 0x0400;
+inline constexpr ULONG MUST_HAVE_DIRECTORY = 0x1000;
+inline constexpr ULONG MUST_HAVE_ARCHIVED = 0x2000;
+
+// Information levels
+inline constexpr ULONG FIL_STANDARD = 1;
+inline constexpr ULONG FIL_QUERYEASIZE = 2;
+inline constexpr ULONG FIL_QUERYEASFROMLIST = 3;
+inline constexpr ULONG FIL_QUERYFULLNAME = 5;  // DosQueryPathInfo: the absolute form of a path
+
+// DosSetPathInfo options
+inline constexpr ULONG DSPI_WRTTHRU = 0x10;
+
+// Sizes are 64-bit here, so a file of more than 4 GiB is seen whole.
+struct FILESTATUS3 {
+    FDATE fdateCreation;
+    FTIME ftimeCreation;
+    FDATE fdateLastAccess;
+    FTIME ftimeLastAccess;
+    FDATE fdateLastWrite;
+    FTIME ftimeLastWrite;
+    ULONGLONG cbFile;       // end of data
+    ULONGLONG cbFileAlloc;  // allocated on disk
+    ULONG attrFile;
+};
+
+inline constexpr std::size_t CCHMAXPATH = 260;
+inline constexpr std::size_t CCHMAXPATHCOMP = 256;
+
+struct FILEFINDBUF3 {
+    ULONG oNextEntryOffset;
+    FDATE fdateCreation;
+    FTIME ftimeCreation;
+    FDATE fdateLastAccess;
+    FTIME ftimeLastAccess;
+    FDATE fdateLastWrite;
+    FTIME ftimeLastWrite;
+    ULONGLONG cbFile;
+    ULONGLONG cbFileAlloc;
+    ULONG attrFile;
+    UCHAR cchName;
+    CHAR achName[CCHMAXPATHCOMP];  // terminated
+};
+
+inline constexpr HDIR HDIR_SYSTEM = 1;
+inline constexpr HDIR HDIR_CREATE = 0xFFFFFFFFu;
+
+// ---------------------------------------------------------------------------------------------
+// DosOpen
+// ---------------------------------------------------------------------------------------------
+inline constexpr ULONG OPEN_ACTION_FAIL_IF_EXISTS = 0x0000;
+inline constexpr ULONG OPEN_ACTION_OPEN_IF_EXISTS = 0x0001;
+inline constexpr ULONG OPEN_ACTION_REPLACE_IF_EXISTS = 0x0002;
+inline constexpr ULONG OPEN_ACTION_FAIL_IF_NEW = 0x0000;
+inline constexpr ULONG OPEN_ACTION_CREATE_IF_NEW = 0x0010;
+
+inline constexpr ULONG OPEN_ACCESS_READONLY = 0x0000;
+inline constexpr ULONG OPEN_ACCESS_WRITEONLY = 0x0001;
+inline constexpr ULONG OPEN_ACCESS_READWRITE = 0x0002;
+inline constexpr ULONG OPEN_SHARE_DENYREADWRITE = 0x0010;
+inline constexpr ULONG OPEN_SHARE_DENYWRITE = 0x0020;
+inline constexpr ULONG OPEN_SHARE_DENYREAD = 0x0030;
+inline constexpr ULONG OPEN_SHARE_DENYNONE = 0x0040;
+inline constexpr ULONG OPEN_FLAGS_NOINHERIT = 0x0080;
+inline constexpr ULONG OPEN_FLAGS_NO_LOCALITY = 0x0000;
+inline constexpr ULONG OPEN_FLAGS_SEQUENTIAL = 0x0100;
+inline constexpr ULONG OPEN_FLAGS_RANDOM = 0x0200;
+inline constexpr ULONG OPEN_FLAGS_NO_CACHE = 0x1000;
+inline constexpr ULONG OPEN_FLAGS_FAIL_ON_ERROR = 0x2000;
+inline constexpr ULONG OPEN_FLAGS_WRITE_THROUGH = 0x4000;
+
+// Actions reported by DosOpen
+inline constexpr ULONG FILE_EXISTED = 1;
+inline constexpr ULONG FILE_CREATED = 2;
+inline constexpr ULONG FILE_TRUNCATED = 3;
+
+// DosSetFilePtr methods
+inline constexpr ULONG FILE_BEGIN = 0;
+inline constexpr ULONG FILE_CURRENT = 1;
+inline constexpr ULONG FILE_END = 2;
+
+// ---------------------------------------------------------------------------------------------
+// Extended attributes. On Linux an EA NAME is the extended attribute user.NAME.
+// ---------------------------------------------------------------------------------------------
+struct DENA2 {
+    ULONG oNextEntryOffset;
+    BYTE fEA;
+    BYTE cbName;
+    USHORT cbValue;
+    CHAR szName[1];  // cbName characters and a terminating zero
+};
+struct FEA2 {
+    ULONG oNextEntryOffset;
+    BYTE fEA;
+    BYTE cbName;
+    USHORT cbValue;
+    CHAR szName[1];  // cbName characters, a terminating zero, then cbValue value bytes
+};
+struct FEA2LIST {
+    ULONG cbList;  // bytes of the whole list
+    FEA2 list[1];
+};
+static_assert(offsetof(FEA2LIST, list) + offsetof(FEA2, szName) == 12);
+struct GEA2LIST;
+struct EAOP2 {
+    GEA2LIST* fpGEA2List;
+    FEA2LIST* fpFEA2List;
+    ULONG oError;
+};
+
+inline constexpr ULONG ENUMEA_REFTYPE_FHANDLE = 0;
+inline constexpr ULONG ENUMEA_REFTYPE_PATH = 1;
+inline constexpr ULONG ENUMEA_LEVEL_NO_VALUE = 1;
+
+// ---------------------------------------------------------------------------------------------
+// File-system attach query
+// ---------------------------------------------------------------------------------------------
+inline constexpr ULONG FSAIL_QUERYNAME = 1;
+inline constexpr USHORT FSAT_CHARDEV = 1;
+inline constexpr USHORT FSAT_PSEUDODEV = 2;
+inline constexpr USHORT FSAT_LOCALDRV = 3;
+inline constexpr USHORT FSAT_REMOTEDRV = 4;
+
+// iType, then three lengths, then szName (the device, e.g. "C:") and its zero, szFSDName (the
+// file-system driver, e.g. "EXT4") and its zero, then cbFSAData bytes of attach data.
+struct FSQBUFFER2 {
+    USHORT iType;
+    USHORT cbName;
+    USHORT cbFSDName;
+    USHORT cbFSAData;
+    UCHAR szName[1];
+};
+
+// ---------------------------------------------------------------------------------------------
+// Memory and hard errors
+// ---------------------------------------------------------------------------------------------
+inline constexpr ULONG PAG_READ = 0x0001;
+inline constexpr ULONG PAG_WRITE = 0x0002;
+inline constexpr ULONG PAG_EXECUTE = 0x0004;
+inline constexpr ULONG PAG_COMMIT = 0x0010;
+
+inline constexpr ULONG FERR_DISABLEHARDERR = 0x0000;
+inline constexpr ULONG FERR_ENABLEHARDERR = 0x0001;
+
+// ---------------------------------------------------------------------------------------------
+// Keyboard
+// ---------------------------------------------------------------------------------------------
+struct KBDKEYINFO {
+    UCHAR chChar;
+    UCHAR chScan;
+    UCHAR fbStatus;
+    UCHAR bNlsShift;
+    USHORT fsState;
+    ULONG time;
+};
+struct KBDINFO {
+    USHORT cb;  // 10
+    USHORT fsMask;
+    USHORT chTurnAround;
+    USHORT fsInterim;
+    USHORT fsState;
+};
+static_assert(sizeof(KBDINFO) == 10);
+
+inline constexpr USHORT IO_WAIT = 0;
+inline constexpr USHORT IO_NOWAIT = 1;
+inline constexpr USHORT KEYBOARD_ECHO_ON = 0x0001;
+inline constexpr USHORT KEYBOARD_ECHO_OFF = 0x0002;
+inline constexpr USHORT KEYBOARD_BINARY_MODE = 0x0004;
+inline constexpr USHORT KEYBOARD_ASCII_MODE = 0x0008;
+inline constexpr UCHAR KBDTRF_EXTENDED_CODE = 0x02;
+inline constexpr UCHAR KBDTRF_FINAL_CHAR_IN = 0x40;
+
+// ---------------------------------------------------------------------------------------------
+// The calls
+// ---------------------------------------------------------------------------------------------
+
+// Search. One entry per call (*pcFileNames is 1 on entry and on success). Wildcards only in the
+// last component; a name containing a backslash is never reported; MUST_HAVE_DIRECTORY never
+// reports a link or a directory on another file system.
+APIRET DosFindFirst(PCSZ pszFileSpec, HDIR* phdir, ULONG flAttribute, PVOID pfindbuf, ULONG cbBuf,
+                    ULONG* pcFileNames, ULONG ulInfoLevel);
+APIRET DosFindNext(HDIR hDir, PVOID pfindbuf, ULONG cbBuf, ULONG* pcFileNames);
+APIRET DosFindClose(HDIR hDir);
+
+// Path information (lstat semantics on the last component). FIL_STANDARD fills FILESTATUS3;
+// FIL_QUERYFULLNAME writes the absolute form of the path ("C:\DIR\NAME", dots resolved) into
+// pInfoBuf. DosSetPathInfo changes only what differs from the file's present state.
+APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf);
+APIRET DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf,
+                      ULONG flOptions);
+
+// Files. DosOpen opens regular files only (anything else: ERROR_ACCESS_DENIED, unopened).
+APIRET DosOpen(PCSZ pszFileName, HFILE* phf, ULONG* pulAction, ULONG cbFile, ULONG ulAttribute,
+               ULONG fsOpenFlags, ULONG fsOpenMode, EAOP2* peaop2);
+APIRET DosClose(HFILE hFile);
+APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, ULONG* pcbActual);
+APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, ULONG* pcbActual);
+// The large-file form: 64-bit distance and position.
+APIRET DosSetFilePtr(HFILE hFile, LONGLONG ib, ULONG method, ULONGLONG* ibActual);
+APIRET DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf);
+// FIL_QUERYEASIZE with an EAOP2: writes the FEA2LIST; a value length of 0 removes the EA.
+APIRET DosSetFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf);
+
+// Extended attributes of a path (never through a link), without user.DOSATTRIB.
+APIRET DosEnumAttribute(ULONG ulRefType, const void* pvFile, ULONG ulEntry, PVOID pvBuf,
+                        ULONG cbBuf, ULONG* pulCount, ULONG ulInfoLevel);
+
+// Deleting and moving. DosDelete and DosForceDelete never remove a directory.
+APIRET DosDelete(PCSZ pszFile);
+APIRET DosForceDelete(PCSZ pszFile);
+APIRET DosDeleteDir(PCSZ pszDir);
+APIRET DosMove(PCSZ pszOld, PCSZ pszNew);  // same drive; never replaces an existing name
+
+// Wildcard name editing, meta level 1 (a pure function).
+APIRET DosEditName(ULONG metalevel, PCSZ pszSource, PCSZ pszEdit, PBYTE pszTarget, ULONG cbTarget);
+
+// Drives. Disk numbers: 1 = A, 0 = the current disk.
+APIRET DosQueryCurrentDisk(ULONG* pdisknum, ULONG* plogical);
+APIRET DosQueryCurrentDir(ULONG disknum, PBYTE pBuf, ULONG* pcbBuf);
+APIRET DosQueryFSAttach(PCSZ pszDeviceName, ULONG ulOrdinal, ULONG ulFSAInfoLevel,
+                        FSQBUFFER2* pfsqb, ULONG* pcbBuffLength);
+
+// Clock, hard errors, memory.
+APIRET DosGetDateTime(DATETIME* pdt);
+APIRET DosError(ULONG error);
+APIRET DosAllocMem(PVOID* ppb, ULONG cb, ULONG flag);
+APIRET DosFreeMem(PVOID pb);
+
+// Keyboard (handle 0). Standard input: raw on a terminal, its bytes in order otherwise.
+APIRET KbdGetStatus(KBDINFO* pkbdinfo, HKBD hkbd);
+APIRET KbdSetStatus(KBDINFO* pkbdinfo, HKBD hkbd);
+APIRET KbdCharIn(KBDKEYINFO* pkbci, USHORT fWait, HKBD hkbd);
+
+// ---------------------------------------------------------------------------------------------
+// What Linux needs beyond the OS/2 calls
+// ---------------------------------------------------------------------------------------------
+
+// Puts "NAME=value" into the process environment (the C runtime's putenv on OS/2).
+// NO_ERROR, or ERROR_NOT_ENOUGH_MEMORY when the environment refuses it.
+APIRET LxPutEnv(PCSZ pszAssignment);
+
+// How many names (hard links) share the data of a file: by path, without following a link,
+// or by open handle. A file with more than one shares its contents and time stamps with names
+// the user did not give.
+APIRET LxQueryLinkCount(PCSZ pszPathName, ULONG* pcLinks);
+APIRET LxQueryFileLinkCount(HFILE hf, ULONG* pcLinks);

@@ -1,0 +1,82 @@
+// What the tests share: temporary directories mapped as drives, files made and read back, the
+// real programs run on them with their whole output captured, and a pseudo-terminal for the
+// keyboard.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace support {
+
+// The programs under test, from the build that runs the tests.
+inline const char* const kNuko = NUKO_BINARY;
+inline const char* const kVeldrix = VELDRIX_BINARY;
+
+// A fresh directory under /tmp, removed with everything in it (read-only and immutable bits
+// cleared first) when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string operator/(std::string_view relative) const;  // path() + "/" + relative
+private:
+    std::string path_;
+};
+
+// Files. Parent directories are made as needed.
+void writeFile(const std::string& path, std::string_view content);
+std::string readFile(const std::string& path);
+void makeDir(const std::string& path);
+bool exists(const std::string& path);  // lstat: a dangling link exists
+
+struct RunOptions {
+    std::string cwd;  // working directory; empty = the test's own
+    // Environment of the child: PATH, HOME and LANG of the test, then these (a pair with an
+    // empty value removes the name). NUKO-DEFAULT-OPTIONS, OS2_DRIVES and TMP are never
+    // inherited from the test's environment.
+    std::vector<std::pair<std::string, std::string>> env;
+    std::optional<std::string> input;  // standard input: these bytes through a pipe; none = /dev/null
+    int timeoutMs = 60000;             // the child is killed after this
+};
+
+struct RunResult {
+    std::string out;  // standard output, whole
+    std::string err;  // standard error, whole
+    int status = -1;  // exit status; -1 when killed by a signal or timed out
+};
+
+RunResult run(const std::string& program, const std::vector<std::string>& args,
+              const RunOptions& options = {});
+
+// A program running on a pseudo-terminal as its standard input and output.
+class Pty {
+public:
+    Pty(const std::string& program, const std::vector<std::string>& args,
+        const RunOptions& options = {});
+    ~Pty();  // kills the child if it still runs
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+
+    void send(std::string_view keys);
+    // Reads output until it contains `text` (counted from the start of the whole output);
+    // false on timeout or end of output.
+    bool waitFor(std::string_view text, int timeoutMs = 10000);
+    // Waits for the child to end, reading the rest of its output. Exit status, -1 on timeout.
+    int wait(int timeoutMs = 30000);
+    const std::string& output() const { return output_; }  // everything read so far
+    int masterFd() const { return master_; }  // for tcgetattr on the terminal
+    int pid() const { return pid_; }
+private:
+    bool pump(int timeoutMs);
+    int master_ = -1;
+    int pid_ = -1;
+    std::string output_;
+};
+
+}  // namespace support
