@@ -1,0 +1,16 @@
+// Placeholders until the real calls land; each is removed as its call is written.
+#include "platform/os2.h"
+
+APIRET DosOpen(PCSZ, HFILE*, ULONG*, ULONG, ULONG, ULONG, ULONG, EAOP2*) { return ERROR_NOT_SUPPORTED; }
+APIRET DosClose(HFILE) { return ERROR_NOT_SUPPORTED; }
+APIRET DosRead(HFILE, PVOID, ULONG, ULONG*) { return ERROR_NOT_SUPPORTED; }
+APIRET DosWrite(HFILE, const void*, ULONG, ULONG*) { return ERROR_NOT_SUPPORTED; }
+APIRET DosSetFilePtr(HFILE, LONGLONG, ULONG, ULONGLONG*) { return ERROR_NOT_SUPPORTED; }
+APIRET DosQueryFileInfo(HFILE, ULONG, PVOID, ULONG) { return ERROR_NOT_SUPPORTED; }
+APIRET DosSetFileInfo(HFILE, ULONG, PVOID, ULONG) { return ERROR_NOT_SUPPORTED; }
+APIRET DosEnumAttribute(ULONG, const void*, ULONG, PVOID, ULONG, ULONG*, ULONG) { return ERROR_NOT_SUPPORTED; }
+APIRET DosEditName(ULONG, PCSZ, PCSZ, PBYTE, ULONG) { return ERROR_NOT_SUPPORTED; }
+APIRET KbdGetStatus(KBDINFO*, HKBD) { return ERROR_NOT_SUPPORTED; }
+APIRET KbdSetStatus(KBDINFO*, HKBD) { return ERROR_NOT_SUPPORTED; }
+APIRET KbdCharIn(KBDKEYINFO*, USHORT, HKBD) { return ERROR_NOT_SUPPORTED; }
+APIRET LxQueryFileLinkCount(HFILE, ULONG*) { return ERROR_NOT_SUPPORTED; }
