@@ -303,6 +303,8 @@ APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, ULONG* pcbActual);
 APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, ULONG* pcbActual);
 // The large-file form: 64-bit distance and position.
 APIRET DosSetFilePtr(HFILE hFile, LONGLONG ib, ULONG method, ULONGLONG* ibActual);
+// Writes the file's buffered data to the storage before it returns (a data sync).
+APIRET DosResetBuffer(HFILE hFile);
 APIRET DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf);
 // FIL_QUERYEASIZE with an EAOP2: writes the FEA2LIST; a value length of 0 removes the EA.
 APIRET DosSetFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf);

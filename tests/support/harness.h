@@ -54,6 +54,12 @@ struct RunResult {
 RunResult run(const std::string& program, const std::vector<std::string>& args,
               const RunOptions& options = {});
 
+// Runs a program with drive C: mapped to the temporary directory (OS2_DRIVES=C=<dir>, added to
+// options.env) and its working directory at dir/<cwd> (the drive's root when cwd is empty).
+RunResult runOnDrive(const std::string& program, const TempDir& drive,
+                     const std::vector<std::string>& args, const std::string& cwd = "",
+                     RunOptions options = {});
+
 // A program running on a pseudo-terminal as its standard input and output.
 class Pty {
 public:
