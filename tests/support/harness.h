@@ -43,6 +43,11 @@ struct RunOptions {
     std::vector<std::pair<std::string, std::string>> env;
     std::optional<std::string> input;  // standard input: these bytes through a pipe; none = /dev/null
     int timeoutMs = 60000;             // the child is killed after this
+    // Directories that the child sees read-only: it runs in a private mount namespace (inside a
+    // user namespace where needed) with each of them bind-mounted onto itself read-only. The
+    // test's own view of them is unchanged. When the mounts cannot be made the child exits
+    // with status 125 and the reason on standard error; check readOnlyMountsWork() first.
+    std::vector<std::string> readOnlyMounts;
 };
 
 struct RunResult {
@@ -54,8 +59,13 @@ struct RunResult {
 RunResult run(const std::string& program, const std::vector<std::string>& args,
               const RunOptions& options = {});
 
+// Whether RunOptions::readOnlyMounts works here; when not, *why (if given) says why, for
+// GTEST_SKIP.
+bool readOnlyMountsWork(std::string* why = nullptr);
+
 // Runs a program with drive C: mapped to the temporary directory (OS2_DRIVES=C=<dir>, added to
-// options.env) and its working directory at dir/<cwd> (the drive's root when cwd is empty).
+// the front of options.env, so an OS2_DRIVES pair of the test's own replaces it) and its
+// working directory at dir/<cwd> (the drive's root when cwd is empty).
 RunResult runOnDrive(const std::string& program, const TempDir& drive,
                      const std::vector<std::string>& args, const std::string& cwd = "",
                      RunOptions options = {});
