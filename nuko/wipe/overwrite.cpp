@@ -1,0 +1,114 @@
+// Overwriting one file in place, one pass per pattern element, before it is deleted.
+//
+// Each pass must reach the storage before the next one starts, or the cache would keep only
+// the last pass and the disk would see nothing else. The file is opened without write-through
+// and its data synced (DosResetBuffer) at the end of every pass: on Linux write-through makes
+// every 64 KiB write wait for the disk, about three times slower over a whole file than one
+// sync per pass (bench/overwrite.sh).
+#include "nuko/console/console.h"
+#include "nuko/wipe/wipe.h"
+
+#include <cstring>
+
+namespace nuko {
+
+namespace {
+
+constexpr ULONG kChunk = 65536;
+
+constexpr ULONG kOpenAction = OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW;
+constexpr ULONG kOpenMode = OPEN_FLAGS_SEQUENTIAL | OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_WRITEONLY;
+
+// A block from DosAllocMem, freed when the guard goes.
+class MemoryBlock {
+public:
+    explicit MemoryBlock(ULONG size) {
+        if (DosAllocMem(&block_, size, PAG_COMMIT | PAG_READ | PAG_WRITE) != NO_ERROR) block_ = nullptr;
+    }
+    ~MemoryBlock() {
+        if (block_ != nullptr) DosFreeMem(block_);
+    }
+    MemoryBlock(const MemoryBlock&) = delete;
+    MemoryBlock& operator=(const MemoryBlock&) = delete;
+    explicit operator bool() const { return block_ != nullptr; }
+    template <typename T>
+    T* as() const { return static_cast<T*>(block_); }
+private:
+    PVOID block_ = nullptr;
+};
+
+// A file handle, closed when the guard goes unless close() was called.
+class OpenFile {
+public:
+    explicit OpenFile(const char* path) {
+        ULONG action = 0;
+        open_ = DosOpen(path, &handle_, &action, 0, FILE_NORMAL, kOpenAction, kOpenMode, nullptr) == NO_ERROR;
+    }
+    ~OpenFile() {
+        if (open_) DosClose(handle_);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    explicit operator bool() const { return open_; }
+    HFILE handle() const { return handle_; }
+    APIRET close() {
+        open_ = false;
+        return DosClose(handle_);
+    }
+private:
+    HFILE handle_ = 0;
+    bool open_ = false;
+};
+
+// Another name sharing the data would see it destroyed, and that name was not given to us.
+bool hasOtherNames(const OpenFile& file) {
+    ULONG links = 0;
+    return LxQueryFileLinkCount(file.handle(), &links) != NO_ERROR || links != 1;
+}
+
+// The whole file, or its first partialBytes bytes; never more than the file holds.
+bool queryPassLength(const OpenFile& file, ULONGLONG& length) {
+    MemoryBlock status(sizeof(FILESTATUS3));
+    if (!status) return false;
+    if (DosQueryFileInfo(file.handle(), FIL_STANDARD, status.as<FILESTATUS3>(), sizeof(FILESTATUS3)) != NO_ERROR)
+        return false;
+    length = status.as<FILESTATUS3>()->cbFile;
+    if (settings.partialBytes > 0 && ULONGLONG(settings.partialBytes) < length) length = ULONGLONG(settings.partialBytes);
+    return true;
+}
+
+Result writePass(const OpenFile& file, BYTE* buffer, BYTE value, ULONGLONG length) {
+    ULONGLONG position = 1;
+    if (DosSetFilePtr(file.handle(), 0, FILE_BEGIN, &position) != NO_ERROR || position != 0) return Failed;
+    std::memset(buffer, value, kChunk);
+    for (ULONGLONG remaining = length; remaining > 0;) {
+        if (checkAbortKey()) return Abort;
+        const ULONG chunk = remaining < kChunk ? ULONG(remaining) : kChunk;
+        ULONG written = 0;
+        if (DosWrite(file.handle(), buffer, chunk, &written) != NO_ERROR || written != chunk) return Failed;
+        remaining -= chunk;
+    }
+    return DosResetBuffer(file.handle()) == NO_ERROR ? Ok : Failed;
+}
+
+}  // namespace
+
+Result overwriteFile(const char* path) {
+    if (settings.partialBytes == 0) return Ok;
+    MemoryBlock buffer(kChunk);
+    if (!buffer) return Failed;
+    OpenFile file(path);
+    if (!file || hasOtherNames(file)) return Failed;
+    ULONGLONG length = 0;
+    if (!queryPassLength(file, length)) return Failed;
+
+    BYTE value = 0;
+    short more = firstPatternByte(value);
+    while (more == 0) {
+        if (const Result result = writePass(file, buffer.as<BYTE>(), value, length); result != Ok) return result;
+        more = nextPatternByte(value);
+    }
+    return file.close() == NO_ERROR ? Ok : Failed;
+}
+
+}  // namespace nuko
