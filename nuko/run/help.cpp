@@ -1,0 +1,115 @@
+// The four help pages of NUKO. Each page after the first begins with a carriage return, so
+// that it writes over the "Press any key for next page" line that the page before it left.
+#include "nuko/run/help.h"
+
+#include "nuko/console/console.h"
+
+#include <cstdio>
+#include <iterator>
+
+namespace nuko {
+namespace {
+
+constexpr const char* kPages[] = {
+    "\n"
+    R"page(NUKO V.1.08
+
+Usage: NUKO DELFILES INPUTFILES OPTIONS
+
+            DELFILES:   [DRIVE:][PATH]FILENAME ...
+                        [DRIVE:]PATH ...
+            INPUTFILES: @[DRIVE:][PATH]FILENAME ...
+
+DELFILES are files or directories to be deleted.
+INPUTFILES are text files containing names of files and directories to be
+deleted, one name per line.
+DELFILES and files listed in INPUTFILES may contain wildcard characters such
+as '*' and '?'. Wildcards in directory names are not supported, any expression
+containing wildcards is regarded as a filename.
+At least one DELFILE or INPUTFILE must be specified.
+
+OPTIONS are:
+  /A:SEARCHSTRING
+      Delete files containing the specified string (search is case sensitive)
+  /B:[OPERATOR]FILESIZE
+      Delete files whose size (in byte) is less than, less equal, greater than,
+      greater equal, equal or not equal to the specified size.
+      If OPERATOR is omitted, less than is assumed.
+
+Press any key for next page)page",
+    "\r"
+    R"page(  /D  Delete empty subdirectories
+  /EA[:EXTENDED ATTRIBUTE]
+      Delete the extended attribute specified after the colon but do not delete
+      the file itself. If EXTENDED ATTRIBUTE is omitted all EAs of a file are
+      deleted.
+  /F  Do not move deleted files into DELDIR directory if DELDIR environment
+      variable is set. This disables file recovery via OS/2 UNDELETE command.
+  /I  Ignore settings in environment variable NUKO-DEFAULT-OPTIONS
+  /L  Do not display the names of deleted files
+  /N  Do not display the "Start deletion" prompt
+  /O[:PATTERN]
+      Overwrite files before deletion. If PATTERN is specified the file
+      is overwritten as often as there are characters in PATTERN each time
+      using a different character out of PATTERN.
+  /O+[:PATTERN]
+      Rename, move and overwrite files before deletion. If PATTERN is specified
+      the file is overwritten as often as there are characters in PATTERN each
+      time using a different character out of PATTERN.
+  /O-[:BYTES]
+      Rename, move and partially overwrite files before deletion. BYTES
+      specifies the size of the portion that is overwritten. If BYTES is
+      omitted 0 is assumed.
+  /P  Pause on each file
+
+Press any key for next page)page",
+    "\r"
+    R"page(  /Q  Pause on each directory
+  /R  Delete READ ONLY files
+  /S  Delete matching files in subdirectories
+  /T:[OPERATOR]YEAR[-MONTH[-DAY[-HOURS[-MINUTES]]]]
+      Delete files with last write access less than, less equal, greater than,
+      greater equal, equal or not equal to the specified date and time.
+      If OPERATOR is omitted, less than is assumed. Format of date and time is
+      yyyy-mm-dd-hh-mm.
+  /U:FILENAME
+      Exclude file(s) from deletion. FILENAME may contain wildcard characters.
+  /X  Do not delete files in READ ONLY directories
+  /Y  Deletion of empty subdirectories will also affect READ ONLY directories
+  /0  Save file with a file size of 0 before deleting it
+  /?  Display this help message
+OPERATORs are:
+  LT  Less Than
+  LE  Less Equal
+  GT  Greater Than
+  GE  Greater Equal
+  EQ  EQual
+  NE  Not Equal
+OPTIONS and OPERATORs are case insensitive. Place OPTIONS behind INPUTFILES
+and DELFILES.
+
+Press any key for next page)page",
+    "\r"
+    R"page(Options can be set by environment variable for permanent use:
+  SET NUKO-DEFAULT-OPTIONS=OPTION OPTION ...
+Example:
+  SET NUKO-DEFAULT-OPTIONS=/O /N /L
+Options set by environment variable need not to be specified in the command
+line.
+
+NUKO can be stopped any time by pressing a key.
+
+)page",
+};
+
+}  // namespace
+
+void showHelp() {
+    std::fputs(kPages[0], stdout);
+    for (std::size_t page = 1; page < std::size(kPages); ++page) {
+        waitForKey();
+        std::fputs(kPages[page], stdout);
+    }
+}
+
+}  // namespace nuko

@@ -1,0 +1,347 @@
+// The command line and the environment variable NUKO-DEFAULT-OPTIONS: the help, the names and
+// their checks, the option table, and the rule that allows one /O form in all.
+#include "nuko/run/options.h"
+
+#include "nuko/console/console.h"
+#include "nuko/ea/ea.h"
+#include "nuko/run/help.h"
+#include "nuko/run/run.h"
+#include "nuko/select/select.h"
+#include "nuko/wipe/wipe.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace nuko {
+namespace {
+
+constexpr const char* kEnvironmentName = "NUKO-DEFAULT-OPTIONS";
+constexpr std::size_t kEnvironmentMax = 300;
+constexpr std::string_view kLargestByteCount = "2147483647";
+constexpr std::string_view kPathTooLong = "ERROR: path or filename too long: ";
+
+enum class Source { CommandLine, Environment };
+
+// What applying one option came to.
+enum class Outcome {
+    Accepted,
+    OverwriteForm,  // accepted, and one of the /O forms that the one-/O rule counts
+    Refused,        // no row matched or the value is invalid: the invalid-option message
+    Reported,       // refused with a message of its own, already printed
+};
+
+// ---------------------------------------------------------------------------------------------
+// Names
+// ---------------------------------------------------------------------------------------------
+
+// Turns the slashes of the argument into backslashes in place, so that the start confirmation
+// and the name source see the edited text, and checks what the name (after an "@") can be.
+bool checkName(char* argument) {
+    std::replace(argument, argument + std::strlen(argument), '/', '\\');
+    const char* name = argument[0] == '@' ? argument + 1 : argument;
+    if (name[0] == '\\' && name[1] == '\\') {
+        std::printf("Sorry, no support for this kind of path: %s\n", name);
+        return false;
+    }
+    char drive[3];
+    char directory[kPartBuffer];
+    char baseName[kPartBuffer];
+    char extension[kPartBuffer];
+    const USHORT parts = splitPath(name, drive, directory, baseName, extension);
+    if (parts == kPartTooLong) {
+        printPathError(kPathTooLong, {name});
+        return false;
+    }
+    if ((parts & (kPartDirectory | kPartBaseName | kPartExtension)) == 0) {
+        std::printf("ERROR: %s is not a valid filename\n", name);
+        return false;
+    }
+    return true;
+}
+
+// Names stand before the first argument that begins with a slash; argument 1 never does, or
+// the help would have been shown.
+short findFirstOption(int argc, char** argv) {
+    for (int i = 2; i < argc; ++i)
+        if (argv[i][0] == '/') return short(i);
+    return short(argc);
+}
+
+// ---------------------------------------------------------------------------------------------
+// What each option does
+// ---------------------------------------------------------------------------------------------
+
+template <short Settings::*flag>
+Outcome setFlag(const char*) {
+    settings.*flag = 1;
+    return Outcome::Accepted;
+}
+
+Outcome forceDelete(const char*) {
+    settings.deleteCall = DeleteCall::ForceDelete;
+    return Outcome::Accepted;
+}
+
+Outcome overwriteInPlace(const char*) {
+    settings.overwrite = 1;
+    settings.overwriteRequested = 1;
+    settings.deleteCall = DeleteCall::ForceDelete;
+    return Outcome::OverwriteForm;
+}
+
+Outcome renameMoveWhole(const char*) {
+    settings.renameMove = 1;
+    settings.renameMoveRequested = 1;
+    settings.deleteCall = DeleteCall::ForceDelete;
+    return Outcome::OverwriteForm;
+}
+
+Outcome renameMovePartly(const char*) {
+    renameMoveWhole(nullptr);
+    settings.partialBytes = 0;
+    return Outcome::OverwriteForm;
+}
+
+// The pattern is checked as stored, after the cut to its 254 characters.
+Outcome storePattern(const char* value) {
+    std::strncpy(settings.overwritePattern, value, kPatternMax);
+    settings.overwritePattern[kPatternMax] = '\0';
+    return validatePattern(settings.overwritePattern) == 0 ? Outcome::OverwriteForm
+                                                            : Outcome::Refused;
+}
+
+Outcome overwriteWithPattern(const char* value) {
+    overwriteInPlace(value);
+    return storePattern(value);
+}
+
+Outcome renameMoveWithPattern(const char* value) {
+    renameMoveWhole(value);
+    return storePattern(value);
+}
+
+// Leading zeros count towards the ten digits, and ten digits are compared as text with the
+// largest count, so that the value always fits a signed 32-bit number.
+bool isByteCount(const char* value) {
+    const std::string_view digits = value;
+    if (digits.empty() || !isAllDigits(value) || digits.size() > kLargestByteCount.size())
+        return false;
+    return digits.size() < kLargestByteCount.size() || digits <= kLargestByteCount;
+}
+
+Outcome renameMoveCount(const char* value) {
+    renameMovePartly(value);
+    if (!isByteCount(value)) return Outcome::Refused;
+    LONG count = 0;
+    for (const char* digit = value; *digit != '\0'; ++digit) count = count * 10 + (*digit - '0');
+    settings.partialBytes = count;
+    return Outcome::OverwriteForm;
+}
+
+// The codes that every value parser shares.
+Outcome fromParseCode(ParseCode code) {
+    switch (code) {
+    case Stored:
+        return Outcome::Accepted;
+    case NoMemory:
+        std::fputs("ERROR: not enough memory\n", stdout);
+        return Outcome::Reported;
+    default:
+        return Outcome::Refused;
+    }
+}
+
+Outcome searchString(const char* value) { return fromParseCode(addSearchString(value)); }
+
+Outcome sizeCondition(const char* value) { return fromParseCode(addSizeCondition(value)); }
+
+Outcome dateCondition(const char* value) {
+    const ParseCode code = addDateCondition(value);
+    if (code != YearOutOfRange) return fromParseCode(code);
+    std::fputs("ERROR: the specified year is out of range (must be within 1980 and 2107)\n", stdout);
+    return Outcome::Reported;
+}
+
+Outcome excludePattern(const char* value) {
+    switch (const ParseCode code = addExcludePattern(value)) {
+    case TooManyPatterns:
+        std::printf("ERROR: cannot exclude more than %d files from deletion\n", kListCapacity);
+        return Outcome::Reported;
+    case PatternHasPath:
+        std::printf("ERROR: exclude file %s contains drive or path information\n", value);
+        return Outcome::Reported;
+    case PatternTooLong:
+        printPathError(kPathTooLong, {value});
+        return Outcome::Reported;
+    default:
+        return fromParseCode(code);
+    }
+}
+
+void switchToEaTexts() {
+    settings.filePrompt = kFilePromptEa;
+    settings.summaryFormat = kSummaryEa;
+}
+
+Outcome eaName(const char* value) {
+    const ParseCode code = addEaName(value);
+    if (code == Stored) switchToEaTexts();
+    return fromParseCode(code);
+}
+
+Outcome allEas(const char*) {
+    selectAllEas();
+    switchToEaTexts();
+    return Outcome::Accepted;
+}
+
+Outcome typeNukoForOptions(const char*) {
+    std::fputs("Type NUKO for options\n", stdout);
+    return Outcome::Reported;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The option table, in the order of comparison
+// ---------------------------------------------------------------------------------------------
+
+enum class Match { Exact, Prefix };
+enum class Where { Both, CommandLine };
+
+struct OptionRow {
+    std::string_view word;
+    Match match;
+    Where where;
+    Outcome (*apply)(const char* value);
+};
+
+constexpr OptionRow kOptionTable[] = {
+    {"/S", Match::Exact, Where::Both, setFlag<&Settings::recurse>},
+    {"/N", Match::Exact, Where::Both, setFlag<&Settings::noStartPrompt>},
+    {"/D", Match::Exact, Where::Both, setFlag<&Settings::removeEmptyDirs>},
+    {"/R", Match::Exact, Where::Both, setFlag<&Settings::deleteReadOnly>},
+    {"/0", Match::Exact, Where::Both, setFlag<&Settings::truncateFirst>},
+    {"/F", Match::Exact, Where::Both, forceDelete},
+    {"/P", Match::Exact, Where::Both, setFlag<&Settings::pauseEachFile>},
+    {"/O", Match::Exact, Where::Both, overwriteInPlace},
+    {"/O:", Match::Prefix, Where::Both, overwriteWithPattern},
+    {"/O+", Match::Exact, Where::Both, renameMoveWhole},
+    {"/O+:", Match::Prefix, Where::Both, renameMoveWithPattern},
+    {"/O-", Match::Exact, Where::Both, renameMovePartly},
+    {"/O-:", Match::Prefix, Where::Both, renameMoveCount},
+    {"/Q", Match::Exact, Where::Both, setFlag<&Settings::pauseEachDir>},
+    {"/I", Match::Exact, Where::CommandLine, setFlag<&Settings::ignoreEnvOptions>},
+    {"/L", Match::Exact, Where::Both, setFlag<&Settings::quiet>},
+    {"/Y", Match::Exact, Where::Both, setFlag<&Settings::readOnlyDirsToo>},
+    {"/X", Match::Exact, Where::Both, setFlag<&Settings::skipReadOnlyDirs>},
+    {"/A:", Match::Prefix, Where::Both, searchString},
+    {"/T:", Match::Prefix, Where::Both, dateCondition},
+    {"/B:", Match::Prefix, Where::Both, sizeCondition},
+    {"/EA:", Match::Prefix, Where::Both, eaName},
+    // Every word that begins with /EA and is not /EA: selects all extended attributes.
+    {"/EA", Match::Prefix, Where::Both, allEas},
+    {"/U:", Match::Prefix, Where::Both, excludePattern},
+    {"/?", Match::Exact, Where::CommandLine, typeNukoForOptions},
+};
+
+bool sameLetters(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) ==
+                      std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
+// The value of the option when the row matches the word (the empty text for an exact word),
+// else nullptr.
+const char* matchRow(const OptionRow& row, const char* word) {
+    const std::string_view text = word;
+    if (row.match == Match::Exact) return sameLetters(text, row.word) ? word + text.size() : nullptr;
+    if (text.size() < row.word.size() || !sameLetters(text.substr(0, row.word.size()), row.word))
+        return nullptr;
+    return word + row.word.size();
+}
+
+Outcome applyOption(const char* word, Source source) {
+    for (const OptionRow& row : kOptionTable) {
+        if (row.where == Where::CommandLine && source != Source::CommandLine) continue;
+        if (const char* value = matchRow(row, word)) return row.apply(value);
+    }
+    return Outcome::Refused;
+}
+
+void reportInvalid(const char* word, Source source) {
+    if (source == Source::CommandLine)
+        std::printf("Invalid command line option: %s\nType NUKO for options\n", word);
+    else
+        std::printf("\nInvalid option %s in environment variable NUKO-DEFAULT-OPTIONS\n", word);
+}
+
+// Applies one option; false when the run must end (its message has been printed).
+bool dispatch(const char* word, Source source, short& overwriteForms) {
+    switch (applyOption(word, source)) {
+    case Outcome::OverwriteForm:
+        ++overwriteForms;
+        return true;
+    case Outcome::Accepted:
+        return true;
+    case Outcome::Refused:
+        reportInvalid(word, source);
+        return false;
+    case Outcome::Reported:
+        return false;
+    }
+    return false;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The options of NUKO-DEFAULT-OPTIONS. There is no quoting: blanks and tabs separate tokens,
+// and a value longer than 300 characters is used as cut, even in the middle of a token.
+bool applyEnvironmentOptions(short& overwriteForms) {
+    const char* value = std::getenv(kEnvironmentName);
+    if (value == nullptr) return true;
+    if (std::strlen(value) > kEnvironmentMax)
+        std::fputs("Setting for environment variable NUKO-DEFAULT-OPTIONS too long\n", stdout);
+    char copy[kEnvironmentMax + 1];
+    std::strncpy(copy, value, kEnvironmentMax);
+    copy[kEnvironmentMax] = '\0';
+    const std::size_t length = std::strlen(copy);
+    std::replace_if(copy, copy + length, isBlank, '\0');
+    for (std::size_t i = 0; i < length; ++i) {
+        const bool tokenStarts = copy[i] != '\0' && (i == 0 || copy[i - 1] == '\0');
+        if (tokenStarts && !dispatch(copy + i, Source::Environment, overwriteForms)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Result parseOptions(int argc, char** argv) {
+    if (argc < 2 || argv[1][0] == '/') {
+        showHelp();
+        return Abort;
+    }
+    runControl.firstOptionIndex = findFirstOption(argc, argv);
+    for (int i = 1; i < runControl.firstOptionIndex; ++i)
+        if (!checkName(argv[i])) return Abort;
+
+    short commandLineForms = 0;
+    for (int i = runControl.firstOptionIndex; i < argc; ++i)
+        if (!dispatch(argv[i], Source::CommandLine, commandLineForms)) return Abort;
+
+    short environmentForms = 0;
+    if (settings.ignoreEnvOptions == 0 && !applyEnvironmentOptions(environmentForms)) return Abort;
+
+    if (commandLineForms + environmentForms > 1) {
+        std::fputs("ERROR: only one /O option allowed either in command line or in environment\n"
+                   "       variable NUKO-DEFAULT-OPTIONS\n",
+                   stdout);
+        return Abort;
+    }
+    return Ok;
+}
+
+}  // namespace nuko
