@@ -1,0 +1,125 @@
+// /T: conditions: a point in time that a file's last write must stand in a relation to.
+#include "nuko/select/compare.h"
+#include "nuko/select/list_block.h"
+#include "nuko/select/select.h"
+
+#include <cstring>
+
+namespace nuko {
+
+namespace {
+
+inline constexpr int kDateTextMax = 16;  // "yyyy-mm-dd-hh-mm"
+inline constexpr int kFirstYear = 1980;
+inline constexpr int kLastYear = 2107;
+
+bool isSeparator(char c) { return c == '-' || c == ':' || c == '.'; }
+
+// Walks the components of a date text; a run of separators, leading and trailing ones
+// included, never yields an empty component.
+class Components {
+public:
+    explicit Components(const char* text) : next_(text) {}
+    // False when no component is left; otherwise start and length of the next one.
+    bool take(const char*& start, int& length) {
+        while (isSeparator(*next_)) ++next_;
+        if (*next_ == '\0') return false;
+        start = next_;
+        while (*next_ != '\0' && !isSeparator(*next_)) ++next_;
+        length = int(next_ - start);
+        return true;
+    }
+private:
+    const char* next_;
+};
+
+bool digitsOnly(const char* start, int length) {
+    for (int i = 0; i < length; ++i)
+        if (start[i] < '0' || start[i] > '9') return false;
+    return true;
+}
+
+int decimal(const char* start, int length) {
+    int value = 0;
+    for (int i = 0; i < length; ++i) value = value * 10 + (start[i] - '0');
+    return value;
+}
+
+// Month, day, hours and minutes: one or two digits within their range.
+bool takeField(const char* start, int length, int low, int high, int& value) {
+    if (length < 1 || length > 2 || !digitsOnly(start, length)) return false;
+    value = decimal(start, length);
+    return value >= low && value <= high;
+}
+
+}  // namespace
+
+short parseDateText(const char* text, FDATE& date, FTIME& time) {
+    date = makeDate(0);
+    time = makeTime(0);
+    if (std::strlen(text) > kDateTextMax) return -1;
+
+    Components components(text);
+    const char* start = nullptr;
+    int length = 0;
+    if (!components.take(start, length)) return -1;
+    if (length > 4 || !digitsOnly(start, length)) return -1;
+    const int year = decimal(start, length);
+    if (year < kFirstYear || year > kLastYear) return -2;
+    date.year = USHORT(year - kFirstYear);
+
+    // Month, day, hours, minutes; those not given keep 1 January, 00:00. Whatever follows the
+    // minutes is not looked at.
+    struct Field { int low, high; };
+    constexpr Field kFields[] = {{1, 12}, {1, 31}, {0, 23}, {0, 59}};
+    int values[] = {1, 1, 0, 0};
+    for (int i = 0; i < 4 && components.take(start, length); ++i)
+        if (!takeField(start, length, kFields[i].low, kFields[i].high, values[i])) return -1;
+    date.month = USHORT(values[0]);
+    date.day = USHORT(values[1]);
+    time.hours = USHORT(values[2]);
+    time.minutes = USHORT(values[3]);
+    return 0;
+}
+
+ParseCode addDateCondition(const char* text) {
+    const char* op = takeCompareOp(text);
+    FDATE date;
+    FTIME time;
+    switch (parseDateText(text, date, time)) {
+        case -1: return InvalidValue;
+        case -2: return YearOutOfRange;
+        default: break;
+    }
+    OptionList<DateCondition>& list = settings.dateConditions;
+    if (list.count >= kListCapacity) return Stored;
+    if (!ensureListBlock(list)) return NoMemory;
+    DateCondition& entry = list.entries[list.count];
+    entry.date = date;
+    entry.time = time;
+    std::memcpy(entry.op, op, sizeof entry.op);
+    ++list.count;
+    return Stored;
+}
+
+int compareStamp(FDATE fileDate, FTIME fileTime, FDATE date, FTIME time) {
+    // The packed words order like their fields; the two-second field is dropped.
+    const unsigned fileDay = dateWord(fileDate), day = dateWord(date);
+    if (fileDay != day) return fileDay < day ? -1 : 1;
+    const unsigned fileMinute = timeWord(fileTime) >> 5, minute = timeWord(time) >> 5;
+    if (fileMinute != minute) return fileMinute < minute ? -1 : 1;
+    return 0;
+}
+
+bool matchDates(FDATE lastWriteDate, FTIME lastWriteTime) {
+    const OptionList<DateCondition>& list = settings.dateConditions;
+    for (short i = 0; i < list.count; ++i) {
+        const DateCondition& condition = list.entries[i];
+        if (!relationHolds(condition.op, compareStamp(lastWriteDate, lastWriteTime, condition.date,
+                                              condition.time)))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace nuko

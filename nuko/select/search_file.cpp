@@ -1,0 +1,78 @@
+// One pass over an open file for one string.
+//
+// The file is read in large blocks. The last n-1 bytes of a block stay in front of the next,
+// so every position of the file is tried exactly once, a string that straddles two reads is
+// found, and a string that ends with the file's last byte is found. A short read is the end of
+// the data. The keyboard is looked at before every slice of positions, so a key press is
+// noticed within a fraction of a millisecond of work.
+#include "nuko/console/console.h"
+#include "nuko/select/select.h"
+
+#include <cstring>
+
+namespace nuko {
+
+namespace {
+
+constexpr ULONG kBlockBytes = 256 * 1024;
+constexpr ULONG kCarryBytes = kPartMax - 1;     // a string has at most kPartMax bytes
+constexpr std::size_t kSliceBytes = 64 * 1024;  // positions tried between two abort checks
+
+class Window {
+public:
+    Window() {
+        if (DosAllocMem(&block_, kCarryBytes + kBlockBytes, PAG_COMMIT | PAG_READ | PAG_WRITE) !=
+            NO_ERROR)
+            block_ = nullptr;
+    }
+    ~Window() {
+        if (block_ != nullptr) DosFreeMem(block_);
+    }
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+    explicit operator bool() const { return block_ != nullptr; }
+    BYTE* bytes() const { return static_cast<BYTE*>(block_); }
+private:
+    PVOID block_ = nullptr;
+};
+
+enum class Scan { Found, NotFound, Abort };
+
+// Tries every offset of the data at which the whole string lies within it.
+Scan scan(const BYTE* data, std::size_t available, const char* string, std::size_t length) {
+    const std::size_t positions = available >= length ? available - length + 1 : 0;
+    std::size_t start = 0;
+    do {
+        if (checkAbortKey()) return Scan::Abort;
+        const std::size_t end = positions - start > kSliceBytes ? start + kSliceBytes : positions;
+        if (end > start && ::memmem(data + start, end - start + length - 1, string, length))
+            return Scan::Found;
+        start = end;
+    } while (start < positions);
+    return Scan::NotFound;
+}
+
+}  // namespace
+
+short searchFile(HFILE file, const char* string, int length) {
+    Window window;
+    if (!window) return -3;
+    const std::size_t n = std::size_t(length);
+    ULONG kept = 0;
+    for (;;) {
+        ULONG got = 0;
+        if (DosRead(file, window.bytes() + kept, kBlockBytes, &got) != NO_ERROR) return -3;
+        const ULONG available = kept + got;
+        switch (scan(window.bytes(), available, string, n)) {
+            case Scan::Found: return 0;
+            case Scan::Abort: return -2;
+            case Scan::NotFound: break;
+        }
+        if (got < kBlockBytes) return -1;
+        // A full block is far longer than any string: keep the positions not yet tried.
+        kept = ULONG(n - 1);
+        std::memmove(window.bytes(), window.bytes() + available - kept, kept);
+    }
+}
+
+}  // namespace nuko
