@@ -1,0 +1,116 @@
+// The source of names: the command-line names in order, and in place of each @ argument the
+// lines of that list.
+#include "nuko/run/names.h"
+
+#include "nuko/console/console.h"
+#include "nuko/run/list_file.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+namespace nuko {
+
+namespace {
+
+constexpr std::string_view kTooLong = "ERROR: path or filename too long: ";
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+const char* listName(char** argv) { return argv[runControl.nextArgIndex] + 1; }
+
+// A name that does not fit nameBuffer is refused whole, never cut into something else.
+bool takeName(const char* name, std::size_t length, char* nameBuffer) {
+    if (length > std::size_t(kPathMax)) {
+        printPathError(kTooLong, {std::string_view(name, length)});
+        return false;
+    }
+    std::memcpy(nameBuffer, name, length);
+    nameBuffer[length] = '\0';
+    return true;
+}
+
+// A list line is a name as the user would type it, so it gets the command line's treatment:
+// with its slashes left alone, sub/a.txt would be searched as a mask in the current directory
+// while the file found there is deleted under a name nobody gave.
+bool takeListLine(ListLine& line, char* nameBuffer) {
+    if (!line.cut) trimTrailingBlanks(line.text);
+    const std::size_t length = std::strlen(line.text);
+    if (length == 0 || line.text[0] == ';') return false;
+    for (std::size_t i = 0; i < length; ++i)
+        if (line.text[i] == '/') line.text[i] = '\\';
+    if (line.cut) {
+        printPathError(kTooLong, {std::string_view(line.text, length)});
+        return false;
+    }
+    if (!takeName(line.text, length, nameBuffer)) return false;
+    if (nameBuffer[0] == '\\' && nameBuffer[1] == '\\') {
+        std::printf("Sorry, no support for this kind of path: %s\n", nameBuffer);
+        return false;
+    }
+    return true;
+}
+
+// Reads the open list up to its next name. False at its end or on a read error; the list is
+// then closed and the argument after it comes next.
+bool readFromList(char** argv, char* nameBuffer) {
+    ListLine line;
+    for (;;) {
+        const LineRead read = readListLine(*runControl.inputList, line);
+        if (read == LineRead::Line) {
+            if (takeListLine(line, nameBuffer)) return true;
+            continue;
+        }
+        if (read == LineRead::ReadError)
+            std::printf("ERROR: cannot read from input file %s\n", listName(argv));
+        closeInputList();
+        ++runControl.nextArgIndex;
+        return false;
+    }
+}
+
+}  // namespace
+
+Result nextName(char** argv, char* nameBuffer) {
+    for (;;) {
+        if (runControl.inputList != nullptr) {
+            if (readFromList(argv, nameBuffer)) return Ok;
+            continue;
+        }
+        if (runControl.nextArgIndex >= runControl.firstOptionIndex) return Abort;
+        const char* argument = argv[runControl.nextArgIndex];
+        if (argument[0] != '@') {
+            ++runControl.nextArgIndex;
+            if (takeName(argument, std::strlen(argument), nameBuffer)) return Ok;
+            continue;
+        }
+        runControl.inputList = openListFile(argument + 1);
+        if (runControl.inputList == nullptr) {
+            std::printf("ERROR: cannot open input file %s\n", argument + 1);
+            ++runControl.nextArgIndex;
+        }
+    }
+}
+
+void closeInputList() {
+    closeListFile(runControl.inputList);
+    runControl.inputList = nullptr;
+}
+
+void trimTrailingChar(char* text, char c) {
+    std::size_t length = std::strlen(text);
+    while (length > 0 && text[length - 1] == c) text[--length] = '\0';
+}
+
+void trimTrailingBlanks(char* text) {
+    std::size_t length = std::strlen(text);
+    while (length > 0 && isBlank(text[length - 1])) text[--length] = '\0';
+}
+
+void trimLeadingBlanks(char* text) {
+    std::size_t skip = 0;
+    while (isBlank(text[skip])) ++skip;
+    if (skip > 0) std::memmove(text, text + skip, std::strlen(text + skip) + 1);
+}
+
+}  // namespace nuko

@@ -1,0 +1,210 @@
+// NUKO's spine: the run sequence, and the resolution of each name into the Target that the
+// directory processor works on.
+#include "nuko/run/run.h"
+
+#include "nuko/console/console.h"
+#include "nuko/run/names.h"
+#include "nuko/run/options.h"
+#include "nuko/walk/walk.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+namespace nuko {
+
+namespace {
+
+constexpr std::string_view kTooLong = "ERROR: path or filename too long: ";
+constexpr ULONG kFsQueryLength = 132;
+
+// The names one by one until they run out or the user aborts.
+void processAllNames(char** argv) {
+    while (nextName(argv, target.nameBuffer) == Ok) {
+        if (resolveTarget(target.nameBuffer) != Ok) continue;
+        if (processDirectory(target.searchDir) == Abort) break;
+    }
+}
+
+void printSummary() {
+    if (settings.quiet == 1) return;
+    if (counters.filesDeleted == 0 && counters.dirsRemoved == 0) return;
+    std::printf(settings.summaryFormat, long(counters.filesDeleted), long(counters.dirsRemoved));
+}
+
+// Appends text to a zero-terminated buffer of `size` bytes; false (buffer unchanged) when it
+// does not fit.
+bool append(char* buffer, std::size_t size, std::string_view text) {
+    const std::size_t length = std::strlen(buffer);
+    if (length + text.size() >= size) return false;
+    std::memcpy(buffer + length, text.data(), text.size());
+    buffer[length + text.size()] = '\0';
+    return true;
+}
+
+void setCurrentDrive() {
+    ULONG disk = 0;
+    ULONG logical = 0;
+    if (DosQueryCurrentDisk(&disk, &logical) != NO_ERROR || disk < 1 || disk > 26) {
+        target.drive[0] = '\0';
+        return;
+    }
+    std::snprintf(target.drive, sizeof target.drive, "%c:", char('A' + disk - 1));
+}
+
+ULONG driveNumber(const char* drive) {
+    char letter = drive[0];
+    if (letter >= 'a' && letter <= 'z') letter = char(letter - 'a' + 'A');
+    return letter >= 'A' && letter <= 'Z' ? ULONG(letter - 64) : 0;
+}
+
+// cwdPath: the drive, a backslash, and the drive's current directory with its own backslash.
+bool readCurrentDirectory() {
+    char current[CCHMAXPATH] = {};
+    ULONG length = sizeof current;
+    const ULONG disk = driveNumber(target.drive);
+    if (disk == 0 || DosQueryCurrentDir(disk, reinterpret_cast<PBYTE>(current), &length) != NO_ERROR) {
+        std::printf("ERROR: cannot access drive %s\n", target.drive);
+        return false;
+    }
+    current[sizeof current - 1] = '\0';
+    target.cwdPath[0] = '\0';
+    append(target.cwdPath, sizeof target.cwdPath, target.drive);
+    append(target.cwdPath, sizeof target.cwdPath, "\\");
+    if (current[0] == '\0') return true;
+    // A Linux working directory can lie deeper than any OS/2 path reaches.
+    if (!append(target.cwdPath, sizeof target.cwdPath - 1, current)) {
+        printPathError(kTooLong, {target.cwdPath, current});
+        return false;
+    }
+    append(target.cwdPath, sizeof target.cwdPath, "\\");
+    return true;
+}
+
+// A relative or missing directory is taken from the drive's current directory, and then
+// shown without it.
+bool anchorDirectory(USHORT parts) {
+    const char* cwdDir = target.cwdPath + 2;
+    const LONG cwdLength = LONG(std::strlen(target.cwdPath));
+    if ((parts & kPartDirectory) == 0) {
+        std::strcpy(target.dirPart, cwdDir);
+        target.displayOffset = cwdLength;
+        return true;
+    }
+    if (target.dirPart[0] == '\\') return true;
+    if (std::strlen(cwdDir) + std::strlen(target.dirPart) > std::size_t(kPartMax)) {
+        printPathError(kTooLong, {target.cwdPath, target.dirPart});
+        return false;
+    }
+    char relative[kPartBuffer];
+    std::strcpy(relative, target.dirPart);
+    std::strcpy(target.dirPart, cwdDir);
+    std::strcat(target.dirPart, relative);
+    target.displayOffset = cwdLength;
+    return true;
+}
+
+void buildMask(USHORT parts) {
+    target.mask[0] = '\0';
+    if (parts & kPartBaseName) std::strcpy(target.mask, target.baseName);
+    if (parts & kPartExtension) append(target.mask, sizeof target.mask, target.extension);
+}
+
+// A name that is a directory is searched with "*" inside it.
+bool checkLengthAndDirectory() {
+    char full[2 * kPartBuffer + 8] = {};
+    std::snprintf(full, sizeof full, "%s%s%s", target.drive, target.dirPart, target.mask);
+    if (std::strlen(full) >= std::size_t(kPathBuffer)) {
+        printPathError(kTooLong, {full});
+        return false;
+    }
+    FILESTATUS3 status{};
+    if (DosQueryPathInfo(full, FIL_STANDARD, &status, sizeof status) == NO_ERROR &&
+        (status.attrFile & FILE_DIRECTORY) != 0) {
+        std::strcat(target.dirPart, target.mask);
+        // "sub\" already ends in its separator; a doubled one would show as sub\\A.TXT.
+        const std::size_t length = std::strlen(target.dirPart);
+        if (length == 0 || target.dirPart[length - 1] != '\\') std::strcat(target.dirPart, "\\");
+        std::strcpy(target.mask, "*");
+    }
+    std::snprintf(target.searchDir, sizeof target.searchDir, "%s%s", target.drive, target.dirPart);
+    return true;
+}
+
+bool readFileSystemName() {
+    alignas(FSQBUFFER2) unsigned char buffer[kFsQueryLength] = {};
+    auto* info = reinterpret_cast<FSQBUFFER2*>(buffer);
+    ULONG length = kFsQueryLength;
+    const APIRET rc = DosQueryFSAttach(target.drive, 1, FSAIL_QUERYNAME, info, &length);
+    const std::size_t nameAt = offsetof(FSQBUFFER2, szName) + info->cbName + 1;
+    const bool fits = nameAt + info->cbFSDName < kFsQueryLength;
+    if (rc != NO_ERROR || (info->iType != FSAT_LOCALDRV && info->iType != FSAT_REMOTEDRV) ||
+        !fits || info->cbFSDName > 20) {
+        std::printf("ERROR: cannot determine file system of drive %s\n", target.drive);
+        return false;
+    }
+    const char* driver = reinterpret_cast<const char*>(buffer + nameAt);
+    const void* end = std::memchr(driver, '\0', info->cbFSDName);
+    const std::size_t driverLength =
+        end != nullptr ? std::size_t(static_cast<const char*>(end) - driver) : info->cbFSDName;
+    std::memcpy(target.fsName, driver, driverLength);
+    target.fsName[driverLength] = '\0';
+    return true;
+}
+
+// On HPFS the temporary names of rename-move go to the root of the target's drive.
+void setTargetSwitches() {
+    settings.overwrite = settings.overwriteRequested;
+    settings.renameMove = settings.renameMoveRequested;
+    if (settings.renameMove != 1 || std::strcmp(target.fsName, "HPFS") != 0) return;
+    std::snprintf(target.tmpSetting, sizeof target.tmpSetting, "TMP=%2.2s\\", target.drive);
+    if (LxPutEnv(target.tmpSetting) != NO_ERROR) {
+        settings.renameMove = 0;
+        settings.overwrite = 1;
+    }
+}
+
+}  // namespace
+
+Result resolveTarget(const char* name) {
+    target.displayOffset = 2;
+    const USHORT parts = splitPath(name, target.drive, target.dirPart, target.baseName, target.extension);
+    if (parts == kPartTooLong) {
+        printPathError(kTooLong, {name});
+        return Abort;
+    }
+    std::strcpy(target.displayDrive, target.drive);
+    if ((parts & kPartDrive) == 0) setCurrentDrive();
+    if (!readCurrentDirectory()) return Abort;
+    if (!anchorDirectory(parts)) return Abort;
+    buildMask(parts);
+    if (!checkLengthAndDirectory()) return Abort;
+    if (!readFileSystemName()) return Abort;
+    setTargetSwitches();
+    return Ok;
+}
+
+int runNuko(int argc, char** argv) {
+    setStartValues(argc);
+    if (parseOptions(argc, argv) != Ok) {
+        releaseOptionLists();
+        return 0;
+    }
+    DosError(FERR_DISABLEHARDERR);
+    bool start = true;
+    if (settings.noStartPrompt == 0) {
+        start = confirmStart(argv);
+        std::printf("\n");
+    }
+    if (start) {
+        processAllNames(argv);
+        printSummary();
+    }
+    DosError(FERR_ENABLEHARDERR);
+    releaseOptionLists();
+    closeInputList();
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace nuko

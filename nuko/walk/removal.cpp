@@ -1,0 +1,96 @@
+// The directory's own removal at the end of its call, under /D, once it is empty.
+#include "nuko/walk/steps.h"
+
+#include "nuko/console/console.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace nuko::walk {
+
+namespace {
+
+bool equalsIgnoringCase(const char* a, const char* b) {
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        char x = *a;
+        char y = *b;
+        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return *a == *b;
+}
+
+// Where the layer takes a directory to be, without a closing backslash except at a root;
+// false when it cannot say.
+bool fullName(const char* directory, char* out) {
+    char path[kPathBuffer + 1];
+    stripClosingBackslash(path, directory);
+    if (DosQueryPathInfo(path, FIL_QUERYFULLNAME, out, kPathBuffer + 1) != NO_ERROR) return false;
+    out[kPathBuffer] = '\0';
+    const std::size_t length = std::strlen(out);
+    if (length > 1 && out[length - 1] == '\\' && out[length - 2] != ':') out[length - 1] = '\0';
+    return true;
+}
+
+// The current directory of a drive is never removed, however it was reached: besides the
+// collapsed path, the place itself is compared, which a doubled backslash or a dot before a
+// ".." cannot disguise. When the layer cannot say where a path leads, it is kept.
+bool isCurrentDirectory(const char* collapsed, const char* directory) {
+    if (equalsIgnoringCase(collapsed, target.cwdPath)) return true;
+    char here[kPathBuffer + 1];
+    char current[kPathBuffer + 1];
+    if (!fullName(directory, here) || !fullName(target.cwdPath, current)) return true;
+    return equalsIgnoringCase(here, current);
+}
+
+// Ok: go on; Failed: keep the directory; Abort.
+Result askAboutDirectory(const char* path) {
+    if (settings.pauseEachDir != 1) return Ok;
+    switch (askRemoveDir(path)) {
+    case PromptAnswer::Abort: return Abort;
+    case PromptAnswer::No: return Failed;
+    case PromptAnswer::All: settings.pauseEachDir = 0; return Ok;
+    case PromptAnswer::Yes: return Ok;
+    }
+    return Failed;
+}
+
+// A read-only directory is removed only under /Y, once its bit is cleared; neither a
+// read-only directory without /Y nor a failing query or change says anything.
+bool mayRemove(DirWorkArea& area) {
+    if (DosQueryPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status) != NO_ERROR)
+        return false;
+    if ((area.status.attrFile & FILE_READONLY) == 0) return true;
+    if (settings.readOnlyDirsToo != 1) return false;
+    area.status.attrFile &= ~FILE_READONLY;
+    return DosSetPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status, 0) == NO_ERROR;
+}
+
+}  // namespace
+
+// Ok, Abort, or StopWalk when the directory's path climbs above its root.
+Result removeIfEmpty(const char* directory, DirWorkArea& area) {
+    std::strcpy(target.nameBuffer, directory);
+    if (!collapseDotDirs(target.nameBuffer)) return StopWalk;
+    if (settings.removeEmptyDirs != 1) return Ok;
+    if (isCurrentDirectory(target.nameBuffer, directory)) return Ok;
+    if (!dirIsEmpty(directory, area.second)) return Ok;
+
+    stripClosingBackslash(area.path, directory);
+    Result decision = askAboutDirectory(area.path);
+    if (decision == Abort) return Abort;
+    if (decision == Ok && !mayRemove(area)) decision = Failed;
+    if (checkAbortKey()) return Abort;
+    if (decision != Ok) return Ok;
+
+    if (DosDeleteDir(area.path) == NO_ERROR) {
+        ++counters.dirsRemoved;
+        if (settings.quiet == 0) printWithPath("Directory %s%s removed\n", area.path);
+    } else {
+        printWithPath("ERROR: cannot remove directory %s%s\n", area.path);
+    }
+    return Ok;
+}
+
+}  // namespace nuko::walk

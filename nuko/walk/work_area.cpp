@@ -1,0 +1,55 @@
+// What the directory processor's steps share: the work block, the search guard and the path
+// helpers.
+#include "nuko/walk/steps.h"
+
+#include <cstring>
+
+namespace nuko::walk {
+
+WorkBlock::WorkBlock() {
+    PVOID memory = nullptr;
+    if (DosAllocMem(&memory, sizeof(DirWorkArea), PAG_COMMIT | PAG_READ | PAG_WRITE) == NO_ERROR)
+        area_ = static_cast<DirWorkArea*>(memory);
+}
+
+WorkBlock::~WorkBlock() {
+    if (area_ != nullptr) DosFreeMem(area_);
+}
+
+Search::Search(const char* pattern, ULONG attributes, FILEFINDBUF3& buffer) : buffer_(buffer) {
+    ULONG count = 1;
+    const APIRET rc =
+        DosFindFirst(pattern, &handle_, attributes, &buffer_, sizeof buffer_, &count, FIL_STANDARD);
+    open_ = handle_ != HDIR_CREATE;
+    found_ = rc == NO_ERROR && count == 1;
+}
+
+Search::~Search() {
+    if (open_) DosFindClose(handle_);
+}
+
+void Search::next() {
+    ULONG count = 1;
+    found_ = DosFindNext(handle_, &buffer_, sizeof buffer_, &count) == NO_ERROR && count == 1;
+}
+
+bool isDotEntry(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+bool joinPath(char* path, const char* directory, const char* name) {
+    const std::size_t directoryLength = std::strlen(directory);
+    const std::size_t nameLength = std::strlen(name);
+    if (directoryLength + nameLength >= std::size_t(kPathBuffer)) return false;
+    std::memcpy(path, directory, directoryLength);
+    std::memcpy(path + directoryLength, name, nameLength + 1);
+    return true;
+}
+
+void stripClosingBackslash(char* path, const char* directory) {
+    std::size_t length = std::strlen(directory);
+    std::memcpy(path, directory, length + 1);
+    if (length > 1 && path[length - 1] == '\\' && path[length - 2] != ':') path[length - 1] = '\0';
+}
+
+}  // namespace nuko::walk
