@@ -1,12 +1,19 @@
-// Shared inside platform/ only: how an OS/2 path becomes a Linux path, and how errno becomes an
-// OS/2 result code. The programs never include this header.
+// Shared inside platform/ only: how an OS/2 path becomes a Linux path, how errno becomes an
+// OS/2 result code, and how a Linux file status becomes an OS/2 one. The programs never include
+// this header.
 #pragma once
 
 #include "platform/os2.h"
 
+#include <sys/stat.h>
+
+#include <cstddef>
 #include <string>
 
 namespace lx {
+
+// What every status needs from statx: type, mode, link count, sizes and the four stamps.
+inline constexpr unsigned kStatusMask = STATX_BASIC_STATS | STATX_BTIME;
 
 // An OS/2 path resolved onto the Linux file system.
 struct ResolvedPath {
@@ -15,6 +22,8 @@ struct ResolvedPath {
                             // except for "/" itself
     char driveLetter = 0;   // upper case, 'A'..'Z'
     bool exists = false;    // the last component was found (lstat succeeded)
+    struct statx status {};  // when `exists`: the entry's own status (never through a link),
+                             // with at least kStatusMask asked for
 };
 
 // Resolves an OS/2 path (drive optional, `\` or `/` separators, relative to the drive's current
@@ -23,11 +32,28 @@ struct ResolvedPath {
 // exactly that name, else to one that differs only in ASCII letter case (the first in byte
 // order). A missing last component is no error: the result names it as typed, with `exists`
 // false. Missing or non-directory intermediate components give ERROR_PATH_NOT_FOUND; a drive
-// that is not mapped gives ERROR_INVALID_DRIVE.
+// that is not mapped gives ERROR_INVALID_DRIVE. A path spelled as on disk costs one statx.
 APIRET resolvePath(PCSZ os2Path, ResolvedPath& out);
 
-// errno to an OS/2 result code (EACCES/EPERM/EISDIR -> 5, ENOENT -> 2, ENOTDIR -> 3,
-// EROFS -> 19, ENOSPC/EDQUOT -> 112, ENOMEM -> 8, EBUSY/ETXTBSY -> 32, ...).
+// errno to an OS/2 result code (EACCES/EPERM/EISDIR/EEXIST -> 5, ENOENT -> 2, ENOTDIR -> 3,
+// EROFS -> 19, ENOSPC/EDQUOT -> 112, ENOMEM -> 8, EBUSY/ETXTBSY/EAGAIN -> 32, EMFILE -> 4,
+// EXDEV -> 17, ENOTEMPTY -> 145, ENAMETOOLONG -> 206, anything else ERROR_GEN_FAILURE).
 APIRET fromErrno(int error);
+
+// The attribute bits kept in user.DOSATTRIB, in every form Samba, Wine and dosemu2 write:
+// hidden, system and archive only (read-only always comes from the permission bits). 0 when
+// the attribute is missing, unreadable, or the file system has none.
+ULONG parseDosAttrib(const char* value, std::size_t size);
+ULONG storedAttributesOfPath(const char* linuxPath);  // never through a link (lgetxattr)
+ULONG storedAttributesOfFd(int fd);                   // fgetxattr
+
+// Fills a whole FILESTATUS3 from a statx result (asked with kStatusMask) and the stored bits:
+// directory from the type, read-only from the owner's write permission, local two-second
+// stamps (creation = birth time where reported, else last write), 64-bit sizes.
+void fillStatus(const struct statx& status, ULONG storedBits, FILESTATUS3& out);
+
+// DosQueryFileInfo's FIL_STANDARD: the status of an open descriptor, filled exactly as
+// DosQueryPathInfo fills that of a path.
+APIRET statusOfFd(int fd, FILESTATUS3& out);
 
 }  // namespace lx

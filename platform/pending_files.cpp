@@ -12,8 +12,6 @@ APIRET DosDelete(PCSZ) { return ERROR_NOT_SUPPORTED; }
 APIRET DosForceDelete(PCSZ) { return ERROR_NOT_SUPPORTED; }
 APIRET DosDeleteDir(PCSZ) { return ERROR_NOT_SUPPORTED; }
 APIRET DosMove(PCSZ, PCSZ) { return ERROR_NOT_SUPPORTED; }
-APIRET DosQueryCurrentDisk(ULONG*, ULONG*) { return ERROR_NOT_SUPPORTED; }
-APIRET DosQueryCurrentDir(ULONG, PBYTE, ULONG*) { return ERROR_NOT_SUPPORTED; }
 APIRET DosQueryFSAttach(PCSZ, ULONG, ULONG, FSQBUFFER2*, ULONG*) { return ERROR_NOT_SUPPORTED; }
 APIRET DosGetDateTime(DATETIME*) { return ERROR_NOT_SUPPORTED; }
 APIRET DosError(ULONG) { return NO_ERROR; }
@@ -24,7 +22,3 @@ APIRET LxQueryLinkCount(PCSZ, ULONG*) { return ERROR_NOT_SUPPORTED; }
 void LxTestFailAllocation(ULONG) {}
 void LxTestForceMoveResult(APIRET, ULONG) {}
 ULONG LxTestMoveCalls() { return 0; }
-namespace lx {
-APIRET resolvePath(PCSZ, ResolvedPath&) { return ERROR_NOT_SUPPORTED; }
-APIRET fromErrno(int) { return ERROR_GEN_FAILURE; }
-}  // namespace lx

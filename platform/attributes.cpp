@@ -1,0 +1,70 @@
+// Hidden, system and archive live in the extended attribute user.DOSATTRIB, the store that
+// Samba, Wine and dosemu2 share. Reading accepts every form they write: "0x" and hex digits
+// (with or without a NUL, possibly followed by Samba's binary versions 1 to 3, which repeat
+// the text), and Samba's newer form with an empty text and a binary version 4 or 5.
+#include "platform/internal.h"
+
+#include <sys/xattr.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace lx {
+namespace {
+
+constexpr const char* kAttributeName = "user.DOSATTRIB";
+constexpr ULONG kStoredBits = FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED;
+constexpr std::size_t kValueMax = 256;
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::uint32_t littleEndian32(const unsigned char* bytes) {
+    return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
+           std::uint32_t(bytes[3]) << 24;
+}
+
+// Samba 4.9 and later: 00, a pad byte, the version twice as 16-bit words (4 or 5), padding to
+// byte 8, the valid-flags word, then the attribute word at byte 12.
+ULONG binaryAttributes(const unsigned char* bytes, std::size_t size) {
+    constexpr std::size_t kVersionAt = 2;
+    constexpr std::size_t kValidAt = 8;
+    constexpr std::size_t kAttribAt = 12;
+    constexpr std::uint32_t kAttribValid = 0x1;
+    if (size < kAttribAt + 4) return 0;
+    const unsigned version = bytes[kVersionAt] | bytes[kVersionAt + 1] << 8;
+    if (version != 4 && version != 5) return 0;
+    if ((littleEndian32(bytes + kValidAt) & kAttribValid) == 0) return 0;
+    return ULONG(littleEndian32(bytes + kAttribAt));
+}
+
+}  // namespace
+
+ULONG parseDosAttrib(const char* value, std::size_t size) {
+    if (size == 0) return 0;
+    if (value[0] == '\0') return binaryAttributes(reinterpret_cast<const unsigned char*>(value), size) & kStoredBits;
+    if (size < 3 || value[0] != '0' || (value[1] != 'x' && value[1] != 'X')) return 0;
+    ULONG bits = 0;
+    for (std::size_t i = 2; i < size && i < 10 && hexDigit(value[i]) >= 0; ++i) {
+        bits = bits << 4 | ULONG(hexDigit(value[i]));
+    }
+    return bits & kStoredBits;
+}
+
+ULONG storedAttributesOfPath(const char* linuxPath) {
+    char value[kValueMax];
+    const ssize_t size = lgetxattr(linuxPath, kAttributeName, value, sizeof value);
+    return size > 0 ? parseDosAttrib(value, std::size_t(size)) : 0;
+}
+
+ULONG storedAttributesOfFd(int fd) {
+    char value[kValueMax];
+    const ssize_t size = fgetxattr(fd, kAttributeName, value, sizeof value);
+    return size > 0 ? parseDosAttrib(value, std::size_t(size)) : 0;
+}
+
+}  // namespace lx

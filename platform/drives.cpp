@@ -1,0 +1,170 @@
+// Drives: OS2_DRIVES maps letters onto Linux directories; by default C: is /. The table is
+// read again whenever the variable's text changes, so a process can remap its drives.
+#include "platform/drives.h"
+#include "platform/internal.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+namespace lx {
+namespace {
+
+struct DriveTable {
+    bool built = false;
+    std::string source;                 // the OS2_DRIVES text the table was built from
+    std::array<std::string, 26> roots;  // empty = not mapped
+    std::array<std::string, 26> realRoots;  // the roots with their links resolved, on demand
+};
+
+DriveTable table;
+
+bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+// "/a//b/./c/../" -> "/a/b"; empty when the text is not an absolute path.
+std::string normalizedRoot(std::string_view text) {
+    if (text.empty() || text[0] != '/') return {};
+    std::vector<std::string_view> parts;
+    while (!text.empty()) {
+        const std::size_t slash = text.find('/');
+        const std::string_view part = text.substr(0, slash);
+        text = slash == std::string_view::npos ? std::string_view{} : text.substr(slash + 1);
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
+    std::string root;
+    for (std::string_view part : parts) {
+        root += '/';
+        root += part;
+    }
+    return root.empty() ? std::string("/") : root;
+}
+
+// Entries are LETTER=/absolute/dir separated by ';'. An entry without a letter, an equals sign
+// or an absolute directory is ignored, so one typing error costs that drive and no other.
+void build(std::string_view source) {
+    table.roots = {};
+    table.realRoots = {};
+    table.roots['C' - 'A'] = "/";
+    while (!source.empty()) {
+        const std::size_t end = source.find(';');
+        std::string_view entry = source.substr(0, end);
+        source = end == std::string_view::npos ? std::string_view{} : source.substr(end + 1);
+        while (!entry.empty() && (entry.front() == ' ' || entry.front() == '\t')) entry.remove_prefix(1);
+        if (entry.size() < 3 || !isAsciiLetter(entry[0]) || entry[1] != '=') continue;
+        std::string root = normalizedRoot(entry.substr(2));
+        if (!root.empty()) table.roots[upper(entry[0]) - 'A'] = std::move(root);
+    }
+}
+
+const DriveTable& current() {
+    const char* env = std::getenv("OS2_DRIVES");
+    const std::string_view text = env == nullptr ? std::string_view{} : std::string_view(env);
+    if (!table.built || text != table.source) {
+        build(text);
+        table.source.assign(text);
+        table.built = true;
+    }
+    return table;
+}
+
+const std::string& realRoot(int index) {
+    std::string& real = table.realRoots[index];
+    if (real.empty()) {
+        std::unique_ptr<char, decltype(&std::free)> resolved(realpath(table.roots[index].c_str(), nullptr),
+                                                             &std::free);
+        real = resolved ? std::string(resolved.get()) : table.roots[index];
+    }
+    return real;
+}
+
+APIRET workingDirectory(std::string& cwd) {
+    std::unique_ptr<char, decltype(&std::free)> path(getcwd(nullptr, 0), &std::free);
+    if (!path) return fromErrno(errno);
+    cwd = path.get();
+    return NO_ERROR;
+}
+
+// The part of the working directory below a root: true with "" at the root itself.
+bool below(const std::string& cwd, const std::string& root, std::string_view& rest) {
+    if (root == "/") {
+        rest = std::string_view(cwd).substr(1);
+        return true;
+    }
+    if (cwd.compare(0, root.size(), root) != 0) return false;
+    if (cwd.size() == root.size()) {
+        rest = {};
+        return true;
+    }
+    if (cwd[root.size()] != '/') return false;
+    rest = std::string_view(cwd).substr(root.size() + 1);
+    return true;
+}
+
+}  // namespace
+
+bool driveRoot(char letter, std::string& root) {
+    letter = upper(letter);
+    if (letter < 'A' || letter > 'Z') return false;
+    const std::string& mapped = current().roots[letter - 'A'];
+    if (mapped.empty()) return false;
+    root = mapped;
+    return true;
+}
+
+ULONG mappedDrives() {
+    const DriveTable& drives = current();
+    ULONG bits = 0;
+    for (int i = 0; i < 26; ++i) {
+        if (!drives.roots[i].empty()) bits |= 1u << i;
+    }
+    return bits;
+}
+
+// Of two drives with the same root, the lower letter is the current disk.
+APIRET currentDrive(char& letter) {
+    std::string cwd;
+    if (APIRET rc = workingDirectory(cwd)) return rc;
+    const DriveTable& drives = current();
+    int best = -1;
+    for (int i = 0; i < 26; ++i) {
+        std::string_view rest;
+        if (drives.roots[i].empty() || !below(cwd, realRoot(i), rest)) continue;
+        if (best < 0 || realRoot(i).size() > realRoot(best).size()) best = i;
+    }
+    if (best < 0) return ERROR_INVALID_DRIVE;
+    letter = char('A' + best);
+    return NO_ERROR;
+}
+
+APIRET currentDirectory(char letter, std::vector<std::string>& components) {
+    components.clear();
+    std::string root;
+    if (!driveRoot(letter, root)) return ERROR_INVALID_DRIVE;
+    std::string cwd;
+    if (APIRET rc = workingDirectory(cwd)) return rc;
+    std::string_view rest;
+    if (!below(cwd, realRoot(upper(letter) - 'A'), rest)) return NO_ERROR;
+    while (!rest.empty()) {
+        const std::size_t slash = rest.find('/');
+        const std::string_view part = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+        if (part.empty()) continue;
+        // A backslash inside a name would split it into other components: the directory so
+        // named would be a different one.
+        if (part.find('\\') != std::string_view::npos) return ERROR_PATH_NOT_FOUND;
+        components.emplace_back(part);
+    }
+    return NO_ERROR;
+}
+
+}  // namespace lx

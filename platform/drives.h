@@ -1,0 +1,28 @@
+// Drive letters and the Linux directories they name (OS2_DRIVES), the current disk and each
+// drive's current directory. Shared by the files of platform/ that turn OS/2 paths into Linux
+// ones.
+#pragma once
+
+#include "platform/os2.h"
+
+#include <string>
+#include <vector>
+
+namespace lx {
+
+// The Linux root of a drive ('A'..'Z', upper case): absolute, no trailing slash except "/".
+// False when the letter is not mapped.
+bool driveRoot(char letter, std::string& root);
+
+// One bit per mapped drive, bit 0 = A:.
+ULONG mappedDrives();
+
+// The drive whose root holds the working directory most specifically. Fails when the working
+// directory is gone or lies under no drive at all: a name without a drive must then never be
+// taken to mean some drive's root.
+APIRET currentDrive(char& letter);
+
+// The components of a drive's current directory below its root (empty at the root).
+APIRET currentDirectory(char letter, std::vector<std::string>& components);
+
+}  // namespace lx

@@ -1,0 +1,26 @@
+// OS/2 paths taken apart without touching the disk: the drive, and the components below its
+// root with `.` and `..` resolved, so that no path ever leaves the drive it names.
+#pragma once
+
+#include "platform/os2.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lx {
+
+struct LexicalPath {
+    char driveLetter = 0;                 // upper case
+    std::string driveRoot;                // Linux directory of the drive
+    std::vector<std::string> components;  // below the root, none of them "." or ".."
+};
+
+// Drive optional (else the current disk); `\` and `/` both separate; a path that does not
+// begin with a separator continues the drive's current directory.
+APIRET parsePath(PCSZ os2Path, LexicalPath& out);
+
+// directory + "/" + name, without doubling the slash of "/".
+std::string joinLinux(std::string_view directory, std::string_view name);
+
+}  // namespace lx

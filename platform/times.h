@@ -1,0 +1,18 @@
+// OS/2 stamps (local time, two-second resolution, 1980 to 2107) from and to Linux ones.
+#pragma once
+
+#include "platform/os2.h"
+
+#include <sys/stat.h>
+
+#include <ctime>
+
+namespace lx {
+
+// Before 1980 gives date 0 and time 0; after the end of 2107 the latest stamp there is.
+void packStamp(std::time_t seconds, FDATE& date, FTIME& time);
+
+// The local time a packed stamp stands for; false when the fields name no valid time.
+bool unpackStamp(FDATE date, FTIME time, std::time_t& seconds);
+
+}  // namespace lx
