@@ -50,6 +50,15 @@ APIRET parsePath(PCSZ os2Path, LexicalPath& out) {
     return NO_ERROR;
 }
 
+std::string linuxPathOf(const LexicalPath& path) {
+    std::string joined = path.driveRoot;
+    for (const std::string& component : path.components) {
+        if (joined.back() != '/') joined += '/';
+        joined += component;
+    }
+    return joined;
+}
+
 std::string joinLinux(std::string_view directory, std::string_view name) {
     std::string joined;
     joined.reserve(directory.size() + 1 + name.size());

@@ -20,6 +20,9 @@ struct LexicalPath {
 // begin with a separator continues the drive's current directory.
 APIRET parsePath(PCSZ os2Path, LexicalPath& out);
 
+// The Linux path the components name below the drive's root, spelled as typed.
+std::string linuxPathOf(const LexicalPath& path);
+
 // directory + "/" + name, without doubling the slash of "/".
 std::string joinLinux(std::string_view directory, std::string_view name);
 

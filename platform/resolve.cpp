@@ -143,11 +143,7 @@ APIRET resolvePath(PCSZ os2Path, ResolvedPath& out) {
     if (APIRET rc = parsePath(os2Path, lexical)) return rc;
     out.driveLetter = lexical.driveLetter;
     out.driveRoot = lexical.driveRoot;
-    out.linuxPath = lexical.driveRoot;
-    for (const std::string& component : lexical.components) {
-        if (out.linuxPath.back() != '/') out.linuxPath += '/';
-        out.linuxPath += component;
-    }
+    out.linuxPath = linuxPathOf(lexical);
 
     if (statEntry(out.linuxPath, out.status)) {
         out.exists = true;

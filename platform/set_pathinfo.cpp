@@ -1,0 +1,124 @@
+// DosSetPathInfo: writes back what differs from the entry's present state and nothing else, so
+// a record written back as it was queried changes nothing (stamps keep their nanoseconds).
+#include "platform/internal.h"
+#include "platform/times.h"
+
+#include <fcntl.h>
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kAttributeName = "user.DOSATTRIB";
+constexpr ULONG kStoredBits = FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED;
+constexpr ULONG kWrittenBits = FILE_READONLY | kStoredBits;
+
+// The changes one record asks for, worked out before anything is touched.
+struct Changes {
+    bool readOnlyOn = false;
+    bool readOnlyOff = false;
+    bool attributeText = false;  // user.DOSATTRIB is (re)written
+    ULONG attributes = 0;
+    timespec stamps[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};  // last access, last write
+};
+
+bool sameStamp(FDATE a, FTIME b, FDATE c, FTIME d) { return dateWord(a) == dateWord(c) && timeWord(b) == timeWord(d); }
+
+// Zero for both leaves a stamp alone, as on OS/2; so does the stamp it already has.
+APIRET stampChange(FDATE date, FTIME time, FDATE presentDate, FTIME presentTime, timespec& stamp) {
+    if ((dateWord(date) == 0 && timeWord(time) == 0) || sameStamp(date, time, presentDate, presentTime)) {
+        return NO_ERROR;
+    }
+    std::time_t seconds = 0;
+    if (!lx::unpackStamp(date, time, seconds)) return ERROR_INVALID_PARAMETER;
+    stamp = timespec{seconds, 0};
+    return NO_ERROR;
+}
+
+bool hasAttributeText(const char* path) { return lgetxattr(path, kAttributeName, nullptr, 0) >= 0; }
+
+// user.DOSATTRIB is written when hidden, system or archive change. When only read-only
+// changes, an attribute already there is brought along so Samba and Wine see the same bit; a
+// file without one keeps having none (a file system without user attributes can still be made
+// read-only).
+APIRET workOut(const char* path, const FILESTATUS3& present, const FILESTATUS3& wanted, Changes& changes) {
+    const ULONG differ = present.attrFile ^ wanted.attrFile;
+    changes.attributes = wanted.attrFile & kWrittenBits;
+    changes.readOnlyOn = (differ & FILE_READONLY) && (wanted.attrFile & FILE_READONLY);
+    changes.readOnlyOff = (differ & FILE_READONLY) && !(wanted.attrFile & FILE_READONLY);
+    changes.attributeText = (differ & kStoredBits) || ((differ & FILE_READONLY) && hasAttributeText(path));
+    if (APIRET rc = stampChange(wanted.fdateLastAccess, wanted.ftimeLastAccess, present.fdateLastAccess,
+                                present.ftimeLastAccess, changes.stamps[0])) {
+        return rc;
+    }
+    return stampChange(wanted.fdateLastWrite, wanted.ftimeLastWrite, present.fdateLastWrite,
+                       present.ftimeLastWrite, changes.stamps[1]);
+}
+
+mode_t writeBitsAllowed() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    // Clearing read-only always gives the owner write permission, whatever the umask says.
+    return (0222 & ~mask) | S_IWUSR;
+}
+
+APIRET setMode(const lx::ResolvedPath& entry, bool readOnly) {
+    // A link has no permissions of its own to change.
+    if (S_ISLNK(entry.status.stx_mode)) return ERROR_ACCESS_DENIED;
+    const mode_t mode = entry.status.stx_mode & 07777;
+    const mode_t wanted = readOnly ? mode & ~mode_t(0222) : mode | writeBitsAllowed();
+    if (fchmodat(AT_FDCWD, entry.linuxPath.c_str(), wanted, 0) != 0) return lx::fromErrno(errno);
+    return NO_ERROR;
+}
+
+APIRET setAttributeText(const char* path, ULONG attributes) {
+    char text[16];
+    const int length = std::snprintf(text, sizeof text, "0x%x", unsigned(attributes));
+    if (lsetxattr(path, kAttributeName, text, std::size_t(length) + 1, 0) != 0) return lx::fromErrno(errno);
+    return NO_ERROR;
+}
+
+// Write permission is needed to change user attributes, so read-only is cleared before and
+// set after the attribute text.
+APIRET apply(const lx::ResolvedPath& entry, const Changes& changes) {
+    const char* path = entry.linuxPath.c_str();
+    if (changes.readOnlyOff) {
+        if (APIRET rc = setMode(entry, false)) return rc;
+    }
+    if (changes.attributeText) {
+        if (APIRET rc = setAttributeText(path, changes.attributes)) return rc;
+    }
+    if (changes.readOnlyOn) {
+        if (APIRET rc = setMode(entry, true)) return rc;
+    }
+    if (changes.stamps[0].tv_nsec != UTIME_OMIT || changes.stamps[1].tv_nsec != UTIME_OMIT) {
+        if (utimensat(AT_FDCWD, path, changes.stamps, AT_SYMLINK_NOFOLLOW) != 0) return lx::fromErrno(errno);
+    }
+    return NO_ERROR;
+}
+
+}  // namespace
+
+// DSPI_WRTTHRU asks nothing more on Linux: the inode's metadata goes through the file
+// system's journal like any other change. The creation stamp cannot be set and is ignored.
+APIRET DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf, ULONG flOptions) {
+    if (pszPathName == nullptr || pInfoBuf == nullptr || (flOptions & ~DSPI_WRTTHRU) != 0) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    if (ulInfoLevel != FIL_STANDARD) return ERROR_INVALID_LEVEL;
+    if (cbInfoBuf < sizeof(FILESTATUS3)) return ERROR_BUFFER_OVERFLOW;
+    FILESTATUS3 wanted {};
+    std::memcpy(&wanted, pInfoBuf, sizeof wanted);
+
+    lx::ResolvedPath entry;
+    if (APIRET rc = lx::resolvePath(pszPathName, entry)) return rc;
+    if (!entry.exists) return ERROR_FILE_NOT_FOUND;
+    FILESTATUS3 present {};
+    lx::fillStatus(entry.status, lx::storedAttributesOfPath(entry.linuxPath.c_str()), present);
+    Changes changes;
+    if (APIRET rc = workOut(entry.linuxPath.c_str(), present, wanted, changes)) return rc;
+    return apply(entry, changes);
+}

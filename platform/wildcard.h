@@ -1,0 +1,13 @@
+// OS/2 wildcard matching of one name against the last component of a search.
+#pragma once
+
+#include <string_view>
+
+namespace lx {
+
+// ASCII letter case is ignored; `?` is one character other than a period; `*` is any run, the
+// empty one included; a name without a period also matches as if it ended in one, so `*.*`
+// matches README and `foo.` matches foo.
+bool matchesWildcard(std::string_view pattern, std::string_view name);
+
+}  // namespace lx

@@ -1,0 +1,161 @@
+// DosFindFirst/DosFindNext/DosFindClose: names, attribute masks, links, mount points, codes.
+#include "drive_fixture.h"
+#include "mount_child.h"
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Listing {
+    APIRET first = 0;  // result of DosFindFirst
+    std::vector<std::string> names;  // sorted
+};
+
+Listing list(const std::string& spec, ULONG mask) {
+    Listing listing;
+    HDIR handle = HDIR_CREATE;
+    FILEFINDBUF3 found {};
+    ULONG count = 1;
+    listing.first = DosFindFirst(spec.c_str(), &handle, mask, &found, sizeof found, &count, FIL_STANDARD);
+    if (listing.first != NO_ERROR) return listing;
+    do {
+        listing.names.push_back(found.achName);
+        count = 1;
+    } while (DosFindNext(handle, &found, sizeof found, &count) == NO_ERROR);
+    EXPECT_EQ(DosFindNext(handle, &found, sizeof found, &count), ERROR_NO_MORE_FILES);
+    EXPECT_EQ(DosFindClose(handle), NO_ERROR);
+    std::sort(listing.names.begin(), listing.names.end());
+    return listing;
+}
+
+using Names = std::vector<std::string>;
+
+bool storeAttributes(const std::string& path, const char* text) {
+    return setxattr(path.c_str(), "user.DOSATTRIB", text, std::strlen(text) + 1, 0) == 0;
+}
+
+using Find = DriveTest;
+
+TEST_F(Find, AttributeMasksAsOnOs2) {
+    support::writeFile(drive / "d/a.txt", "a");
+    support::writeFile(drive / "d/h.txt", "h");
+    support::writeFile(drive / "d/s.txt", "s");
+    support::writeFile(drive / "d/r.txt", "r");
+    support::makeDir(drive / "d/sub");
+    ASSERT_EQ(symlink("sub", (drive / "d/lnk").c_str()), 0);
+    ASSERT_EQ(chmod((drive / "d/r.txt").c_str(), 0444), 0);
+    if (!storeAttributes(drive / "d/h.txt", "0x2") || !storeAttributes(drive / "d/s.txt", "0x4")) {
+        GTEST_SKIP() << "no user extended attributes here: " << std::strerror(errno);
+    }
+    const struct {
+        ULONG mask;
+        Names names;
+    } cases[] = {
+        {0x0000, {"a.txt", "lnk", "r.txt"}},
+        {0x0027, {"a.txt", "h.txt", "lnk", "r.txt", "s.txt"}},
+        {0x0037, {".", "..", "a.txt", "h.txt", "lnk", "r.txt", "s.txt", "sub"}},
+        {0x1037, {".", "..", "sub"}},
+        {0x0127, {"r.txt"}},
+        {0x0227, {"h.txt"}},
+        {0x0427, {"s.txt"}},
+    };
+    for (const auto& c : cases) {
+        const Listing listing = list("C:\\D\\*", c.mask);
+        EXPECT_EQ(listing.first, NO_ERROR) << std::hex << c.mask;
+        EXPECT_EQ(listing.names, c.names) << std::hex << c.mask;
+    }
+}
+
+TEST_F(Find, PatternAndDirectoryIgnoreLetterCaseAndTheRootHasNoDots) {
+    support::writeFile(drive / "Dir/Notes.txt", "n");
+    support::writeFile(drive / "Dir/README", "r");
+    support::writeFile(drive / "top", "t");
+    EXPECT_EQ(list("C:\\DIR\\*.TXT", 0x27).names, (Names{"Notes.txt"}));
+    EXPECT_EQ(list("c:/dir/*.*", 0x27).names, (Names{"Notes.txt", "README"}));
+    EXPECT_EQ(list("C:\\dir\\readme.", 0x27).names, (Names{"README"}));
+    EXPECT_EQ(list("C:\\*", 0x37).names, (Names{"Dir", "top"}));
+    EXPECT_EQ(list("C:\\..\\..\\*", 0x37).names, (Names{"Dir", "top"}));
+}
+
+TEST_F(Find, NameWithABackslashIsNeverReported) {
+    support::writeFile(drive / "d/a\\b", "would be d\\a\\b");
+    support::writeFile(drive / "d/c", "c");
+    EXPECT_EQ(list("C:\\d\\*", 0x27).names, (Names{"c"}));
+}
+
+TEST_F(Find, LinkToADirectoryIsAFileAndDeletingItLeavesTheTarget) {
+    support::writeFile(drive / "target/keep", "k");
+    support::makeDir(drive / "d");
+    ASSERT_EQ(symlink((drive / "target").c_str(), (drive / "d/link").c_str()), 0);
+    EXPECT_EQ(list("C:\\d\\*", 0x1037).names, (Names{".", ".."}));
+    EXPECT_EQ(list("C:\\d\\*", 0x27).names, (Names{"link"}));
+    FILESTATUS3 status {};
+    ASSERT_EQ(DosQueryPathInfo("C:\\d\\link", FIL_STANDARD, &status, sizeof status), NO_ERROR);
+    EXPECT_EQ(status.attrFile & FILE_DIRECTORY, 0u);
+    EXPECT_EQ(DosDeleteDir("C:\\d\\link"), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(DosDelete("C:\\d\\link"), NO_ERROR);
+    EXPECT_FALSE(support::exists(drive / "d/link"));
+    EXPECT_EQ(support::readFile(drive / "target/keep"), "k");
+}
+
+TEST_F(Find, DirectoryOnAnotherFileSystemIsNoSubdirectory) {
+    support::makeDir(drive / "d/mnt");
+    support::makeDir(drive / "d/plain");
+    const std::string mountPoint = drive / "d/mnt";
+    const int result = inMountNamespace([&] {
+        if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, nullptr) != 0) return kNoMountNamespace;
+        const bool skipped = list("C:\\d\\*", 0x1037).names == Names{".", "..", "plain"};
+        const bool stillThere = list("C:\\d\\*", 0x37).names == Names{".", "..", "mnt", "plain"};
+        return skipped && stillThere ? 0 : 1;
+    });
+    if (result == kNoMountNamespace) GTEST_SKIP() << "mounting is not permitted here";
+    EXPECT_EQ(result, 0);
+}
+
+TEST_F(Find, ResultCodes) {
+    support::writeFile(drive / "d/a", "a");
+    const struct {
+        const char* spec;
+        APIRET rc;
+    } cases[] = {
+        {"C:\\d\\b*", ERROR_FILE_NOT_FOUND},
+        {"C:\\missing\\*", ERROR_PATH_NOT_FOUND},
+        {"C:\\d\\a\\*", ERROR_PATH_NOT_FOUND},
+        {"Q:\\*", ERROR_INVALID_DRIVE},
+    };
+    for (const auto& c : cases) EXPECT_EQ(list(c.spec, 0x37).first, c.rc) << c.spec;
+
+    FILEFINDBUF3 found {};
+    ULONG count = 1;
+    EXPECT_EQ(DosFindNext(12345, &found, sizeof found, &count), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(DosFindClose(HDIR_CREATE), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(Find, EntryCarriesTheSameStatusAsThePathQuery) {
+    support::writeFile(drive / "f.bin", std::string(3000, 'x'));
+    HDIR handle = HDIR_CREATE;
+    FILEFINDBUF3 found {};
+    ULONG count = 1;
+    ASSERT_EQ(DosFindFirst("C:\\F.BIN", &handle, 0x27, &found, sizeof found, &count, FIL_STANDARD), NO_ERROR);
+    DosFindClose(handle);
+    FILESTATUS3 status {};
+    ASSERT_EQ(DosQueryPathInfo("C:\\f.bin", FIL_STANDARD, &status, sizeof status), NO_ERROR);
+    EXPECT_EQ(count, 1u);
+    EXPECT_STREQ(found.achName, "f.bin");
+    EXPECT_EQ(found.cchName, 5);
+    EXPECT_EQ(found.cbFile, 3000u);
+    EXPECT_EQ(found.cbFileAlloc, status.cbFileAlloc);
+    EXPECT_EQ(found.attrFile, status.attrFile);
+    EXPECT_EQ(dateWord(found.fdateLastWrite), dateWord(status.fdateLastWrite));
+    EXPECT_EQ(timeWord(found.ftimeLastWrite), timeWord(status.ftimeLastWrite));
+}
+
+}  // namespace
