@@ -1,0 +1,108 @@
+#!/bin/sh
+# Deletion speed: NUKO against rm -rf and find -delete on identical trees of 100,000 small
+# files in 1,000 directories (10 directories of 100 directories of 100 files of 64 bytes).
+#
+# The tree is made once, from a fixed pattern, in <work>/master, and copied afresh (cp -a,
+# then sync) before every timed run, so that each tool meets the same tree on disk and in the
+# cache. Each run times, in rotating order,
+#   nuko C:<work>/n /S /D /N /L   (drive C: is the Linux root with OS2_DRIVES unset, so
+#                                  C:/x/y is /x/y; a name must not begin with a slash)
+#   rm -rf <work>/r
+#   find <work>/f -delete
+# checks that each removed its whole tree, and prints the median of each tool, NUKO's ratio
+# to each, and NUKO's peak memory (maximum resident set over the runs, from wait4).
+#
+# Usage: bench/delete.sh [work-directory [runs]]   (default bench/work/delete, 5 runs)
+# NUKO=path/to/nuko selects the binary (default build/nuko, from
+# `cmake --workflow --preset release`, which this script runs when build/nuko is missing).
+# Targets: NUKO within 1.3x of rm -rf, peak memory at most 16 MiB.
+set -eu
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+work=${1:-$here/bench/work/delete}
+runs=${2:-5}
+nuko=${NUKO:-$here/build/nuko}
+timed="python3 $here/bench/timed.py"
+
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+if [ ! -x "$nuko" ]; then
+    [ -n "${NUKO:-}" ] && { echo "no $nuko" >&2; exit 1; }
+    (cd "$here" && cmake --workflow --preset release >/dev/null)
+fi
+
+master=$work/master
+if [ ! -f "$master/.complete" ]; then
+    rm -rf "$master"
+    python3 - "$master" <<'PY'
+import os, sys
+root = sys.argv[1]
+data = b"0123456789abcdef" * 4
+for a in range(10):
+    for b in range(100):
+        folder = f"{root}/d{a:02d}/e{b:03d}"
+        os.makedirs(folder)
+        for c in range(100):
+            with open(f"{folder}/f{c:03d}.dat", "wb") as out:
+                out.write(data)
+PY
+    touch "$master/.complete"
+fi
+
+fresh() {
+    rm -rf "$1"
+    cp -a "$master" "$1"
+    rm -f "$1/.complete"
+    sync
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+: > "$work/nuko.times"
+: > "$work/rm.times"
+: > "$work/find.times"
+: > "$work/nuko.rss"
+
+# One timed run: appends seconds to <tool>.times (and NUKO's peak KiB to nuko.rss).
+measure() {
+    tool=$1
+    shift
+    set -- $($timed "$@")
+    echo "$1" >> "$work/$tool.times"
+    [ "$tool" = nuko ] && echo "$2" >> "$work/nuko.rss"
+    return 0
+}
+
+runNuko() { measure nuko env -u OS2_DRIVES -u NUKO-DEFAULT-OPTIONS "$nuko" "C:$work/n" /S /D /N /L; }
+runRm() { measure rm rm -rf "$work/r"; }
+runFind() { measure find find "$work/f" -delete; }
+
+i=0
+while [ "$i" -lt "$runs" ]; do
+    fresh "$work/n"
+    fresh "$work/r"
+    fresh "$work/f"
+    case $((i % 3)) in
+        0) runNuko; runRm; runFind ;;
+        1) runRm; runFind; runNuko ;;
+        2) runFind; runNuko; runRm ;;
+    esac
+    for t in n r f; do
+        [ ! -e "$work/$t" ] || { echo "the tree $work/$t was not removed whole" >&2; exit 1; }
+    done
+    i=$((i + 1))
+done
+
+n=$(median < "$work/nuko.times")
+r=$(median < "$work/rm.times")
+f=$(median < "$work/find.times")
+rss=$(sort -n "$work/nuko.rss" | tail -1)
+echo "100000 files in 1000 directories, median of $runs runs"
+printf 'nuko /S /D /N /L  %8.3f s\n' "$n"
+printf 'rm -rf            %8.3f s\n' "$r"
+printf 'find -delete      %8.3f s\n' "$f"
+awk -v n="$n" -v r="$r" -v f="$f" 'BEGIN {
+    printf "nuko / rm -rf     %8.2f   (target 1.30)\n", n / r
+    printf "nuko / find       %8.2f\n", n / f
+}'
+awk -v k="$rss" 'BEGIN { printf "nuko peak memory  %8.1f MiB (target 16)\n", k / 1024 }'

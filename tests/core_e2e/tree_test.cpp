@@ -1,0 +1,164 @@
+// Walking a tree: subdirectories first, directories removed bottom up, the current directory
+// never, read-only files and directories, links that are never entered, the summary line.
+#include "core.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using core::summary;
+
+class Tree : public core::OnDrive {};
+
+TEST_F(Tree, RecursionWithRemovalEmptiesATreeBottomUp) {
+    file("WORK/t/x.txt");
+    file("WORK/t/a/y.txt");
+    file("WORK/t/a/b/z.txt");
+    dir("WORK/t/a/b/c");
+    const support::RunResult result = nuko({"t", "/S", "/D"});
+    EXPECT_EQ(result.out,
+              "Directory t\\a\\b\\c removed\n"
+              "t\\a\\b\\z.txt\n"
+              "Directory t\\a\\b removed\n"
+              "t\\a\\y.txt\n"
+              "Directory t\\a removed\n"
+              "t\\x.txt\n"
+              "Directory t removed\n" +
+                  summary(3, 4));
+    EXPECT_FALSE(exists("WORK/t"));
+    EXPECT_TRUE(exists("WORK"));
+}
+
+TEST_F(Tree, WithoutRecursionOnlyTheNamedDirectoryIsSearched) {
+    file("WORK/t/x.txt");
+    file("WORK/t/a/y.txt");
+    EXPECT_EQ(nuko({"t", "/D"}).out, "t\\x.txt\n" + summary(1, 0));
+    EXPECT_TRUE(exists("WORK/t/a/y.txt"));
+}
+
+TEST_F(Tree, AMaskIsSearchedInEverySubdirectoryAndLeavesTheRest) {
+    file("WORK/t/a/keep.dat");
+    file("WORK/t/a/y.txt");
+    file("WORK/t/b/z.TXT");
+    dir("WORK/t/e");
+    const support::RunResult result = nuko({"t\\*.txt", "/S", "/D", "/L"});
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(exists("WORK/t/a/keep.dat"));
+    EXPECT_FALSE(exists("WORK/t/a/y.txt"));
+    EXPECT_FALSE(exists("WORK/t/b"));
+    EXPECT_FALSE(exists("WORK/t/e"));
+    EXPECT_TRUE(exists("WORK/t/a"));
+}
+
+// However the current directory is reached, /D leaves it in place, also once its only
+// subdirectory has gone and it is empty.
+TEST(CurrentDirectory, IsNeverRemovedHoweverItIsReached) {
+    struct Row {
+        const char* name;
+        const char* shownSub;
+    };
+    const Row rows[] = {
+        {".", ".\\sub"},
+        {".\\", ".\\sub"},
+        {"sub\\..", "sub\\..\\sub"},
+        {"sub\\.\\..", "sub\\.\\..\\sub"},
+        {"sub\\\\..", "sub\\\\..\\sub"},
+        {"..\\work", "..\\work\\sub"},
+        {"..\\WORK\\.", "..\\WORK\\.\\sub"},
+        {"C:\\WORK", "C:\\WORK\\sub"},
+        {"c:\\work\\", "c:\\work\\sub"},
+        {"\\WORK\\sub\\..", "\\WORK\\sub\\..\\sub"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        core::Drive d;
+        d.dir("WORK/sub");
+        const support::RunResult result = d.nuko({row.name, "/S", "/D"});
+        EXPECT_EQ(result.out, std::string("Directory ") + row.shownSub + " removed\n" + summary(0, 1));
+        EXPECT_FALSE(d.exists("WORK/sub"));
+        EXPECT_TRUE(d.exists("WORK"));
+    }
+}
+
+TEST_F(Tree, CurrentDirectoryKeepsItselfButLosesItsEmptySubdirectories) {
+    file("WORK/a.txt");
+    dir("WORK/sub");
+    EXPECT_EQ(nuko({".", "/S", "/D"}).out,
+              "Directory .\\sub removed\n.\\a.txt\n" + summary(1, 1));
+    EXPECT_TRUE(exists("WORK"));
+}
+
+TEST_F(Tree, ADirectoryWithAHiddenEntryOrSubdirectoryStays) {
+    file("WORK/t/.hidden");
+    file("WORK/u/v/keep.dat");
+    EXPECT_EQ(nuko({"t\\*.txt", "u\\*.txt", "/S", "/D"}).out, "");
+    EXPECT_TRUE(exists("WORK/t/.hidden"));
+    EXPECT_TRUE(exists("WORK/u/v"));
+}
+
+TEST_F(Tree, ReadOnlyFilesNeedR) {
+    file("WORK/ro.txt");
+    ASSERT_EQ(chmod(at("WORK/ro.txt").c_str(), 0444), 0);
+    EXPECT_EQ(nuko({"ro.txt"}).out, "");
+    EXPECT_TRUE(exists("WORK/ro.txt"));
+    EXPECT_EQ(nuko({"ro.txt", "/R"}).out, "ro.txt\n" + summary(1, 0));
+    EXPECT_FALSE(exists("WORK/ro.txt"));
+}
+
+// Root may write into a directory without write permission, which is what the read-only
+// attribute of a directory is here; others cannot delete in it at all.
+TEST_F(Tree, XLeavesAReadOnlyDirectorysOwnFilesButWalksItsSubdirectories) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to delete inside a read-only directory";
+    file("WORK/t/x.txt");
+    file("WORK/t/s/y.txt");
+    ASSERT_EQ(chmod(at("WORK/t").c_str(), 0555), 0);
+    EXPECT_EQ(nuko({"t", "/S", "/X"}).out, "t\\s\\y.txt\n" + summary(1, 0));
+    EXPECT_TRUE(exists("WORK/t/x.txt"));
+    EXPECT_EQ(nuko({"t", "/S"}).out, "t\\x.txt\n" + summary(1, 0));
+}
+
+TEST_F(Tree, AReadOnlyDirectoryIsRemovedOnlyWithY) {
+    dir("WORK/t");
+    ASSERT_EQ(chmod(at("WORK/t").c_str(), 0555), 0);
+    EXPECT_EQ(nuko({"t", "/D"}).out, "");
+    EXPECT_TRUE(exists("WORK/t"));
+    EXPECT_EQ(nuko({"t", "/D", "/Y"}).out, "Directory t removed\n" + summary(0, 1));
+    EXPECT_FALSE(exists("WORK/t"));
+}
+
+TEST_F(Tree, QuietRunPrintsNothingAndNoMatchPrintsNoSummary) {
+    file("WORK/a.txt");
+    EXPECT_EQ(nuko({"b.txt", "*.dat"}).out, "");
+    EXPECT_EQ(nuko({"a.txt", "/L"}).out, "");
+    EXPECT_FALSE(exists("WORK/a.txt"));
+}
+
+TEST_F(Tree, AMissingDirectoryIsSkippedSilently) {
+    file("WORK/a.txt");
+    EXPECT_EQ(nuko({"nodir\\*.txt", "nodir", "nodir\\", "a.txt", "/S", "/D"}).out,
+              "a.txt\n" + summary(1, 0));
+}
+
+// A link to a directory is a file of its own: removed when the mask takes it, never entered.
+TEST_F(Tree, LinkToADirectoryIsNeverEntered) {
+    file("target/keep.txt");
+    file("target/deep/a.txt");
+    dir("WORK/t");
+    ASSERT_EQ(symlink(at("target").c_str(), at("WORK/t/link").c_str()), 0);
+    EXPECT_EQ(nuko({"t\\*.txt", "/S", "/D"}).out, "");
+    EXPECT_TRUE(exists("WORK/t/link"));
+    EXPECT_EQ(nuko({"t", "/S", "/D"}).out, "t\\link\nDirectory t removed\n" + summary(1, 1));
+    EXPECT_TRUE(exists("target/keep.txt"));
+    EXPECT_TRUE(exists("target/deep/a.txt"));
+}
+
+TEST_F(Tree, LinkNamedByTheUserIsDeletedAsAFile) {
+    file("target/keep.txt");
+    dir("WORK");
+    ASSERT_EQ(symlink(at("target").c_str(), at("WORK/link").c_str()), 0);
+    EXPECT_EQ(nuko({"link", "/S", "/D"}).out, "link\n" + summary(1, 0));
+    EXPECT_TRUE(exists("target/keep.txt"));
+}
+
+}  // namespace
