@@ -1,0 +1,62 @@
+// The table of open files. Handles start above 2, so that none is mistaken for the standard
+// handles 0 to 2 of OS/2, and a handle is reused only after its file was closed.
+#include "platform/filehandles.h"
+
+#include <unistd.h>
+
+namespace lx {
+namespace {
+
+constexpr HFILE kFirstHandle = 16;
+constexpr int kMaxOpenFiles = 1024;
+constexpr int kFree = -1;
+
+struct Table {
+    Table() {
+        for (int& fd : fds) fd = kFree;
+    }
+    int fds[kMaxOpenFiles];
+};
+
+Table& table() {
+    static Table files;
+    return files;
+}
+
+int slotOf(HFILE handle) {
+    if (handle < kFirstHandle || handle >= kFirstHandle + kMaxOpenFiles) return -1;
+    return int(handle - kFirstHandle);
+}
+
+}  // namespace
+
+HFILE addOpenFile(int fd) {
+    for (int slot = 0; slot < kMaxOpenFiles; ++slot) {
+        if (table().fds[slot] != kFree) continue;
+        table().fds[slot] = fd;
+        return kFirstHandle + HFILE(slot);
+    }
+    return 0;
+}
+
+int descriptorOf(HFILE handle) {
+    int slot = slotOf(handle);
+    return slot < 0 ? -1 : table().fds[slot];
+}
+
+int takeOpenFile(HFILE handle) {
+    int slot = slotOf(handle);
+    if (slot < 0) return -1;
+    int fd = table().fds[slot];
+    table().fds[slot] = kFree;
+    return fd;
+}
+
+Descriptor::~Descriptor() { reset(-1); }
+
+void Descriptor::reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+}
+
+}  // namespace lx

@@ -1,0 +1,34 @@
+// Inside platform/ only: the HFILE handles of DosOpen, each naming one open Linux descriptor,
+// and a guard that closes a descriptor on every path until it is handed over.
+#pragma once
+
+#include "platform/os2.h"
+
+namespace lx {
+
+// A new handle for an open descriptor, which it then owns; 0 when every handle is in use.
+HFILE addOpenFile(int fd);
+// The descriptor of an open handle, -1 when the handle names no open file.
+int descriptorOf(HFILE handle);
+// Forgets the handle and returns its descriptor for the caller to close; -1 when not open.
+int takeOpenFile(HFILE handle);
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor();
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    void reset(int fd);
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+private:
+    int fd_;
+};
+
+}  // namespace lx

@@ -1,0 +1,91 @@
+// Reading, writing, positioning, flushing and closing the files that DosOpen opened.
+#include "platform/filehandles.h"
+#include "platform/internal.h"
+#include "platform/os2.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace {
+
+constexpr APIRET ERROR_NEGATIVE_SEEK = 131;
+
+// The handle is known to be open here, so EBADF can only mean the wrong direction: reading a
+// handle opened for writing only, or the reverse.
+APIRET transferError(int error) { return error == EBADF ? ERROR_ACCESS_DENIED : lx::fromErrno(error); }
+
+}  // namespace
+
+APIRET DosClose(HFILE hFile) {
+    int fd = lx::takeOpenFile(hFile);
+    if (fd < 0) return ERROR_INVALID_HANDLE;
+    // Linux frees the descriptor even when close reports an interruption; a write-back error
+    // (EIO, a full network disk) is the caller's to know.
+    if (close(fd) != 0 && errno != EINTR) return lx::fromErrno(errno);
+    return NO_ERROR;
+}
+
+// Reads until the count is there or the data ends, so that a short count always means the end.
+APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, ULONG* pcbActual) {
+    int fd = lx::descriptorOf(hFile);
+    if (fd < 0) return ERROR_INVALID_HANDLE;
+    if (pcbActual == nullptr || (pBuffer == nullptr && cbRead > 0)) return ERROR_INVALID_PARAMETER;
+    char* buffer = static_cast<char*>(pBuffer);
+    ULONG done = 0;
+    while (done < cbRead) {
+        ssize_t got = read(fd, buffer + done, cbRead - done);
+        if (got > 0) {
+            done += ULONG(got);
+        } else if (got == 0) {
+            break;
+        } else if (errno != EINTR) {
+            *pcbActual = done;
+            return transferError(errno);
+        }
+    }
+    *pcbActual = done;
+    return NO_ERROR;
+}
+
+APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, ULONG* pcbActual) {
+    int fd = lx::descriptorOf(hFile);
+    if (fd < 0) return ERROR_INVALID_HANDLE;
+    if (pcbActual == nullptr || (pBuffer == nullptr && cbWrite > 0)) return ERROR_INVALID_PARAMETER;
+    const char* buffer = static_cast<const char*>(pBuffer);
+    ULONG done = 0;
+    APIRET rc = NO_ERROR;
+    while (done < cbWrite && rc == NO_ERROR) {
+        ssize_t put = write(fd, buffer + done, cbWrite - done);
+        if (put > 0)
+            done += ULONG(put);
+        else if (put == 0)
+            rc = ERROR_DISK_FULL;
+        else if (errno != EINTR)
+            rc = transferError(errno);
+    }
+    *pcbActual = done;
+    return rc;
+}
+
+APIRET DosSetFilePtr(HFILE hFile, LONGLONG ib, ULONG method, ULONGLONG* ibActual) {
+    int fd = lx::descriptorOf(hFile);
+    if (fd < 0) return ERROR_INVALID_HANDLE;
+    int whence = 0;
+    switch (method) {
+    case FILE_BEGIN: whence = SEEK_SET; break;
+    case FILE_CURRENT: whence = SEEK_CUR; break;
+    case FILE_END: whence = SEEK_END; break;
+    default: return ERROR_INVALID_FUNCTION;
+    }
+    off_t position = lseek(fd, off_t(ib), whence);
+    if (position < 0) return errno == EINVAL ? ERROR_NEGATIVE_SEEK : lx::fromErrno(errno);
+    if (ibActual != nullptr) *ibActual = ULONGLONG(position);
+    return NO_ERROR;
+}
+
+APIRET DosResetBuffer(HFILE hFile) {
+    int fd = lx::descriptorOf(hFile);
+    if (fd < 0) return ERROR_INVALID_HANDLE;
+    if (fdatasync(fd) != 0) return lx::fromErrno(errno);
+    return NO_ERROR;
+}

@@ -1,0 +1,139 @@
+// DosOpen: regular files only, by the open action and the open mode. A device, FIFO, socket,
+// directory or link is refused before anything opens it, so no overwrite can write to a device
+// and no content search can hang on a FIFO.
+#include "platform/eawrite.h"
+#include "platform/filehandles.h"
+#include "platform/internal.h"
+#include "platform/os2.h"
+#include "platform/sharing.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr APIRET ERROR_OPEN_FAILED = 110;  // the file exists and the action says fail
+
+constexpr ULONG kExistActionMask = 0x000F;
+constexpr ULONG kNewActionMask = 0x00F0;
+constexpr ULONG kAccessMask = 0x0007;
+constexpr ULONG kShareMask = 0x0070;
+
+struct OpenRequest {
+    ULONG existAction = OPEN_ACTION_FAIL_IF_EXISTS;
+    bool createIfNew = false;
+    int accessFlags = O_RDONLY;
+    bool denyWrite = false;
+    bool writeThrough = false;
+
+    bool writes() const { return accessFlags != O_RDONLY; }
+    int flags() const { return accessFlags | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | (writeThrough ? O_DSYNC : 0); }
+};
+
+APIRET readRequest(ULONG openFlags, ULONG openMode, OpenRequest& request) {
+    request.existAction = openFlags & kExistActionMask;
+    ULONG newAction = openFlags & kNewActionMask;
+    if (request.existAction > OPEN_ACTION_REPLACE_IF_EXISTS) return ERROR_INVALID_PARAMETER;
+    if (newAction != OPEN_ACTION_FAIL_IF_NEW && newAction != OPEN_ACTION_CREATE_IF_NEW) return ERROR_INVALID_PARAMETER;
+    request.createIfNew = newAction == OPEN_ACTION_CREATE_IF_NEW;
+    if (request.existAction == OPEN_ACTION_FAIL_IF_EXISTS && !request.createIfNew) return ERROR_INVALID_PARAMETER;
+
+    switch (openMode & kAccessMask) {
+    case OPEN_ACCESS_READONLY: request.accessFlags = O_RDONLY; break;
+    case OPEN_ACCESS_WRITEONLY: request.accessFlags = O_WRONLY; break;
+    case OPEN_ACCESS_READWRITE: request.accessFlags = O_RDWR; break;
+    default: return ERROR_INVALID_PARAMETER;
+    }
+    ULONG share = openMode & kShareMask;
+    if (share < OPEN_SHARE_DENYREADWRITE || share > OPEN_SHARE_DENYNONE) return ERROR_INVALID_PARAMETER;
+    request.denyWrite = share == OPEN_SHARE_DENYWRITE || share == OPEN_SHARE_DENYREADWRITE;
+    request.writeThrough = (openMode & OPEN_FLAGS_WRITE_THROUGH) != 0;
+    // Replacing cuts the file, which a handle that may only read cannot do.
+    if (request.existAction == OPEN_ACTION_REPLACE_IF_EXISTS && !request.writes()) return ERROR_INVALID_PARAMETER;
+    return NO_ERROR;
+}
+
+// A name that has turned into a link since it was resolved is refused like any link.
+APIRET openError(int error) { return error == ELOOP ? ERROR_ACCESS_DENIED : lx::fromErrno(error); }
+
+bool sameFile(const struct stat& opened, const struct statx& resolved) {
+    return S_ISREG(opened.st_mode) && opened.st_ino == resolved.stx_ino &&
+           opened.st_dev == makedev(resolved.stx_dev_major, resolved.stx_dev_minor);
+}
+
+APIRET setSize(int fd, ULONG cbFile) {
+    if (ftruncate(fd, off_t(cbFile)) != 0) return lx::fromErrno(errno);
+    return NO_ERROR;
+}
+
+APIRET openExisting(const lx::ResolvedPath& path, const OpenRequest& request, ULONG cbFile,
+                    lx::Descriptor& file, ULONG& action) {
+    const struct statx& status = path.status;
+    if (!S_ISREG(status.stx_mode)) return ERROR_ACCESS_DENIED;
+    if (request.existAction == OPEN_ACTION_FAIL_IF_EXISTS) return ERROR_OPEN_FAILED;
+    // The read-only attribute holds for root as well, as it did on OS/2.
+    if (request.writes() && !(status.stx_mode & S_IWUSR)) return ERROR_ACCESS_DENIED;
+    if (request.denyWrite && request.writes() && lx::openForWritingElsewhere(path.linuxPath.c_str(), status))
+        return ERROR_SHARING_VIOLATION;
+
+    // O_NONBLOCK until the descriptor is known to be the regular file that was resolved: a FIFO
+    // put in its place meanwhile must not block the open.
+    file.reset(open(path.linuxPath.c_str(), request.flags() | O_NONBLOCK));
+    if (!file.valid()) return openError(errno);
+    struct stat opened {};
+    if (fstat(file.get(), &opened) != 0) return lx::fromErrno(errno);
+    if (!sameFile(opened, status)) return ERROR_ACCESS_DENIED;
+    if (fcntl(file.get(), F_SETFL, 0) != 0) return lx::fromErrno(errno);
+    if (request.denyWrite && !request.writes() && lx::openForWritingElsewhere(file.get()))
+        return ERROR_SHARING_VIOLATION;
+
+    if (request.existAction == OPEN_ACTION_REPLACE_IF_EXISTS) {
+        action = FILE_TRUNCATED;
+        return setSize(file.get(), cbFile);
+    }
+    action = FILE_EXISTED;
+    return NO_ERROR;
+}
+
+APIRET createNew(const lx::ResolvedPath& path, const OpenRequest& request, ULONG cbFile,
+                 ULONG attributes, lx::Descriptor& file, ULONG& action) {
+    if (!request.createIfNew) return ERROR_FILE_NOT_FOUND;
+    mode_t mode = (attributes & FILE_READONLY) ? 0444 : 0666;
+    file.reset(open(path.linuxPath.c_str(), request.flags() | O_CREAT | O_EXCL, mode));
+    if (!file.valid()) return openError(errno);
+    action = FILE_CREATED;
+    return cbFile > 0 ? setSize(file.get(), cbFile) : NO_ERROR;
+}
+
+}  // namespace
+
+APIRET DosOpen(PCSZ pszFileName, HFILE* phf, ULONG* pulAction, ULONG cbFile, ULONG ulAttribute,
+               ULONG fsOpenFlags, ULONG fsOpenMode, EAOP2* peaop2) {
+    if (pszFileName == nullptr || phf == nullptr || pulAction == nullptr) return ERROR_INVALID_PARAMETER;
+    OpenRequest request;
+    APIRET rc = readRequest(fsOpenFlags, fsOpenMode, request);
+    if (rc != NO_ERROR) return rc;
+    lx::ResolvedPath path;
+    rc = lx::resolvePath(pszFileName, path);
+    if (rc != NO_ERROR) return rc;
+
+    lx::Descriptor file;
+    ULONG action = 0;
+    rc = path.exists ? openExisting(path, request, cbFile, file, action)
+                     : createNew(path, request, cbFile, ulAttribute, file, action);
+    if (rc != NO_ERROR) return rc;
+    // The EAs of DosOpen go to a file that is new or replaced, as on OS/2.
+    if (peaop2 != nullptr && action != FILE_EXISTED) {
+        rc = lx::writeEaList(file.get(), *peaop2);
+        if (rc != NO_ERROR) return rc;
+    }
+    HFILE handle = lx::addOpenFile(file.get());
+    if (handle == 0) return ERROR_TOO_MANY_OPEN_FILES;
+    file.release();
+    *phf = handle;
+    *pulAction = action;
+    return NO_ERROR;
+}

@@ -1,0 +1,33 @@
+// Deny-write sharing on Linux. Nothing there refuses an open because of another process's
+// open, but a read lease can be had only while no one has the file open for writing, so taking
+// one and giving it back at once tells whether someone has. Readers cannot be told apart this
+// way; they are never refused.
+#include "platform/sharing.h"
+
+#include "platform/filehandles.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/sysmacros.h>
+
+namespace lx {
+
+bool openForWritingElsewhere(int fd) {
+    if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+        fcntl(fd, F_SETLEASE, F_UNLCK);
+        return false;
+    }
+    return errno == EAGAIN;
+}
+
+bool openForWritingElsewhere(const char* linuxPath, const struct statx& resolved) {
+    Descriptor probe(open(linuxPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!probe.valid()) return errno == EWOULDBLOCK;  // someone else holds a lease on it
+    struct stat opened {};
+    if (fstat(probe.get(), &opened) != 0 || opened.st_ino != resolved.stx_ino ||
+        opened.st_dev != makedev(resolved.stx_dev_major, resolved.stx_dev_minor))
+        return false;
+    return openForWritingElsewhere(probe.get());
+}
+
+}  // namespace lx
