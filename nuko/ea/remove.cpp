@@ -72,11 +72,13 @@ private:
 // The file, opened for the EA writes with nobody else reading or writing it meanwhile.
 class OpenFile {
 public:
+    // A read-only file refuses to open for writing, yet /R selects it and EA mode must leave it
+    // read-only: it is opened for reading alone, and the file system decides whether this user
+    // may change its EAs.
     explicit OpenFile(const char* path) {
-        ULONG action = 0;
-        opened_ = DosOpen(path, &handle_, &action, 0, FILE_NORMAL,
-                          OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
-                          OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READWRITE, nullptr) == NO_ERROR;
+        APIRET rc = open(path, OPEN_ACCESS_READWRITE);
+        if (rc == ERROR_ACCESS_DENIED && isReadOnlyFile(path)) rc = open(path, OPEN_ACCESS_READONLY);
+        opened_ = rc == NO_ERROR;
     }
     ~OpenFile() {
         if (opened_) DosClose(handle_);
@@ -88,6 +90,18 @@ public:
     HFILE handle() const { return handle_; }
 
 private:
+    APIRET open(const char* path, ULONG access) {
+        ULONG action = 0;
+        return DosOpen(path, &handle_, &action, 0, FILE_NORMAL,
+                       OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
+                       OPEN_SHARE_DENYREADWRITE | access, nullptr);
+    }
+    static bool isReadOnlyFile(const char* path) {
+        FILESTATUS3 status{};
+        if (DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status) != NO_ERROR) return false;
+        return (status.attrFile & (FILE_READONLY | FILE_DIRECTORY)) == FILE_READONLY;
+    }
+
     HFILE handle_ = 0;
     bool opened_ = false;
 };
