@@ -15,7 +15,8 @@ void selectAllEas();
 // True when the name equals a stored name, ASCII letter case ignored.
 bool eaNameListed(const char* name);
 
-// The number of EAs removed (>= 1), 0 when the file has no selected EA, -1 on any failure.
+// The number of EAs removed (>= 1), 0 when the file has no selected EA (it is not opened), -1 on
+// any failure. The file's data and attributes stay as they are, a read-only file read-only.
 int removeEas(const char* path);
 
 }  // namespace nuko

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,14 @@ struct stat statOf(const std::string& path) {
     struct stat status {};
     EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
     return status;
+}
+
+std::vector<std::string> entriesOf(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // A file with contents and the given EAs; returns its path.
@@ -149,6 +158,7 @@ TEST(EaMode, OverwriteAndTruncationOptionsTouchNoData) {
         EXPECT_EQ(support::readFile(path), "contents of f.txt") << option;
         EXPECT_EQ(statOf(path).st_mtim.tv_sec, 1000000000) << option;
         EXPECT_EQ(userEas(path), std::vector<std::string>{}) << option;
+        EXPECT_EQ(entriesOf(drive.path()), std::vector<std::string>{"f.txt"}) << option;
     }
 }
 
