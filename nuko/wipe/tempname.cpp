@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace nuko {
 
@@ -56,6 +57,26 @@ bool tempDirectory(std::string& directory) {
 
 void advanceCounter() { counter = counter == kLastCounter ? kFirstCounter : counter + 1; }
 
+// The directory, then the counter's eight digits with the first ones replaced by the prefix.
+std::string candidateName(const std::string& directory, std::string_view prefix) {
+    char digits[12];
+    std::snprintf(digits, sizeof digits, "%08lu", static_cast<unsigned long>(counter));
+    std::memcpy(digits, prefix.data(), prefix.size());
+    return directory + digits + ".tmp";
+}
+
+enum class Candidate { Free, Taken, Unusable };
+
+Candidate probe(const std::string& candidate) {
+    // The name ends up in a path buffer; one that does not fit is no name at all.
+    if (candidate.size() > std::size_t(kPathMax)) return Candidate::Unusable;
+    FILESTATUS3 status{};
+    const APIRET rc = DosQueryPathInfo(candidate.c_str(), FIL_STANDARD, &status, sizeof status);
+    if (rc == NO_ERROR) return Candidate::Taken;
+    if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND) return Candidate::Free;
+    return Candidate::Unusable;
+}
+
 }  // namespace
 
 void makeTempPrefix() {
@@ -74,20 +95,15 @@ std::string makeTempName(const char* prefix) {
     if (!tempDirectory(directory)) return {};
 
     const ULONG start = counter;
-    for (;;) {
-        advanceCounter();
-        if (counter == start) return {};
-        char digits[12];
-        std::snprintf(digits, sizeof digits, "%08lu", static_cast<unsigned long>(counter));
-        std::memcpy(digits, prefix, prefixLength);
-        std::string candidate = directory + digits + ".tmp";
-        // The name ends up in a path buffer; one that does not fit is no name at all.
-        if (candidate.size() > std::size_t(kPathMax)) return {};
-        FILESTATUS3 status{};
-        const APIRET rc = DosQueryPathInfo(candidate.c_str(), FIL_STANDARD, &status, sizeof status);
-        if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND) return candidate;
-        if (rc != NO_ERROR) return {};
+    for (advanceCounter(); counter != start; advanceCounter()) {
+        std::string candidate = candidateName(directory, std::string_view(prefix, prefixLength));
+        switch (probe(candidate)) {
+            case Candidate::Free: return candidate;
+            case Candidate::Taken: break;
+            case Candidate::Unusable: return {};
+        }
     }
+    return {};
 }
 
 }  // namespace nuko
