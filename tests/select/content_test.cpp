@@ -1,0 +1,250 @@
+// /A: strings and the content search of real files, through the layer on a mapped drive.
+#include "lists.h"
+#include "nuko/select/select.h"
+#include "support/harness.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace nuko;
+
+namespace {
+
+// The layer reads its drives once, so drive S: is mapped before the first test runs.
+class SearchDrive : public ::testing::Environment {
+public:
+    void SetUp() override {
+        dir_ = std::make_unique<support::TempDir>();
+        setenv("OS2_DRIVES", ("S=" + dir_->path()).c_str(), 1);
+    }
+    void TearDown() override { dir_.reset(); }
+    static const support::TempDir& dir() { return *dir_; }
+private:
+    static inline std::unique_ptr<support::TempDir> dir_;
+};
+
+[[maybe_unused]] auto* const kDrive = ::testing::AddGlobalTestEnvironment(new SearchDrive);
+
+// The file on the drive and its OS/2 name.
+std::string putFile(const std::string& name, std::string_view content) {
+    support::writeFile(SearchDrive::dir() / name, content);
+    return "S:\\" + name;
+}
+
+// Filler without any letter of the strings searched for.
+std::string filler(std::size_t length) { return std::string(length, '.'); }
+
+// The string placed at an offset of a file of the given size.
+std::string placed(std::size_t size, std::size_t offset, const std::string& string) {
+    std::string content = filler(size);
+    content.replace(offset, string.size(), string);
+    return content;
+}
+
+constexpr std::size_t kBlock = 256 * 1024;  // the reads of the search, a boundary to straddle
+const std::string kNeedle = "NEEDLE-0123456789";
+const std::string kLongest = std::string(254, 'L') + "!";  // 255 bytes
+
+struct ContentCase {
+    const char* what;
+    std::string content;
+    std::vector<std::string> strings;
+    bool found;
+};
+
+std::vector<ContentCase> contentCases() {
+    const std::string abc = "abc", bcd = "bcd";
+    return {
+        {"empty file", "", {"x"}, false},
+        {"shorter than the string", "NEEDLE", {kNeedle}, false},
+        {"exactly the string", kNeedle, {kNeedle}, true},
+        {"at the very start", kNeedle + filler(5000), {kNeedle}, true},
+        {"5 before 4096", placed(8192, 4091, kNeedle), {kNeedle}, true},
+        {"5 before 6144", placed(8192, 6139, kNeedle), {kNeedle}, true},
+        {"5 before 8192", placed(10000, 8187, kNeedle), {kNeedle}, true},
+        {"5 before a block", placed(2 * kBlock, kBlock - 5, kNeedle), {kNeedle}, true},
+        {"5 before the second block", placed(3 * kBlock, 2 * kBlock - 5, kNeedle), {kNeedle}, true},
+        {"one byte into the next block", placed(2 * kBlock, kBlock - kNeedle.size() + 1, kNeedle),
+         {kNeedle}, true},
+        {"255 bytes ending a block", placed(2 * kBlock, kBlock - 255, kLongest), {kLongest}, true},
+        {"255 bytes, last one in the next block", placed(2 * kBlock, kBlock - 254, kLongest),
+         {kLongest}, true},
+        {"255 bytes starting at a block's last byte", placed(2 * kBlock, kBlock - 1, kLongest),
+         {kLongest}, true},
+        {"ends a file of 4095", placed(4095, 4095 - kNeedle.size(), kNeedle), {kNeedle}, true},
+        {"ends a file of 4096", placed(4096, 4096 - kNeedle.size(), kNeedle), {kNeedle}, true},
+        {"ends a file of 6144", placed(6144, 6144 - kNeedle.size(), kNeedle), {kNeedle}, true},
+        {"ends a file of one block", placed(kBlock, kBlock - kNeedle.size(), kNeedle), {kNeedle},
+         true},
+        {"ends a file one past a block", placed(kBlock + 1, kBlock + 1 - kNeedle.size(), kNeedle),
+         {kNeedle}, true},
+        {"ends a file of two blocks", placed(2 * kBlock, 2 * kBlock - kNeedle.size(), kNeedle),
+         {kNeedle}, true},
+        {"cut by the end of the file", placed(6144, 6144 - kNeedle.size(), kNeedle).substr(0, 6143),
+         {kNeedle}, false},
+        {"absent from a large file", filler(3 * kBlock + 77), {kNeedle}, false},
+        {"overlapping strings", "abcd", {abc, bcd}, true},
+        {"overlapping strings, only the first there", "abc", {abc, bcd}, false},
+        {"in any order", "abcd", {bcd, abc}, true},
+        {"last string missing", "abcd", {abc, "xyz"}, false},
+        {"first near the end, second at the start",
+         "START" + placed(kBlock + 100, kBlock + 50, "END"), {"END", "START"}, true},
+        {"repeated first byte", "aaaaaab", {"aaab"}, true},
+        {"other case only", "say HELLO", {"Hello"}, false},
+        {"same case", "say Hello", {"Hello"}, true},
+        {"binary bytes", std::string("\x00\xff\x01", 3) + "\xfe\x80", {"\xfe\x80"}, true},
+    };
+}
+
+class ContentSearch : public SelectLists {};
+
+TEST_F(ContentSearch, FilesAreSearchedToAVerdict) {
+    int index = 0;
+    for (const ContentCase& c : contentCases()) {
+        SCOPED_TRACE(c.what);
+        releaseOptionLists();
+        setStartValues(1);
+        for (const std::string& string : c.strings) ASSERT_EQ(addSearchString(string.c_str()), Stored);
+        const std::string path = putFile("case" + std::to_string(index++) + ".bin", c.content);
+        short found = -7;
+        EXPECT_EQ(containsAllStrings(path.c_str(), found), Ok);
+        EXPECT_EQ(found, c.found ? 1 : 0);
+    }
+}
+
+TEST_F(ContentSearch, SearchFileFromTheCurrentPosition) {
+    const std::string path = putFile("position.bin", "xyz" + filler(100));
+    HFILE file = 0;
+    ULONG action = 0;
+    ASSERT_EQ(DosOpen(path.c_str(), &file, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+                      OPEN_ACCESS_READONLY | OPEN_SHARE_DENYWRITE, nullptr),
+              NO_ERROR);
+    EXPECT_EQ(searchFile(file, "xyz", 3), 0);
+    ULONGLONG position = 0;
+    ASSERT_EQ(DosSetFilePtr(file, 1, FILE_BEGIN, &position), NO_ERROR);
+    EXPECT_EQ(searchFile(file, "xyz", 3), -1);
+    ASSERT_EQ(DosSetFilePtr(file, 0, FILE_BEGIN, &position), NO_ERROR);
+    LxTestFailAllocation(1);
+    EXPECT_EQ(searchFile(file, "xyz", 3), -3);
+    EXPECT_EQ(DosClose(file), NO_ERROR);
+}
+
+TEST_F(ContentSearch, LongTextIsSearchedByItsFirst255Characters) {
+    std::string text;
+    for (int i = 0; text.size() < 300; ++i) text += std::to_string(i) + ",";
+    text.resize(300);
+    ASSERT_EQ(addSearchString(text.c_str()), Stored);
+    EXPECT_EQ(std::string(settings.searchStrings.entries[0].text), text.substr(0, 255));
+    const std::string path = putFile("cut.txt", "<" + text.substr(0, 255) + ">");
+    short found = 0;
+    EXPECT_EQ(containsAllStrings(path.c_str(), found), Ok);
+    EXPECT_EQ(found, 1);
+}
+
+TEST_F(ContentSearch, EmptyTextIsInvalidAndSeventeenthIsDropped) {
+    EXPECT_EQ(addSearchString(""), InvalidValue);
+    EXPECT_EQ(settings.searchStrings.count, 0);
+    for (int i = 0; i < kListCapacity; ++i)
+        ASSERT_EQ(addSearchString(("s" + std::to_string(i)).c_str()), Stored);
+    EXPECT_EQ(addSearchString("seventeenth"), Stored);
+    EXPECT_EQ(addSearchString(""), InvalidValue);
+    ASSERT_EQ(settings.searchStrings.count, kListCapacity);
+    EXPECT_STREQ(settings.searchStrings.entries[15].text, "s15");
+    // The dropped string asks nothing of a file.
+    const std::string path = putFile("sixteen.txt", "s0 s1 s2 s3 s4 s5 s6 s7 s8 s9 s10 s11 s12 s13 s14 s15");
+    short found = 0;
+    EXPECT_EQ(containsAllStrings(path.c_str(), found), Ok);
+    EXPECT_EQ(found, 1);
+}
+
+TEST_F(ContentSearch, NoMemoryForTheFirstString) {
+    LxTestFailAllocation(1);
+    EXPECT_EQ(addSearchString("x"), NoMemory);
+    EXPECT_EQ(settings.searchStrings.count, 0);
+    EXPECT_EQ(settings.searchStrings.entries, nullptr);
+}
+
+TEST_F(ContentSearch, UnsearchableFilesFail) {
+    ASSERT_EQ(addSearchString("x"), Stored);
+    support::makeDir(SearchDrive::dir() / "adir");
+    const std::string fifo = SearchDrive::dir() / "a.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string locked = putFile("locked.txt", "x");
+    ASSERT_EQ(chmod((SearchDrive::dir() / "locked.txt").c_str(), 0), 0);
+    const bool root = geteuid() == 0;
+    for (const char* path : {"S:\\missing.txt", "S:\\adir", "S:\\a.fifo", "S:\\locked.txt"}) {
+        if (root && std::strcmp(path, "S:\\locked.txt") == 0) continue;  // root reads it anyway
+        SCOPED_TRACE(path);
+        short found = 7;
+        EXPECT_EQ(containsAllStrings(path, found), Failed);
+        EXPECT_EQ(found, 0);
+    }
+}
+
+TEST_F(ContentSearch, NoMemoryForTheWindowFails) {
+    ASSERT_EQ(addSearchString("x"), Stored);
+    const std::string path = putFile("window.txt", "x");
+    LxTestFailAllocation(1);
+    short found = 7;
+    EXPECT_EQ(containsAllStrings(path.c_str(), found), Failed);
+    EXPECT_EQ(found, 0);
+}
+
+// Whether a read lease can be taken here, which is how the layer sees writers.
+bool leasesWork(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    const bool works = fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+    if (works) fcntl(fd, F_SETLEASE, F_UNLCK);
+    close(fd);
+    return works;
+}
+
+TEST_F(ContentSearch, FileOpenForWritingElsewhereIsSkipped) {
+    ASSERT_EQ(addSearchString("x"), Stored);
+    const std::string path = putFile("written.txt", "x marks the spot");
+    const std::string linuxPath = SearchDrive::dir() / "written.txt";
+    if (!leasesWork(linuxPath)) GTEST_SKIP() << "no read leases on this file system";
+
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        close(ready[0]);
+        close(release[1]);  // or the wait for the release never ends
+        const int fd = open(linuxPath.c_str(), O_WRONLY | O_APPEND);
+        char byte = fd >= 0 ? 'y' : 'n';
+        (void)!write(ready[1], &byte, 1);
+        (void)!read(release[0], &byte, 1);
+        _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 'y');
+    short found = 7;
+    const Result held = containsAllStrings(path.c_str(), found);
+    const short foundWhileHeld = found;
+    close(release[1]);
+    waitpid(writer, nullptr, 0);
+    close(ready[0]);
+    EXPECT_EQ(held, Failed);
+    EXPECT_EQ(foundWhileHeld, 0);
+    // Once the writer is gone the file is searched again.
+    EXPECT_EQ(containsAllStrings(path.c_str(), found), Ok);
+    EXPECT_EQ(found, 1);
+}
+
+}  // namespace

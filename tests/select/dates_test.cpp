@@ -1,0 +1,218 @@
+// /T: texts, the stamp comparison and the date test.
+#include "lists.h"
+#include "nuko/select/select.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace nuko;
+
+namespace {
+
+struct Stamp {
+    int year, month, day, hours, minutes, seconds;
+};
+
+FDATE dateOf(const Stamp& s) {
+    FDATE d = makeDate(0);
+    d.year = USHORT(s.year - 1980);
+    d.month = USHORT(s.month);
+    d.day = USHORT(s.day);
+    return d;
+}
+
+FTIME timeOf(const Stamp& s) {
+    FTIME t = makeTime(0);
+    t.hours = USHORT(s.hours);
+    t.minutes = USHORT(s.minutes);
+    t.twosecs = USHORT(s.seconds / 2);
+    return t;
+}
+
+struct DateCase {
+    const char* text;  // after "/T:"
+    ParseCode code;
+    const char* op;    // the stored condition, when stored
+    Stamp point;
+};
+
+const DateCase kDateCases[] = {
+    {"2001", Stored, "LT", {2001, 1, 1, 0, 0, 0}},
+    {"lt2001-5", Stored, "LT", {2001, 5, 1, 0, 0, 0}},
+    {"LT2001-05", Stored, "LT", {2001, 5, 1, 0, 0, 0}},
+    {"2001-05-01", Stored, "LT", {2001, 5, 1, 0, 0, 0}},
+    {"le2001", Stored, "LE", {2001, 1, 1, 0, 0, 0}},
+    {"gT2001", Stored, "GT", {2001, 1, 1, 0, 0, 0}},
+    {"Ge2001", Stored, "GE", {2001, 1, 1, 0, 0, 0}},
+    {"eq2001", Stored, "EQ", {2001, 1, 1, 0, 0, 0}},
+    {"NE2001", Stored, "NE", {2001, 1, 1, 0, 0, 0}},
+    {"EQ2001-05-01-12-30", Stored, "EQ", {2001, 5, 1, 12, 30, 0}},
+    {"2107-12-31-23-59", Stored, "LT", {2107, 12, 31, 23, 59, 0}},
+    {"1980", Stored, "LT", {1980, 1, 1, 0, 0, 0}},
+    {"2001-02-31", Stored, "LT", {2001, 2, 31, 0, 0, 0}},
+    {"2001--05", Stored, "LT", {2001, 5, 1, 0, 0, 0}},
+    {"-2001-05", Stored, "LT", {2001, 5, 1, 0, 0, 0}},
+    {"2001-05-", Stored, "LT", {2001, 5, 1, 0, 0, 0}},
+    {"2001.05.01:12-30", Stored, "LT", {2001, 5, 1, 12, 30, 0}},
+    {"2001-5-1-1-1-45", Stored, "LT", {2001, 5, 1, 1, 1, 0}},
+    {"2001-5-1-1-1-xy", Stored, "LT", {2001, 5, 1, 1, 1, 0}},
+    {"2108", YearOutOfRange, "", {}},
+    {"1979", YearOutOfRange, "", {}},
+    {"0", YearOutOfRange, "", {}},
+    {"0001", YearOutOfRange, "", {}},
+    {"GE0", YearOutOfRange, "", {}},
+    {"12345", InvalidValue, "", {}},
+    {"02001", InvalidValue, "", {}},
+    {"20O1", InvalidValue, "", {}},
+    {"2001x", InvalidValue, "", {}},
+    {"2001-13", InvalidValue, "", {}},
+    {"2001-00", InvalidValue, "", {}},
+    {"2001-5-0", InvalidValue, "", {}},
+    {"2001-5-32", InvalidValue, "", {}},
+    {"2001-5-1-24", InvalidValue, "", {}},
+    {"2001-5-1-1-60", InvalidValue, "", {}},
+    {"2001-005", InvalidValue, "", {}},
+    {"2001-+5", InvalidValue, "", {}},
+    {"", InvalidValue, "", {}},
+    {"GE", InvalidValue, "", {}},
+    {"---", InvalidValue, "", {}},
+    {"XY2001", InvalidValue, "", {}},
+    {"2001-05-01-12-30-45", InvalidValue, "", {}},
+    {"GE2001-05-01-12-30", Stored, "GE", {2001, 5, 1, 12, 30, 0}},  // 16 after the operator
+    {"2001-05-01-12-30-", InvalidValue, "", {}},                    // 17
+};
+
+class DateConditions : public SelectLists {};
+
+TEST_F(DateConditions, OptionTextsGiveTheirCodeAndCondition) {
+    for (const DateCase& c : kDateCases) {
+        SCOPED_TRACE(std::string("/T:") + c.text);
+        releaseOptionLists();
+        setStartValues(1);
+        ASSERT_EQ(addDateCondition(c.text), c.code);
+        const auto& list = settings.dateConditions;
+        if (c.code != Stored) {
+            EXPECT_EQ(list.count, 0);
+            continue;
+        }
+        ASSERT_EQ(list.count, 1);
+        EXPECT_STREQ(list.entries[0].op, c.op);
+        EXPECT_EQ(dateWord(list.entries[0].date), dateWord(dateOf(c.point)));
+        EXPECT_EQ(timeWord(list.entries[0].time), timeWord(timeOf(c.point)));
+    }
+}
+
+TEST_F(DateConditions, ParseDateTextTellsInvalidFromOutOfRange) {
+    FDATE date;
+    FTIME time;
+    EXPECT_EQ(parseDateText("2001-5", date, time), 0);
+    EXPECT_EQ(parseDateText("12345", date, time), -1);
+    EXPECT_EQ(parseDateText("1979", date, time), -2);
+    EXPECT_EQ(parseDateText("2001-13", date, time), -1);
+    EXPECT_EQ(parseDateText("LT2001", date, time), -1);  // the operator is not its business
+}
+
+TEST_F(DateConditions, SeventeenthIsDroppedButStillChecked) {
+    for (int i = 0; i < kListCapacity; ++i) ASSERT_EQ(addDateCondition("GE2001"), Stored);
+    EXPECT_EQ(addDateCondition("LT1990"), Stored);
+    EXPECT_EQ(addDateCondition("2001-13"), InvalidValue);
+    EXPECT_EQ(addDateCondition("2108"), YearOutOfRange);
+    ASSERT_EQ(settings.dateConditions.count, kListCapacity);
+    EXPECT_STREQ(settings.dateConditions.entries[15].op, "GE");
+}
+
+TEST_F(DateConditions, NoMemoryForTheFirstCondition) {
+    LxTestFailAllocation(1);
+    EXPECT_EQ(addDateCondition("2001"), NoMemory);
+    EXPECT_EQ(settings.dateConditions.count, 0);
+    EXPECT_EQ(settings.dateConditions.entries, nullptr);
+    EXPECT_EQ(addDateCondition("2001"), Stored);
+    // Only the first condition allocates.
+    LxTestFailAllocation(1);
+    EXPECT_EQ(addDateCondition("2002"), Stored);
+    EXPECT_EQ(settings.dateConditions.count, 2);
+}
+
+struct StampCase {
+    Stamp file, point;
+    int expected;
+};
+
+const StampCase kStampCases[] = {
+    {{2001, 5, 1, 12, 30, 0}, {2001, 5, 1, 12, 30, 0}, 0},
+    {{2001, 5, 1, 12, 30, 58}, {2001, 5, 1, 12, 30, 0}, 0},  // seconds never count
+    {{2000, 12, 31, 23, 59, 58}, {2001, 1, 1, 0, 0, 0}, -1},
+    {{2001, 1, 1, 0, 0, 0}, {2000, 12, 31, 23, 59, 0}, 1},
+    {{2001, 6, 1, 0, 0, 0}, {2001, 5, 31, 23, 59, 0}, 1},
+    {{2001, 5, 2, 0, 0, 0}, {2001, 5, 1, 23, 59, 0}, 1},
+    {{2001, 5, 1, 11, 59, 0}, {2001, 5, 1, 12, 0, 0}, -1},
+    {{2001, 5, 1, 12, 31, 0}, {2001, 5, 1, 12, 30, 0}, 1},
+    {{2107, 12, 31, 23, 59, 58}, {1980, 1, 1, 0, 0, 0}, 1},
+};
+
+TEST(CompareStamp, OrdersByFieldDownToTheMinute) {
+    for (const StampCase& c : kStampCases) {
+        SCOPED_TRACE(testing::Message() << c.file.year << '-' << c.file.month << '-' << c.file.day
+                                        << ' ' << c.file.hours << ':' << c.file.minutes);
+        EXPECT_EQ(compareStamp(dateOf(c.file), timeOf(c.file), dateOf(c.point), timeOf(c.point)),
+                  c.expected);
+        EXPECT_EQ(compareStamp(dateOf(c.point), timeOf(c.point), dateOf(c.file), timeOf(c.file)),
+                  -c.expected);
+    }
+}
+
+TEST(CompareStamp, AllZeroDateIsEarlierThanEveryPoint) {
+    const Stamp first{1980, 1, 1, 0, 0, 0};
+    EXPECT_EQ(compareStamp(makeDate(0), makeTime(0), dateOf(first), timeOf(first)), -1);
+}
+
+struct MatchCase {
+    std::vector<const char*> conditions;
+    Stamp file;
+    bool expected;
+};
+
+const MatchCase kMatchCases[] = {
+    {{}, {2001, 1, 1, 0, 0, 0}, true},
+    {{"2001"}, {2000, 12, 31, 23, 59, 58}, true},
+    {{"2001"}, {2001, 1, 1, 0, 0, 0}, false},
+    {{"LE2001"}, {2001, 1, 1, 0, 0, 30}, true},
+    {{"LE2001"}, {2001, 1, 1, 0, 1, 0}, false},
+    {{"GT2001"}, {2001, 1, 1, 0, 0, 58}, false},
+    {{"GT2001"}, {2001, 1, 1, 0, 1, 0}, true},
+    {{"NE2001"}, {2001, 1, 1, 0, 0, 40}, false},
+    {{"NE2001"}, {2001, 1, 1, 0, 1, 0}, true},
+    {{"EQ2001-05-01"}, {2001, 5, 1, 0, 0, 58}, true},
+    {{"EQ2001-05-01"}, {2001, 5, 1, 0, 1, 0}, false},
+    {{"EQ2001-05-01-12-30"}, {2001, 5, 1, 12, 30, 58}, true},
+    {{"GE2001", "LT2002"}, {2000, 12, 31, 23, 59, 58}, false},
+    {{"GE2001", "LT2002"}, {2001, 1, 1, 0, 0, 0}, true},
+    {{"GE2001", "LT2002"}, {2001, 12, 31, 23, 59, 58}, true},
+    {{"GE2001", "LT2002"}, {2002, 1, 1, 0, 0, 0}, false},
+    {{"LT2002", "GE2001", "NE2001-06-15-08-00"}, {2001, 6, 15, 8, 0, 10}, false},
+    {{"LT2002", "GE2001", "NE2001-06-15-08-00"}, {2001, 6, 15, 8, 1, 0}, true},
+};
+
+TEST_F(DateConditions, EveryConditionMustHold) {
+    for (const MatchCase& c : kMatchCases) {
+        releaseOptionLists();
+        setStartValues(1);
+        std::string trace;
+        for (const char* text : c.conditions) {
+            trace += std::string(" /T:") + text;
+            ASSERT_EQ(addDateCondition(text), Stored);
+        }
+        SCOPED_TRACE(trace);
+        EXPECT_EQ(matchDates(dateOf(c.file), timeOf(c.file)), c.expected);
+    }
+}
+
+TEST_F(DateConditions, AllZeroDatePassesOnlyLowerBounds) {
+    ASSERT_EQ(addDateCondition("LT1980-01-01-00-01"), Stored);
+    EXPECT_TRUE(matchDates(makeDate(0), makeTime(0)));
+    ASSERT_EQ(addDateCondition("GE1980"), Stored);
+    EXPECT_FALSE(matchDates(makeDate(0), makeTime(0)));
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// /U: texts and the exclusion test of file names.
+#include "lists.h"
+#include "nuko/select/select.h"
+
+#include <string>
+#include <vector>
+
+using namespace nuko;
+
+namespace {
+
+struct PatternCode {
+    std::string text;  // after "/U:"
+    ParseCode code;
+};
+
+const PatternCode kPatternCodes[] = {
+    {"README.TXT", Stored},
+    {"*.BAK", Stored},
+    {"*", Stored},
+    {"TMP*", Stored},
+    {"abc.", Stored},
+    {"C:X.TXT", PatternHasPath},
+    {"SUB\\X.TXT", PatternHasPath},
+    {"..", PatternHasPath},
+    {".", PatternHasPath},
+    {"X\\", PatternHasPath},
+    {"\\X", PatternHasPath},
+    {".txt", InvalidValue},
+    {"", InvalidValue},
+    {std::string(256, 'a'), PatternTooLong},
+    {std::string(250, 'a') + "." + std::string(256, 'b'), PatternTooLong},
+    {std::string(255, 'a'), Stored},
+};
+
+class ExcludePatterns : public SelectLists {};
+
+TEST_F(ExcludePatterns, OptionTextsGiveTheirCode) {
+    for (const PatternCode& c : kPatternCodes) {
+        SCOPED_TRACE("/U:" + c.text);
+        releaseOptionLists();
+        setStartValues(1);
+        ASSERT_EQ(addExcludePattern(c.text.c_str()), c.code);
+        EXPECT_EQ(settings.excludePatterns.count, c.code == Stored ? 1 : 0);
+    }
+}
+
+TEST_F(ExcludePatterns, StoredAsTypedAndCutTo254) {
+    ASSERT_EQ(addExcludePattern("ReadMe.Txt"), Stored);
+    const std::string longName(255, 'q');
+    ASSERT_EQ(addExcludePattern(longName.c_str()), Stored);
+    EXPECT_STREQ(settings.excludePatterns.entries[0].text, "ReadMe.Txt");
+    EXPECT_EQ(settings.excludePatterns.entries[1].text, longName.substr(0, 254));
+}
+
+TEST_F(ExcludePatterns, SeventeenthIsRefusedEvenWhenValid) {
+    for (int i = 0; i < kListCapacity; ++i) ASSERT_EQ(addExcludePattern("*.BAK"), Stored);
+    EXPECT_EQ(addExcludePattern("*.OLD"), TooManyPatterns);
+    EXPECT_EQ(addExcludePattern("C:\\X"), TooManyPatterns);  // before the text is looked at
+    EXPECT_EQ(settings.excludePatterns.count, kListCapacity);
+}
+
+TEST_F(ExcludePatterns, NoMemoryForTheFirstPattern) {
+    LxTestFailAllocation(1);
+    EXPECT_EQ(addExcludePattern("*.BAK"), NoMemory);
+    EXPECT_EQ(settings.excludePatterns.count, 0);
+    EXPECT_EQ(settings.excludePatterns.entries, nullptr);
+}
+
+struct NameCase {
+    std::vector<const char*> patterns;
+    const char* name;
+    bool excluded;
+};
+
+const NameCase kNameCases[] = {
+    {{"README.TXT"}, "readme.txt", true},
+    {{"README.TXT"}, "README.TXT", true},
+    {{"README.TXT"}, "README.TXT.OLD", false},
+    {{"README"}, "README.TXT", false},
+    {{"*.BAK"}, "Notes.bak", true},
+    {{"*.BAK"}, "Notes.txt", false},
+    {{"*.BAK"}, "Notes.bak1", false},
+    {{"*"}, "anything at all.x", true},
+    {{"*"}, "README", true},
+    {{"DATA?.DAT"}, "data7.dat", true},
+    {{"DATA?.DAT"}, "file7.dat", false},
+    {{"TMP*"}, "tmp0001", true},
+    {{"TMP*"}, "xtmp0001", false},
+    {{"*.TXT", "*.BAK"}, "old.bak", true},
+    {{"*.TXT", "*.BAK"}, "old.doc", false},
+    {{"a.txt"}, "\xc4.txt", false},  // only A to Z are folded
+    {{"\xe4.txt"}, "\xc4.txt", false},
+};
+
+TEST_F(ExcludePatterns, NamesMatchedWithoutRegardToCase) {
+    for (const NameCase& c : kNameCases) {
+        releaseOptionLists();
+        setStartValues(1);
+        std::string trace = std::string("file ") + c.name;
+        for (const char* pattern : c.patterns) {
+            trace += std::string(" /U:") + pattern;
+            ASSERT_EQ(addExcludePattern(pattern), Stored);
+        }
+        SCOPED_TRACE(trace);
+        EXPECT_EQ(isExcluded((std::string("C:\\WORK\\SUB\\") + c.name).c_str()), c.excluded);
+    }
+}
+
+TEST_F(ExcludePatterns, OnlyTheNameAfterTheLastBackslashCounts) {
+    ASSERT_EQ(addExcludePattern("*"), Stored);
+    EXPECT_TRUE(isExcluded("C:\\x"));
+    EXPECT_FALSE(isExcluded("C:\\WORK\\"));  // no name
+    EXPECT_FALSE(isExcluded("C:x"));         // no backslash
+}
+
+// A pattern whose edit of a long name cannot fit must not keep the patterns after it from
+// protecting the file.
+TEST_F(ExcludePatterns, FailingEditDoesNotStopTheLaterPatterns) {
+    const std::string name = std::string(246, 'n') + ".bak";
+    const std::string overflowing = "*" + std::string(253, 'Z');
+    BYTE scratch[kPathBuffer];
+    ASSERT_NE(DosEditName(1, name.c_str(), overflowing.c_str(), scratch, sizeof scratch),
+              NO_ERROR);
+    ASSERT_EQ(addExcludePattern(overflowing.c_str()), Stored);
+    ASSERT_EQ(addExcludePattern("*.BAK"), Stored);
+    EXPECT_TRUE(isExcluded(("C:\\" + name).c_str()));
+}
+
+}  // namespace
