@@ -1,0 +1,34 @@
+// A key pressed while a large file is searched brings up the abort question.
+#include "files.h"
+
+namespace {
+
+TEST(AbortDuringSearch, NoGoesOnAndYesEndsTheRunWithTheFileKept) {
+    support::TempDir drive;
+    // Gigabytes of zeros without the string: the search outlasts the whole dialogue.
+    selecte2e::makeSparse(drive / "big.bin", off_t(16) << 30);
+    support::RunOptions options;
+    options.cwd = drive.path();
+    options.env = {{"OS2_DRIVES", "C=" + drive.path()}};
+    support::Pty nuko(support::kNuko, {"big.bin", "/A:x"}, options);
+
+    const std::string start =
+        "\r\n  Deleting files\r\n    big.bin\r\n  Start deletion ([Y]es [N]o) -> ";
+    const std::string question = "\rAbort NUKO ([Y]es [N]o) -> ";
+    ASSERT_TRUE(nuko.waitFor(start)) << nuko.output();
+    nuko.send("y");
+    ASSERT_TRUE(nuko.waitFor(start + "y\r\n\r\n")) << nuko.output();
+    nuko.send(" ");
+    ASSERT_TRUE(nuko.waitFor(question)) << nuko.output();
+    nuko.send("n");
+    ASSERT_TRUE(nuko.waitFor(question + "n\r\n")) << nuko.output();
+    nuko.send("q");
+    ASSERT_TRUE(nuko.waitFor(question + "n\r\n" + question)) << nuko.output();
+    nuko.send("y");
+
+    EXPECT_EQ(nuko.wait(), 0);
+    EXPECT_EQ(nuko.output(), start + "y\r\n\r\n" + question + "n\r\n" + question + "y\r\n");
+    EXPECT_TRUE(support::exists(drive / "big.bin"));
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// A file of more than 4294967295 bytes is greater than every /B: bound.
+#include "files.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct LargeCase {
+    const char* option;
+    std::vector<std::string> deleted;
+};
+
+const LargeCase kCases[] = {
+    {"/B:GT4294967295", {"huge.bin"}},
+    {"/B:GE4294967295", {"huge.bin"}},
+    {"/B:4294967295", {"small.bin"}},
+    {"/B:LE4294967295", {"small.bin"}},
+    {"/B:EQ1073741824", {}},  // the low 32 bits of 5 GiB
+    {"/B:NE4294967295", {"huge.bin", "small.bin"}},
+};
+
+TEST(LargeFiles, SizeBeyond32BitsExceedsEveryBound) {
+    for (const LargeCase& c : kCases) {
+        SCOPED_TRACE(c.option);
+        support::TempDir drive;
+        selecte2e::makeSparse(drive / "huge.bin", off_t(5) << 30);
+        support::writeFile(drive / "small.bin", "ten bytes!");
+
+        const support::RunResult result = support::runOnDrive(
+            support::kNuko, drive, {"huge.bin", "small.bin", c.option, "/N"});
+
+        EXPECT_EQ(result.out, selecte2e::deletedOutput(c.deleted));
+        for (const char* name : {"huge.bin", "small.bin"}) {
+            const bool deleted =
+                std::find(c.deleted.begin(), c.deleted.end(), name) != c.deleted.end();
+            EXPECT_EQ(support::exists(drive / name), !deleted) << name;
+        }
+    }
+}
+
+}  // namespace
