@@ -121,10 +121,14 @@ bool checkLengthAndDirectory() {
     FILESTATUS3 status{};
     if (DosQueryPathInfo(full, FIL_STANDARD, &status, sizeof status) == NO_ERROR &&
         (status.attrFile & FILE_DIRECTORY) != 0) {
-        std::strcat(target.dirPart, target.mask);
+        // Fits: the full path above is shorter than kPathBuffer.
+        std::size_t length = std::strlen(target.dirPart);
+        const std::size_t maskLength = std::strlen(target.mask);
+        std::memcpy(target.dirPart + length, target.mask, maskLength);
+        length += maskLength;
         // "sub\" already ends in its separator; a doubled one would show as sub\\A.TXT.
-        const std::size_t length = std::strlen(target.dirPart);
-        if (length == 0 || target.dirPart[length - 1] != '\\') std::strcat(target.dirPart, "\\");
+        if (length == 0 || target.dirPart[length - 1] != '\\') target.dirPart[length++] = '\\';
+        target.dirPart[length] = '\0';
         std::strcpy(target.mask, "*");
     }
     std::snprintf(target.searchDir, sizeof target.searchDir, "%s%s", target.drive, target.dirPart);

@@ -11,7 +11,7 @@ namespace {
 // Off HPFS, rename-move gives each file its temporary name in its own directory.
 void pointTmpHere(const char* path) {
     if (settings.renameMove != 1 || std::strcmp(target.fsName, "HPFS") == 0) return;
-    std::snprintf(target.tmpSetting, sizeof target.tmpSetting, "TMP=%s", path);
+    std::snprintf(target.tmpSetting, sizeof target.tmpSetting, "TMP=%.*s", kPathMax, path);
     if (LxPutEnv(target.tmpSetting) != NO_ERROR) {
         settings.renameMove = 0;
         settings.overwrite = 1;
