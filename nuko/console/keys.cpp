@@ -51,6 +51,9 @@ int keyFromRecord(const KBDKEYINFO& key) {
 
 int readFromKeyboard(bool wait) {
     RawKeyboard raw;
+    // Shown only once the keyboard is raw, so that a key typed the moment the question appears
+    // is neither echoed nor held back for a line.
+    if (wait) std::fflush(stdout);
     for (int failures = 0;;) {
         KBDKEYINFO key{};
         if (KbdCharIn(&key, wait ? IO_WAIT : IO_NOWAIT, kKeyboard) != NO_ERROR) {
@@ -65,7 +68,6 @@ int readFromKeyboard(bool wait) {
 }  // namespace
 
 int readKey(bool wait) {
-    if (wait) std::fflush(stdout);
     if (pendingCode != kNoKey) {
         const int code = pendingCode;
         pendingCode = kNoKey;

@@ -1,0 +1,341 @@
+// The dialogue in-process. Each case runs in a child process of its own, with standard input
+// a pipe or a pseudo-terminal holding the keys and standard output a pipe, so that the
+// keyboard layer starts afresh for every case.
+#include "nuko/console/console.h"
+#include "nuko/run/state.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum class Input { Pipe, Terminal };
+
+struct Exchange {
+    std::string output;
+    int result = -1;  // what the work returned, as the child's exit status
+};
+
+void writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n <= 0) return;
+        bytes.remove_prefix(size_t(n));
+    }
+}
+
+std::string readAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        text.append(buffer, size_t(n));
+    }
+    return text;
+}
+
+// Runs the work with the keys waiting on standard input. On a pipe the input then ends; on a
+// terminal it stays open until the work is done.
+Exchange inChild(Input input, std::string_view keys, const std::function<int()>& work) {
+    int keyboard[2];  // [0] the child's standard input, [1] where the keys are written
+    if (input == Input::Pipe) {
+        if (::pipe(keyboard) != 0) ADD_FAILURE() << "pipe";
+    } else {
+        if (::openpty(&keyboard[1], &keyboard[0], nullptr, nullptr, nullptr) != 0)
+            ADD_FAILURE() << "openpty";
+        termios raw{};
+        ::tcgetattr(keyboard[0], &raw);
+        ::cfmakeraw(&raw);
+        ::tcsetattr(keyboard[0], TCSANOW, &raw);
+    }
+    int output[2];
+    if (::pipe(output) != 0) ADD_FAILURE() << "pipe";
+    std::fflush(stdout);
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(keyboard[0], 0);
+        ::dup2(output[1], 1);
+        ::close(keyboard[1]);
+        ::close(output[0]);
+        const int result = work();
+        std::fflush(stdout);
+        ::_exit(result);
+    }
+    ::close(keyboard[0]);
+    ::close(output[1]);
+    writeAll(keyboard[1], keys);
+    if (input == Input::Pipe) ::close(keyboard[1]);
+
+    Exchange exchange;
+    exchange.output = readAll(output[0]);
+    ::close(output[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (input == Input::Terminal) ::close(keyboard[1]);
+    exchange.result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return exchange;
+}
+
+int answerCode(nuko::PromptAnswer answer) { return int(answer); }
+
+// ---------------------------------------------------------------------------------------------
+// Single keys
+// ---------------------------------------------------------------------------------------------
+
+// The codes of successive waiting reads, written out as numbers.
+std::function<int()> readCodes(int count) {
+    return [count] {
+        for (int i = 0; i < count; ++i) std::printf("%d ", nuko::readKey(true));
+        return 0;
+    };
+}
+
+TEST(ReadKey, PipeBytesAreKeysAndEndOfInputFails) {
+    EXPECT_EQ(inChild(Input::Pipe, "y\r\x1b", readCodes(5)).output, "121 13 27 -1 -1 ");
+}
+
+TEST(ReadKey, ExtendedKeyGivesZeroThenItsScanCode) {
+    struct Case {
+        const char* keys;
+        const char* codes;
+    } cases[] = {
+        {"\x1bOPq", "0 59 113 "},     // F1
+        {"\x1b[18~q", "0 65 113 "},   // F7: scan code of "A"
+        {"\x1b[17;2~q", "0 89 113 "}, // Shift+F6: scan code of "Y"
+        {"\x1b[Aq", "0 72 113 "},     // Up
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codes);
+        EXPECT_EQ(inChild(Input::Terminal, c.keys, readCodes(3)).output, c.codes);
+    }
+}
+
+TEST(ReadKey, PollFindsNothingOnAPipeAndLeavesTheKeysThere) {
+    const Exchange e = inChild(Input::Pipe, "k", [] {
+        std::printf("%d %d ", nuko::readKey(false), nuko::readKey(true));
+        return 0;
+    });
+    EXPECT_EQ(e.output, "-1 107 ");
+}
+
+TEST(WaitForKey, AnExtendedKeyIsOnePress) {
+    const Exchange e = inChild(Input::Terminal, "\x1bOPz", [] {
+        nuko::waitForKey();
+        std::printf("%d", nuko::readKey(true));
+        return 0;
+    });
+    EXPECT_EQ(e.output, "122");
+}
+
+TEST(WaitForKey, ReturnsAtEndOfInput) {
+    const Exchange e = inChild(Input::Pipe, "", [] {
+        nuko::waitForKey();
+        nuko::waitForKey();
+        return 7;
+    });
+    EXPECT_EQ(e.result, 7);
+    EXPECT_EQ(e.output, "");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Prompts
+// ---------------------------------------------------------------------------------------------
+
+struct PromptCase {
+    Input input;
+    const char* keys;
+    int answer;
+    const char* output;
+};
+
+TEST(AskYesNo, OnlyTheLettersAnswerAndTheAcceptedOneIsEchoed) {
+    const PromptCase cases[] = {
+        {Input::Pipe, "y", 1, "y\n"},
+        {Input::Pipe, "Y", 1, "Y\n"},
+        {Input::Pipe, "n", 0, "n\n"},
+        {Input::Pipe, "\r\n 1\x1b" "aLN", 0, "N\n"},
+        {Input::Pipe, "", 0, "\n"},
+        {Input::Pipe, "x7\r", 0, "\n"},
+        {Input::Terminal, "\x1b[17;2~y", 1, "y\n"},
+        {Input::Terminal, "\x1b[17;2~\x1b[B\rn", 0, "n\n"},
+    };
+    for (const PromptCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.keys)));
+        const Exchange e = inChild(c.input, c.keys, [] { return int(nuko::askYesNo()); });
+        EXPECT_EQ(e.result, c.answer);
+        EXPECT_EQ(e.output, c.output);
+    }
+}
+
+TEST(AskFourWay, LettersGiveTheirAnswersEndOfInputAborts) {
+    using nuko::PromptAnswer;
+    const PromptCase cases[] = {
+        {Input::Pipe, "y", answerCode(PromptAnswer::Yes), "y\n"},
+        {Input::Pipe, "N", answerCode(PromptAnswer::No), "N\n"},
+        {Input::Pipe, "l", answerCode(PromptAnswer::All), "l\n"},
+        {Input::Pipe, "L", answerCode(PromptAnswer::All), "L\n"},
+        {Input::Pipe, "a", answerCode(PromptAnswer::Abort), "a\n"},
+        {Input::Pipe, "\r09xq-A", answerCode(PromptAnswer::Abort), "A\n"},
+        {Input::Pipe, "", answerCode(PromptAnswer::Abort), "\n"},
+        {Input::Pipe, "\r\r", answerCode(PromptAnswer::Abort), "\n"},
+        {Input::Terminal, "\x1b[18~n", answerCode(PromptAnswer::No), "n\n"},
+        {Input::Terminal, "\x1b[[A\x1b[1~y", answerCode(PromptAnswer::Yes), "y\n"},
+    };
+    for (const PromptCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.keys)));
+        const Exchange e = inChild(c.input, c.keys, [] { return int(nuko::askFourWay()); });
+        EXPECT_EQ(e.result, c.answer);
+        EXPECT_EQ(e.output, c.output);
+    }
+}
+
+TEST(AskDeleteFile, ShowsThePathTheWayTheNameWasGiven) {
+    struct Case {
+        const char* displayDrive;
+        LONG displayOffset;
+        bool eaMode;
+        const char* output;
+    } cases[] = {
+        {"", 8, false, "Delete file sub\\A.TXT ([Y]es [N]o A[l]l [A]bort) -> y\n"},
+        {"C:", 2, false, "Delete file C:\\WORK\\sub\\A.TXT ([Y]es [N]o A[l]l [A]bort) -> y\n"},
+        {"", 2, true,
+         "Delete extended attribute(s) of file \\WORK\\sub\\A.TXT ([Y]es [N]o A[l]l [A]bort) -> y\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        const Exchange e = inChild(Input::Pipe, "y", [&c] {
+            std::snprintf(nuko::target.displayDrive, sizeof nuko::target.displayDrive, "%s",
+                          c.displayDrive);
+            nuko::target.displayOffset = c.displayOffset;
+            if (c.eaMode) nuko::settings.filePrompt = nuko::kFilePromptEa;
+            return int(nuko::askDeleteFile("C:\\WORK\\sub\\A.TXT"));
+        });
+        EXPECT_EQ(e.result, answerCode(nuko::PromptAnswer::Yes));
+        EXPECT_EQ(e.output, c.output);
+    }
+}
+
+TEST(AskRemoveDir, AsksForTheDirectory) {
+    const Exchange e = inChild(Input::Pipe, "l", [] {
+        nuko::target.displayOffset = 8;
+        return int(nuko::askRemoveDir("C:\\WORK\\old%s"));
+    });
+    EXPECT_EQ(e.result, answerCode(nuko::PromptAnswer::All));
+    EXPECT_EQ(e.output, "Remove directory old%s ([Y]es [N]o A[l]l [A]bort) -> l\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The abort check (the question itself is shown through a terminal in dialogue_e2e)
+// ---------------------------------------------------------------------------------------------
+
+TEST(CheckAbortKey, NoKeyPressedMeansGoOnWithoutAWord) {
+    const Exchange e = inChild(Input::Pipe, "y", [] {
+        const bool stop = nuko::checkAbortKey();
+        return stop ? 2 : int(nuko::askYesNo());
+    });
+    EXPECT_EQ(e.result, 1);  // the "y" was left for the prompt
+    EXPECT_EQ(e.output, "y\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The start confirmation
+// ---------------------------------------------------------------------------------------------
+
+struct StartCase {
+    std::vector<std::string> names;
+    bool recurse;
+    short eaCount;
+    const char* output;
+};
+
+TEST(ConfirmStart, ListsNamesThenListsThenAsks) {
+    const StartCase cases[] = {
+        {{"a.txt", "sub\\*.tmp"}, false, 0,
+         "\n  Deleting files\n    a.txt\n    sub\\*.tmp\n  Start deletion ([Y]es [N]o) -> y\n"},
+        {{"@one.lst", "a.txt", "@two.lst", "b%s.txt"}, false, 0,
+         "\n  Deleting files\n    a.txt\n    b%s.txt\n"
+         "  Reading files from\n    @one.lst\n    @two.lst\n"
+         "  Start deletion ([Y]es [N]o) -> y\n"},
+        {{"@one.lst"}, true, 0,
+         "  Reading files from\n    @one.lst\n"
+         "  WARNING: deletion will affect files in subdirectories\n"
+         "  Start deletion ([Y]es [N]o) -> y\n"},
+        {{"a.txt"}, false, -1,
+         "\n  Deleting extended attributes of files\n    a.txt\n  Start deletion ([Y]es [N]o) -> y\n"},
+        {{"a.txt", "@x"}, true, 2,
+         "\n  Deleting extended attributes of files\n    a.txt\n  Reading files from\n    @x\n"
+         "  WARNING: deletion will affect files in subdirectories\n"
+         "  Start deletion ([Y]es [N]o) -> y\n"},
+    };
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE(c.output);
+        const Exchange e = inChild(Input::Pipe, "y", [&c] {
+            std::vector<std::string> args{"nuko"};
+            args.insert(args.end(), c.names.begin(), c.names.end());
+            args.push_back("/Q");  // an option: never listed
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            nuko::runControl.firstOptionIndex = short(args.size() - 1);
+            nuko::settings.recurse = c.recurse ? 1 : 0;
+            nuko::settings.eaNames.count = c.eaCount;
+            return int(nuko::confirmStart(argv.data()));
+        });
+        EXPECT_EQ(e.result, 1);
+        EXPECT_EQ(e.output, c.output);
+    }
+}
+
+TEST(ConfirmStart, AnswerNoOrEndOfInputDoesNotStart) {
+    for (const char* keys : {"\r5n", ""}) {
+        const Exchange e = inChild(Input::Pipe, keys, [] {
+            char* argv[] = {const_cast<char*>("nuko"), const_cast<char*>("a"), nullptr};
+            nuko::runControl.firstOptionIndex = 2;
+            return int(nuko::confirmStart(argv));
+        });
+        EXPECT_EQ(e.result, 0);
+        EXPECT_EQ(e.output, std::string("\n  Deleting files\n    a\n  Start deletion ([Y]es [N]o) -> ") +
+                                (*keys ? "n\n" : "\n"));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The path error line
+// ---------------------------------------------------------------------------------------------
+
+TEST(PrintPathError, TextsArePrintedLiterallyAndJoined) {
+    struct Case {
+        std::function<void()> call;
+        const char* output;
+    } cases[] = {
+        {[] { nuko::printPathError("ERROR: path or filename too long: ", {}); },
+         "ERROR: path or filename too long: \n"},
+        {[] { nuko::printPathError("ERROR: path or filename too long: ", {"a%s%d%n.txt"}); },
+         "ERROR: path or filename too long: a%s%d%n.txt\n"},
+        {[] { nuko::printPathError("ERROR: path or filename too long: ", {"C:\\dir%\\", "x%%"}); },
+         "ERROR: path or filename too long: C:\\dir%\\x%%\n"},
+    };
+    for (const Case& c : cases) {
+        const Exchange e = inChild(Input::Pipe, "", [&c] {
+            c.call();
+            return 0;
+        });
+        EXPECT_EQ(e.output, c.output);
+    }
+}
+
+}  // namespace

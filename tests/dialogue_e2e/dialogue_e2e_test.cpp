@@ -1,0 +1,412 @@
+// The dialogue of the real program: help pages, start confirmation, per-file and per-directory
+// prompts and the abort key through a pseudo-terminal, and prompts answered through a pipe.
+#include "support/harness.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using support::kNuko;
+using support::Pty;
+using support::TempDir;
+
+// What a terminal shows for the program's line feeds.
+std::string crlf(std::string_view text) {
+    std::string shown;
+    for (char c : text) {
+        if (c == '\n') shown += '\r';
+        shown += c;
+    }
+    return shown;
+}
+
+support::RunOptions onDrive(const TempDir& drive) {
+    support::RunOptions options;
+    options.cwd = drive.path();
+    options.env = {{"OS2_DRIVES", "C=" + drive.path()}};
+    return options;
+}
+
+int countEntries(const std::string& dir) {
+    int count = 0;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* entry = ::readdir(d))
+            if (entry->d_name[0] != '.') ++count;
+        ::closedir(d);
+    }
+    return count;
+}
+
+const std::string kStartQuestion = "  Start deletion ([Y]es [N]o) -> ";
+const std::string kRecurseWarning = "  WARNING: deletion will affect files in subdirectories\n";
+const std::string kAbortQuestion = "\rAbort NUKO ([Y]es [N]o) -> ";
+const std::string kFourWay = " ([Y]es [N]o A[l]l [A]bort) -> ";
+
+std::string listing(const std::string& names) { return "\n  Deleting files\n" + names; }
+
+// Runs the program on a terminal and answers its questions: before each key it waits until the
+// output, exactly as expected, has reached the next question (every question ends in "-> ").
+// Then the whole output must be the expected one.
+std::string converse(const TempDir& drive, const std::vector<std::string>& args,
+                     const std::string& expected, const std::vector<std::string>& keys) {
+    Pty pty(kNuko, args, onDrive(drive));
+    std::size_t questionEnd = 0;
+    for (const std::string& key : keys) {
+        questionEnd = expected.find("-> ", questionEnd);
+        if (questionEnd == std::string::npos) {
+            ADD_FAILURE() << "more keys than questions";
+            break;
+        }
+        questionEnd += 3;
+        if (!pty.waitFor(crlf(expected.substr(0, questionEnd)))) break;
+        pty.send(key);
+    }
+    EXPECT_EQ(pty.wait(), 0);
+    EXPECT_EQ(pty.output(), crlf(expected));
+    return pty.output();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Help
+// ---------------------------------------------------------------------------------------------
+
+const std::string kPage1 = R"page(NUKO V.1.08
+
+Usage: NUKO DELFILES INPUTFILES OPTIONS
+
+            DELFILES:   [DRIVE:][PATH]FILENAME ...
+                        [DRIVE:]PATH ...
+            INPUTFILES: @[DRIVE:][PATH]FILENAME ...
+
+DELFILES are files or directories to be deleted.
+INPUTFILES are text files containing names of files and directories to be
+deleted, one name per line.
+DELFILES and files listed in INPUTFILES may contain wildcard characters such
+as '*' and '?'. Wildcards in directory names are not supported, any expression
+containing wildcards is regarded as a filename.
+At least one DELFILE or INPUTFILE must be specified.
+
+OPTIONS are:
+  /A:SEARCHSTRING
+      Delete files containing the specified string (search is case sensitive)
+  /B:[OPERATOR]FILESIZE
+      Delete files whose size (in byte) is less than, less equal, greater than,
+      greater equal, equal or not equal to the specified size.
+      If OPERATOR is omitted, less than is assumed.
+
+Press any key for next page)page";
+const std::string kPage2 = R"page(  /D  Delete empty subdirectories
+  /EA[:EXTENDED ATTRIBUTE]
+      Delete the extended attribute specified after the colon but do not delete
+      the file itself. If EXTENDED ATTRIBUTE is omitted all EAs of a file are
+      deleted.
+  /F  Do not move deleted files into DELDIR directory if DELDIR environment
+      variable is set. This disables file recovery via OS/2 UNDELETE command.
+  /I  Ignore settings in environment variable NUKO-DEFAULT-OPTIONS
+  /L  Do not display the names of deleted files
+  /N  Do not display the "Start deletion" prompt
+  /O[:PATTERN]
+      Overwrite files before deletion. If PATTERN is specified the file
+      is overwritten as often as there are characters in PATTERN each time
+      using a different character out of PATTERN.
+  /O+[:PATTERN]
+      Rename, move and overwrite files before deletion. If PATTERN is specified
+      the file is overwritten as often as there are characters in PATTERN each
+      time using a different character out of PATTERN.
+  /O-[:BYTES]
+      Rename, move and partially overwrite files before deletion. BYTES
+      specifies the size of the portion that is overwritten. If BYTES is
+      omitted 0 is assumed.
+  /P  Pause on each file
+
+Press any key for next page)page";
+const std::string kPage3 = R"page(  /Q  Pause on each directory
+  /R  Delete READ ONLY files
+  /S  Delete matching files in subdirectories
+  /T:[OPERATOR]YEAR[-MONTH[-DAY[-HOURS[-MINUTES]]]]
+      Delete files with last write access less than, less equal, greater than,
+      greater equal, equal or not equal to the specified date and time.
+      If OPERATOR is omitted, less than is assumed. Format of date and time is
+      yyyy-mm-dd-hh-mm.
+  /U:FILENAME
+      Exclude file(s) from deletion. FILENAME may contain wildcard characters.
+  /X  Do not delete files in READ ONLY directories
+  /Y  Deletion of empty subdirectories will also affect READ ONLY directories
+  /0  Save file with a file size of 0 before deleting it
+  /?  Display this help message
+OPERATORs are:
+  LT  Less Than
+  LE  Less Equal
+  GT  Greater Than
+  GE  Greater Equal
+  EQ  EQual
+  NE  Not Equal
+OPTIONS and OPERATORs are case insensitive. Place OPTIONS behind INPUTFILES
+and DELFILES.
+
+Press any key for next page)page";
+const std::string kPage4 = R"page(Options can be set by environment variable for permanent use:
+  SET NUKO-DEFAULT-OPTIONS=OPTION OPTION ...
+Example:
+  SET NUKO-DEFAULT-OPTIONS=/O /N /L
+Options set by environment variable need not to be specified in the command
+line.
+
+NUKO can be stopped any time by pressing a key.
+
+)page";
+
+const std::string kHelp = "\n" + kPage1 + "\r" + kPage2 + "\r" + kPage3 + "\r" + kPage4;
+
+TEST(Help, FourPagesWithOneKeyPressBeforeEachNextPage) {
+    TempDir drive;
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{}, {"/S"}, {"/?", "a.txt"}, {"//server/share/x.txt"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        Pty pty(kNuko, args, onDrive(drive));
+        std::string shown = "\n" + kPage1;
+        // F1 arrives as two codes and is one press; Enter is a key like any other.
+        for (const auto& [key, page] : {std::pair{"\x1bOP", &kPage2}, {"x", &kPage3}, {"\r", &kPage4}}) {
+            ASSERT_TRUE(pty.waitFor(crlf(shown))) << pty.output();
+            pty.send(key);
+            shown += "\r" + *page;
+        }
+        EXPECT_EQ(pty.wait(), 0);
+        EXPECT_EQ(pty.output(), crlf(kHelp));
+    }
+}
+
+TEST(Help, InputThatEndsDoesNotHoldThePagesBack) {
+    TempDir drive;
+    const support::RunResult result = support::runOnDrive(kNuko, drive, {});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, kHelp);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The start confirmation
+// ---------------------------------------------------------------------------------------------
+
+struct StartCase {
+    std::vector<std::string> args;
+    std::string keys;
+    std::string expected;
+    bool deleted;  // a.tmp and b.tmp gone
+};
+
+TEST(StartConfirmation, ListsTheNamesAndStartsOnlyOnYes) {
+    const std::string both = listing("    a.tmp\n") + "  Reading files from\n    @x.lst\n" + kStartQuestion;
+    const StartCase cases[] = {
+        {{"a.tmp", "@x.lst"}, "y", both + "y\n\na.tmp\nb.tmp\n2 files and 0 directories deleted\n", true},
+        {{"a.tmp", "@x.lst"}, "n", both + "n\n\n", false},
+        // Enter, a digit and Shift+F6 (whose second code is that of "Y") do not answer.
+        {{"a.tmp", "@x.lst"}, "\r1\x1b[17;2~\x1b" "OPY", both + "Y\n\na.tmp\nb.tmp\n2 files and 0 directories deleted\n", true},
+        {{"a.tmp", "@x.lst"}, "\x1b[17;2~\rN", both + "N\n\n", false},
+        {{"@x.lst", "/N"}, "", "b.tmp\n1 files and 0 directories deleted\n", false},
+        {{"@x.lst"}, "n", "  Reading files from\n    @x.lst\n" + kStartQuestion + "n\n\n", false},
+        {{"a.tmp", "/ea"}, "n", "\n  Deleting extended attributes of files\n    a.tmp\n" + kStartQuestion + "n\n\n", false},
+        {{"a.tmp", "@x.lst", "/S"}, "n", listing("    a.tmp\n") + "  Reading files from\n    @x.lst\n" + kRecurseWarning + kStartQuestion + "n\n\n", false},
+    };
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args) + " keys " + ::testing::PrintToString(c.keys));
+        TempDir drive;
+        support::writeFile(drive / "a.tmp", "a");
+        support::writeFile(drive / "b.tmp", "b");
+        support::writeFile(drive / "x.lst", "b.tmp\n");
+        converse(drive, c.args, c.expected, c.keys.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.keys});
+        EXPECT_EQ(support::exists(drive / "a.tmp"), !c.deleted);
+        EXPECT_EQ(support::exists(drive / "x.lst"), true);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Per-file and per-directory prompts
+// ---------------------------------------------------------------------------------------------
+
+struct PromptCase {
+    std::vector<std::string> args;
+    std::vector<std::string> keys;
+    std::string expected;
+    std::set<std::string> left;  // what is still there afterwards
+};
+
+std::string fileQuestion(const std::string& name) { return "Delete file " + name + kFourWay; }
+std::string dirQuestion(const std::string& name) { return "Remove directory " + name + kFourWay; }
+
+void runPromptCases(const std::vector<PromptCase>& cases) {
+    for (const PromptCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args) + " keys " + ::testing::PrintToString(c.keys));
+        TempDir drive;
+        const std::vector<std::string> all{"d1/f.tmp", "d2/f.tmp", "d3/f.tmp", "d4/f.tmp"};
+        for (const std::string& file : all) support::writeFile(drive / file, file);
+        support::makeDir(drive / "d5");
+        converse(drive, c.args, c.expected, c.keys);
+        for (const char* path : {"d1/f.tmp", "d2/f.tmp", "d3/f.tmp", "d4/f.tmp", "d1", "d2", "d3", "d4", "d5"})
+            EXPECT_EQ(support::exists(drive / path), c.left.count(path) == 1) << path;
+    }
+}
+
+const std::vector<std::string> kFourNames = {"d1\\*.tmp", "d2\\*.tmp", "d3\\*.tmp", "d4\\*.tmp", "/P", "/N"};
+const std::set<std::string> kAllDirs = {"d1", "d2", "d3", "d4", "d5"};
+
+std::set<std::string> withDirs(std::set<std::string> files) {
+    files.insert(kAllDirs.begin(), kAllDirs.end());
+    return files;
+}
+
+TEST(FilePrompt, YesNoAllAndAbort) {
+    runPromptCases({
+        // F7 (second code that of "A") and Enter do not answer; All asks no more.
+        {kFourNames, {"\x1b[18~\ry", "n", "l"},
+         fileQuestion("d1\\f.tmp") + "y\nd1\\f.tmp\n" + fileQuestion("d2\\f.tmp") + "n\n" +
+             fileQuestion("d3\\f.tmp") + "l\nd3\\f.tmp\nd4\\f.tmp\n3 files and 0 directories deleted\n",
+         withDirs({"d2/f.tmp"})},
+        {kFourNames, {"Y", "A"},
+         fileQuestion("d1\\f.tmp") + "Y\nd1\\f.tmp\n" + fileQuestion("d2\\f.tmp") +
+             "A\n1 files and 0 directories deleted\n",
+         withDirs({"d2/f.tmp", "d3/f.tmp", "d4/f.tmp"})},
+        // Nothing deleted: no summary.
+        {kFourNames, {"1a"}, fileQuestion("d1\\f.tmp") + "a\n",
+         withDirs({"d1/f.tmp", "d2/f.tmp", "d3/f.tmp", "d4/f.tmp"})},
+        {kFourNames, {"N", "N", "N", "L"},
+         fileQuestion("d1\\f.tmp") + "N\n" + fileQuestion("d2\\f.tmp") + "N\n" +
+             fileQuestion("d3\\f.tmp") + "N\n" + fileQuestion("d4\\f.tmp") +
+             "L\nd4\\f.tmp\n1 files and 0 directories deleted\n",
+         withDirs({"d1/f.tmp", "d2/f.tmp", "d3/f.tmp"})},
+    });
+}
+
+TEST(DirectoryPrompt, YesNoAllAndAbort) {
+    runPromptCases({
+        {{"d1", "d2", "d5", "d3", "/D", "/Q", "/N"}, {"y", "n", "\x1b[18~l"},
+         "d1\\f.tmp\n" + dirQuestion("d1") + "y\nDirectory d1 removed\n" +
+             "d2\\f.tmp\n" + dirQuestion("d2") + "n\n" + dirQuestion("d5") +
+             "l\nDirectory d5 removed\nd3\\f.tmp\nDirectory d3 removed\n"
+             "3 files and 3 directories deleted\n",
+         {"d2", "d4", "d4/f.tmp"}},
+        {{"d1", "d2", "/D", "/Q", "/N"}, {"a"},
+         "d1\\f.tmp\n" + dirQuestion("d1") + "a\n1 files and 0 directories deleted\n",
+         withDirs({"d2/f.tmp", "d3/f.tmp", "d4/f.tmp"})},
+        // Both kinds of question in one run: All for files leaves the directory questions.
+        {{"d1", "d2", "/P", "/D", "/Q", "/N"}, {"l", "n", "y"},
+         fileQuestion("d1\\f.tmp") + "l\nd1\\f.tmp\n" + dirQuestion("d1") + "n\nd2\\f.tmp\n" +
+             dirQuestion("d2") + "y\nDirectory d2 removed\n2 files and 1 directories deleted\n",
+         {"d1", "d3", "d4", "d5", "d3/f.tmp", "d4/f.tmp"}},
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The abort key during a long walk
+// ---------------------------------------------------------------------------------------------
+
+// Enough output that the terminal cannot hold it all: the walk only gets ahead of the test by
+// what the terminal buffers, so a key sent early is seen long before the walk ends.
+constexpr int kTreeDirs = 4;
+constexpr int kFilesPerDir = 1000;
+
+void makeBigTree(const TempDir& drive) {
+    const std::string stem = "an-entry-whose-name-is-long-enough-to-fill-the-terminal-quickly-";
+    for (int d = 0; d < kTreeDirs; ++d)
+        for (int f = 0; f < kFilesPerDir; ++f)
+            support::writeFile(drive / ("d" + std::to_string(d) + "/" + stem + std::to_string(f) + ".tmp"), "");
+}
+
+int filesLeft(const TempDir& drive) {
+    int left = 0;
+    for (int d = 0; d < kTreeDirs; ++d) left += countEntries(drive / ("d" + std::to_string(d)));
+    return left;
+}
+
+TEST(AbortKey, KeyDuringTheWalkAsksAndNoGoesOnYesStops) {
+    TempDir drive;
+    makeBigTree(drive);
+    Pty pty(kNuko, {"*.tmp", "/S"}, onDrive(drive));
+    const std::string start = crlf(listing("    *.tmp\n") + kRecurseWarning + kStartQuestion);
+    ASSERT_TRUE(pty.waitFor(start)) << pty.output();
+
+    // "y" starts; the keys typed behind it, an extended one among them, make one question
+    // when the walk first looks, before any file is deleted.
+    pty.send("yxyz\x1bOP");
+    const std::string firstQuestion = start + "y\r\n\r\n" + kAbortQuestion;
+    ASSERT_TRUE(pty.waitFor(firstQuestion)) << pty.output();
+    pty.send("n");
+
+    ASSERT_TRUE(pty.waitFor("-quickly-")) << pty.output();
+    pty.send("q");
+    ASSERT_TRUE(pty.waitFor(".tmp\r\n" + kAbortQuestion, 60000)) << pty.output().substr(0, 2000);
+    pty.send("\x1b[17;2~y");
+    ASSERT_EQ(pty.wait(60000), 0);
+
+    const std::string& out = pty.output();
+    ASSERT_EQ(out.rfind(firstQuestion + "n\r\n", 0), 0u) << out.substr(0, 500);
+    const std::size_t linesStart = firstQuestion.size() + 3;
+    const std::size_t linesEnd = out.find(kAbortQuestion, linesStart);
+    ASSERT_NE(linesEnd, std::string::npos);
+    std::set<std::string> deleted;
+    for (std::size_t at = linesStart; at < linesEnd;) {
+        const std::size_t end = out.find("\r\n", at);
+        const std::string line = out.substr(at, end - at);
+        EXPECT_TRUE(deleted.insert(line).second) << line;
+        std::string path = line;
+        for (char& c : path)
+            if (c == '\\') c = '/';
+        EXPECT_FALSE(support::exists(drive / path)) << line;
+        at = end + 2;
+    }
+    const int count = int(deleted.size());
+    EXPECT_EQ(out.substr(linesEnd),
+              kAbortQuestion + "y\r\n" + std::to_string(count) + " files and 0 directories deleted\r\n");
+    EXPECT_GT(count, 0);
+    EXPECT_EQ(filesLeft(drive), kTreeDirs * kFilesPerDir - count);
+    EXPECT_GT(filesLeft(drive), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys from a pipe: answered in order, and at the end of the input No or Abort
+// ---------------------------------------------------------------------------------------------
+
+struct PipeCase {
+    std::vector<std::string> args;
+    std::string input;
+    std::string expected;
+    bool left;  // sub/a.tmp still there
+};
+
+TEST(PipedKeys, AnswerInOrderAndEndOfInputNeverDeletes) {
+    const std::string start = listing("    sub\\a.tmp\n") + kStartQuestion;
+    const std::string startMask = listing("    sub\\*.tmp\n") + kStartQuestion;
+    const PipeCase cases[] = {
+        {{"sub\\a.tmp"}, "y", start + "y\n\nsub\\a.tmp\n1 files and 0 directories deleted\n", false},
+        {{"sub\\a.tmp"}, "", start + "\n\n", true},
+        {{"sub\\a.tmp"}, "x\r\n", start + "\n\n", true},
+        {{"sub\\a.tmp", "/P"}, "y", start + "y\n\n" + fileQuestion("sub\\a.tmp") + "\n", true},
+        {{"sub\\a.tmp", "/P"}, "\ryn", start + "y\n\n" + fileQuestion("sub\\a.tmp") + "n\n", true},
+        {{"sub\\*.tmp", "/P", "/D", "/Q"}, "yy",
+         startMask + "y\n\n" + fileQuestion("sub\\a.tmp") + "y\nsub\\a.tmp\n" + dirQuestion("sub") +
+             "\n1 files and 0 directories deleted\n",
+         false},
+        {{"sub\\*.tmp", "/P", "/D", "/Q"}, "yyy",
+         startMask + "y\n\n" + fileQuestion("sub\\a.tmp") + "y\nsub\\a.tmp\n" + dirQuestion("sub") +
+             "y\nDirectory sub removed\n1 files and 1 directories deleted\n",
+         false},
+    };
+    for (const PipeCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args) + " input " + ::testing::PrintToString(c.input));
+        TempDir drive;
+        support::writeFile(drive / "sub/a.tmp", "a");
+        support::RunOptions options;
+        options.input = c.input;
+        const support::RunResult result = support::runOnDrive(kNuko, drive, c.args, "", options);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, c.expected);
+        EXPECT_EQ(support::exists(drive / "sub/a.tmp"), c.left);
+    }
+}
+
+}  // namespace
