@@ -62,8 +62,10 @@ Result containsAllStrings(const char* path, short& found) {
         switch (searchFile(file.handle(), string, int(std::strlen(string)))) {
             case 0: break;
             case -1: return file.close() ? Ok : Failed;
-            // The user has stopped the run; a failing close must not make it go on.
-            case -2: file.close(); return Abort;
+            case -2:
+                // The user has stopped the run; a failing close must not make it go on.
+                file.close();
+                return Abort;
             default: return Failed;
         }
     }
