@@ -57,6 +57,7 @@ APIRET readEntries(const FEA2LIST& list, std::vector<EaEntry>& entries, ULONG& f
         if (offset + kEntryHeader + nameLength + 1 + valueLength > size) return ERROR_EA_LIST_INCONSISTENT;
         if (nameLength == 0 || name[nameLength] != '\0' || std::memchr(name, '\0', nameLength) != nullptr)
             return ERROR_INVALID_EA_NAME;
+        if (std::string_view(name, nameLength) == kAttributeStore) return ERROR_ACCESS_DENIED;
         entries.push_back({ULONG(offset), std::string_view(name, nameLength), name + nameLength + 1, valueLength});
         if (next == 0) return NO_ERROR;
         offset += next;
@@ -64,7 +65,6 @@ APIRET readEntries(const FEA2LIST& list, std::vector<EaEntry>& entries, ULONG& f
 }
 
 APIRET writeEa(int fd, const EaEntry& entry) {
-    if (entry.name == kAttributeStore) return ERROR_ACCESS_DENIED;
     std::string name = std::string(kUserPrefix) + std::string(entry.name);
     if (entry.valueLength == 0) {
         // An EA that is not there, or cannot be there at all, is as removed as it gets.
