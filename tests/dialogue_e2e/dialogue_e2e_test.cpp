@@ -53,7 +53,7 @@ std::string listing(const std::string& names) { return "\n  Deleting files\n" + 
 // Runs the program on a terminal and answers its questions: before each key it waits until the
 // output, exactly as expected, has reached the next question (every question ends in "-> ").
 // Then the whole output must be the expected one.
-std::string converse(const TempDir& drive, const std::vector<std::string>& args,
+void converse(const TempDir& drive, const std::vector<std::string>& args,
                      const std::string& expected, const std::vector<std::string>& keys) {
     Pty pty(kNuko, args, onDrive(drive));
     std::size_t questionEnd = 0;
@@ -69,7 +69,6 @@ std::string converse(const TempDir& drive, const std::vector<std::string>& args,
     }
     EXPECT_EQ(pty.wait(), 0);
     EXPECT_EQ(pty.output(), crlf(expected));
-    return pty.output();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -197,7 +196,7 @@ struct StartCase {
     std::vector<std::string> args;
     std::string keys;
     std::string expected;
-    bool deleted;  // a.tmp and b.tmp gone
+    bool deleted;  // a.tmp gone
 };
 
 TEST(StartConfirmation, ListsTheNamesAndStartsOnlyOnYes) {
@@ -205,7 +204,7 @@ TEST(StartConfirmation, ListsTheNamesAndStartsOnlyOnYes) {
     const StartCase cases[] = {
         {{"a.tmp", "@x.lst"}, "y", both + "y\n\na.tmp\nb.tmp\n2 files and 0 directories deleted\n", true},
         {{"a.tmp", "@x.lst"}, "n", both + "n\n\n", false},
-        // Enter, a digit and Shift+F6 (whose second code is that of "Y") do not answer.
+        // Enter, a digit, Shift+F6 (whose second code is that of "Y") and F1 do not answer.
         {{"a.tmp", "@x.lst"}, "\r1\x1b[17;2~\x1b" "OPY", both + "Y\n\na.tmp\nb.tmp\n2 files and 0 directories deleted\n", true},
         {{"a.tmp", "@x.lst"}, "\x1b[17;2~\rN", both + "N\n\n", false},
         {{"@x.lst", "/N"}, "", "b.tmp\n1 files and 0 directories deleted\n", false},
@@ -384,6 +383,8 @@ TEST(PipedKeys, AnswerInOrderAndEndOfInputNeverDeletes) {
     const PipeCase cases[] = {
         {{"sub\\a.tmp"}, "y", start + "y\n\nsub\\a.tmp\n1 files and 0 directories deleted\n", false},
         {{"sub\\a.tmp"}, "", start + "\n\n", true},
+        // Slashes of a name are backslashes by the time it is listed and deleted.
+        {{"sub/a.tmp"}, "y", start + "y\n\nsub\\a.tmp\n1 files and 0 directories deleted\n", false},
         {{"sub\\a.tmp"}, "x\r\n", start + "\n\n", true},
         {{"sub\\a.tmp", "/P"}, "y", start + "y\n\n" + fileQuestion("sub\\a.tmp") + "\n", true},
         {{"sub\\a.tmp", "/P"}, "\ryn", start + "y\n\n" + fileQuestion("sub\\a.tmp") + "n\n", true},
