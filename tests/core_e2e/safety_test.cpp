@@ -85,3 +85,32 @@ TEST_F(Safety, AnswersAtTheFilePromptAreObeyed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The start question: only Yes starts; a line feed follows the answer either way.
+TEST_F(Safety, StartQuestionDecidesWhetherAnythingIsDeleted) {
+    struct Row {
+        const char* key;
+        bool deletes;
+    };
+    for (const Row row : {Row{"n", false}, Row{"y", true}}) {
+        SCOPED_TRACE(row.key);
+        core::Drive d;
+        d.file("WORK/a.txt");
+        support::RunOptions options;
+        options.cwd = d.at("WORK");
+        options.env = {{"OS2_DRIVES", "C=" + d.root.path()}};
+        support::Pty pty(support::kNuko, {"a.txt"}, options);
+        ASSERT_TRUE(pty.waitFor("Start deletion ([Y]es [N]o) -> "));
+        pty.send(row.key);
+        EXPECT_EQ(pty.wait(), 0);
+        const std::string asked =
+            "\r\n  Deleting files\r\n    a.txt\r\n  Start deletion ([Y]es [N]o) -> " + std::string(row.key) +
+            "\r\n\r\n";
+        EXPECT_EQ(pty.output(), asked + (row.deletes ? "a.txt\r\n1 files and 0 directories deleted\r\n" : ""));
+        EXPECT_EQ(d.exists("WORK/a.txt"), !row.deletes);
+    }
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include "core.h"
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -90,10 +91,12 @@ TEST_F(Tree, CurrentDirectoryKeepsItselfButLosesItsEmptySubdirectories) {
 }
 
 TEST_F(Tree, ADirectoryWithAHiddenEntryOrSubdirectoryStays) {
-    file("WORK/t/.hidden");
+    file("WORK/t/h.txt");
+    // Hidden and system, where the file system keeps the attribute.
+    setxattr(at("WORK/t/h.txt").c_str(), "user.DOSATTRIB", "0x6", 4, 0);
     file("WORK/u/v/keep.dat");
-    EXPECT_EQ(nuko({"t\\*.txt", "u\\*.txt", "/S", "/D"}).out, "");
-    EXPECT_TRUE(exists("WORK/t/.hidden"));
+    EXPECT_EQ(nuko({"t\\*.dat", "u\\*.txt", "/S", "/D"}).out, "");
+    EXPECT_TRUE(exists("WORK/t/h.txt"));
     EXPECT_TRUE(exists("WORK/u/v"));
 }
 
@@ -159,6 +162,29 @@ TEST_F(Tree, LinkNamedByTheUserIsDeletedAsAFile) {
     ASSERT_EQ(symlink(at("target").c_str(), at("WORK/link").c_str()), 0);
     EXPECT_EQ(nuko({"link", "/S", "/D"}).out, "link\n" + summary(1, 0));
     EXPECT_TRUE(exists("target/keep.txt"));
+}
+
+// A path that reaches the 260-character limit costs only that entry: a subdirectory whose
+// path with "*" would be too long is refused by its own entry check, a file by the parent.
+TEST_F(Tree, PathsAtTheLimitAreRefusedOneByOne) {
+    const std::string a(200, 'a');
+    const std::string deepDir(48, 'b');    // C:\WORK\t\a\b\ is 260 characters
+    const std::string longFile(49, 'c');   // C:\WORK\t\a\c is 260 characters
+    const std::string fitting(46, 'd');    // C:\WORK\t\a\d\* is 259 characters
+    file("WORK/t/" + a + "/" + deepDir + "/keep.txt");
+    file("WORK/t/" + a + "/" + longFile);
+    dir("WORK/t/" + a + "/" + fitting);
+    const std::string dirA = "C:\\WORK\\t\\" + a + "\\";
+    const support::RunResult result = nuko({"t", "/S", "/D"});
+    const std::string tooLong = "ERROR: path or filename too long: ";
+    // The two subdirectories come in the file system's order.
+    const std::string refused = tooLong + dirA + deepDir + "\\*\n";
+    const std::string removed = "Directory t\\" + a + "\\" + fitting + " removed\n";
+    const std::string rest = tooLong + dirA + longFile + "\n" + summary(0, 1);
+    EXPECT_TRUE(result.out == refused + removed + rest || result.out == removed + refused + rest)
+        << result.out;
+    EXPECT_TRUE(exists("WORK/t/" + a + "/" + deepDir + "/keep.txt"));
+    EXPECT_TRUE(exists("WORK/t/" + a + "/" + longFile));
 }
 
 }  // namespace
