@@ -84,8 +84,8 @@ private:
     enum class Read { Bytes, Nothing, Ended };
 
     bool takeQueued(Key& key, bool complete) {
+        if (queue_.empty()) return false;
         lx::DecodedKey decoded = lx::decodeKey(queue_.bytes(), complete);
-        key = Key{};
         if (decoded.length == 0) return false;
         queue_.take(decoded.length);
         key = Key{decoded.chChar, decoded.chScan, decoded.extended};
