@@ -1,6 +1,7 @@
 // EAs as user.NAME extended attributes: listed one at a time without user.DOSATTRIB or other
 // name spaces, and removed through an FEA2LIST whose values are empty.
 #include "file_fixture.h"
+#include "private_mount.h"
 
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -203,6 +204,28 @@ TEST_F(EaTest, TheAttributeStoreAndBrokenListsAreRefusedWhole) {
     Fea2List unnamed;
     unnamed.add("");
     EXPECT_EQ(writeList(os2("file.txt"), unnamed), 254u);
+}
+
+// ramfs keeps no user attributes at all: nothing is listed, removing succeeds, setting fails.
+TEST_F(FileTest, AFileSystemWithoutUserAttributesHasNoEas) {
+    support::makeDir(drive / "ram");
+    std::string where = drive / "ram";
+    std::string report = inPrivateMount(where, "ramfs", "", [&] {
+        support::writeFile(where + "/file.txt", "x");
+        if (lsetxattr((where + "/file.txt").c_str(), "user.probe", "1", 1, 0) == 0)
+            return std::string("skip: ramfs keeps user attributes here");
+        APIRET rc = 1;
+        std::size_t listed = listEas("C:\\ram\\file.txt", rc).size();
+        std::string text = std::to_string(listed) + " " + std::to_string(rc);
+        Fea2List removal;
+        removal.add("gone");
+        text += " " + std::to_string(writeList("C:\\ram\\file.txt", removal));
+        Fea2List setting;
+        setting.add("new", "v");
+        return text + " " + std::to_string(writeList("C:\\ram\\file.txt", setting));
+    });
+    if (report.rfind("skip:", 0) == 0) GTEST_SKIP() << report;
+    EXPECT_EQ(report, "0 0 0 282");
 }
 
 }  // namespace

@@ -1,49 +1,17 @@
 // A full disk and a write-protected medium, made for real: a small tmpfs in a private mount
 // namespace of a child process, so that no mount outlives the test.
 #include "file_fixture.h"
+#include "private_mount.h"
 
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 namespace {
 
-// Runs `body` in a child with its own mounts and a 64 KiB tmpfs at `where`; returns what the
-// child reports, or "skip: ..." when the mount cannot be made here.
-template <typename Body>
-std::string inSmallTmpfs(const std::string& where, Body body) {
-    int report[2];
-    if (pipe(report) != 0) return "skip: pipe";
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(report[0]);
-        std::string text;
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", where.c_str(), "tmpfs", 0, "size=64k") != 0)
-            text = std::string("skip: no private tmpfs mount here: ") + std::strerror(errno);
-        else
-            text = body();
-        (void)!write(report[1], text.data(), text.size());
-        _exit(0);
-    }
-    close(report[1]);
-    std::string text;
-    char buffer[256];
-    ssize_t got;
-    while ((got = read(report[0], buffer, sizeof buffer)) > 0) text.append(buffer, std::size_t(got));
-    close(report[0]);
-    waitpid(pid, nullptr, 0);
-    return text;
-}
-
 TEST_F(FileTest, AFullDiskIsDiskFullWithTheBytesThatWereWritten) {
     support::makeDir(drive / "small");
-    std::string report = inSmallTmpfs(drive / "small", [] {
+    std::string report = inPrivateMount(drive / "small", "tmpfs", "size=64k", [] {
         HFILE file = 0;
         ULONG action = 0;
         APIRET rc = DosOpen("C:\\small\\big.bin", &file, &action, 0, FILE_NORMAL, kCreateNew, kTruncateMode, nullptr);
@@ -62,7 +30,7 @@ TEST_F(FileTest, AFullDiskIsDiskFullWithTheBytesThatWereWritten) {
 TEST_F(FileTest, AWriteProtectedMediumIsWriteProtect) {
     support::makeDir(drive / "ro");
     std::string where = drive / "ro";
-    std::string report = inSmallTmpfs(where, [&] {
+    std::string report = inPrivateMount(where, "tmpfs", "size=64k", [&] {
         support::writeFile(where + "/file.txt", "keep");
         if (mount(nullptr, where.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
             return std::string("skip: no read-only remount");
