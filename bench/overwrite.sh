@@ -77,7 +77,8 @@ shred_median=$(printf '%s\n' "${shred_times[@]}" | median)
 peak_max=$(printf '%s\n' "${nuko_peaks[@]}" | sort -g | tail -1)
 
 echo
-echo "file: ${SIZE_MIB} MiB on $(stat -f -c %T "$WORK"), runs: $RUNS"
+fstype=$(findmnt -no FSTYPE -T "$WORK" 2>/dev/null || stat -f -c %T "$WORK")
+echo "file: ${SIZE_MIB} MiB on $fstype, runs: $RUNS"
 echo "nuko /O median:           ${nuko_median}s"
 echo "shred -n 0 -z -u median:  ${shred_median}s"
 awk -v n="$nuko_median" -v s="$shred_median" 'BEGIN { printf "ratio nuko/shred:         %.2f\n", n / s }'
