@@ -2,6 +2,8 @@
 // costs only itself, is printed literally, and never deletes anything else.
 #include "core.h"
 
+#include <sys/stat.h>
+
 #include <random>
 #include <string_view>
 
@@ -80,12 +82,23 @@ TEST_F(Names, ListsTakeThePlaceOfTheirArgument) {
                   summary(4, 0));
 }
 
+// Only a regular file is a list: a directory, a device or a FIFO (which would block a reader
+// for ever) is refused like a missing file.
 TEST_F(Names, ListsThatCannotBeOpened) {
     dir("WORK/sub");
-    EXPECT_EQ(nuko({"@missing.lst", "@sub", "@\\nodir\\x.lst"}).out,
+    ASSERT_EQ(mkfifo(at("WORK/fifo.lst").c_str(), 0600), 0);
+    support::RunOptions options;
+    options.env = {{"OS2_DRIVES", "C=" + root.path() + ";D=/dev"}};
+    options.timeoutMs = 20000;
+    const support::RunResult result =
+        nuko({"@missing.lst", "@sub", "@\\nodir\\x.lst", "@fifo.lst", "@D:\\null"}, "WORK", options);
+    EXPECT_EQ(result.out,
               "ERROR: cannot open input file missing.lst\n"
               "ERROR: cannot open input file sub\n"
-              "ERROR: cannot open input file \\nodir\\x.lst\n");
+              "ERROR: cannot open input file \\nodir\\x.lst\n"
+              "ERROR: cannot open input file fifo.lst\n"
+              "ERROR: cannot open input file D:\\null\n");
+    EXPECT_EQ(result.status, 0);
 }
 
 TEST_F(Names, BadListLinesAreRefusedOneByOne) {
