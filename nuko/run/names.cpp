@@ -4,6 +4,7 @@
 
 #include "nuko/console/console.h"
 #include "nuko/run/list_file.h"
+#include "nuko/run/run.h"
 
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,17 @@ bool takeName(const char* name, std::size_t length, char* nameBuffer) {
     return true;
 }
 
+// A drive alone names no file. The command line refuses it; from a list it would otherwise
+// stand for every file in the drive's current directory.
+bool namesNothing(const char* name) {
+    char drive[3];
+    char directory[kPartBuffer];
+    char baseName[kPartBuffer];
+    char extension[kPartBuffer];
+    const USHORT parts = splitPath(name, drive, directory, baseName, extension);
+    return parts != kPartTooLong && (parts & (kPartDirectory | kPartBaseName | kPartExtension)) == 0;
+}
+
 // A list line is a name as the user would type it, so it gets the command line's treatment:
 // with its slashes left alone, sub/a.txt would be searched as a mask in the current directory
 // while the file found there is deleted under a name nobody gave.
@@ -46,6 +58,10 @@ bool takeListLine(ListLine& line, char* nameBuffer) {
     if (!takeName(line.text, length, nameBuffer)) return false;
     if (nameBuffer[0] == '\\' && nameBuffer[1] == '\\') {
         std::printf("Sorry, no support for this kind of path: %s\n", nameBuffer);
+        return false;
+    }
+    if (namesNothing(nameBuffer)) {
+        std::printf("ERROR: %s is not a valid filename\n", nameBuffer);
         return false;
     }
     return true;

@@ -122,7 +122,7 @@ struct Target {
     char tempPrefix[7] = {};      // time-based prefix of temporary names
 };
 
-struct ListFile;  // an open input list (nuko/run/names.h)
+struct ListFile;  // an open input list (nuko/run/list_file.h)
 
 struct RunControl {
     short firstOptionIndex = 0;  // first argument that begins with '/', or the argument count

@@ -106,11 +106,13 @@ TEST_F(Names, BadListLinesAreRefusedOneByOne) {
     file("WORK/x");
     const std::string overLong = std::string(260, 'x');
     const std::string huge(3 << 20, 'y');  // no line end at all
-    file("WORK/bad.lst", "//server/x\n\\\\server\\share\\x\n" + overLong + "\n  " + overLong +
-                             "  \nok.txt\n" + huge);
+    file("WORK/bad.lst", "//server/x\n\\\\server\\share\\x\nC:\n  c: \n" + overLong + "\n  " +
+                             overLong + "  \nok.txt\n" + huge);
     EXPECT_EQ(nuko({"@bad.lst"}).out,
               "Sorry, no support for this kind of path: \\\\server\\x\n"
-              "Sorry, no support for this kind of path: \\\\server\\share\\x\n" +
+              "Sorry, no support for this kind of path: \\\\server\\share\\x\n"
+              "ERROR: C: is not a valid filename\n"
+              "ERROR: c: is not a valid filename\n" +
                   kTooLong + overLong + "\n" + kTooLong + overLong + "\n" + "ok.txt\n" + kTooLong +
                   std::string(1024, 'y') + "\n" + summary(1, 0));
     EXPECT_TRUE(exists("WORK/x"));
