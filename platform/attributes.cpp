@@ -4,8 +4,12 @@
 // the text), and Samba's newer form with an empty text and a binary version 4 or 5.
 #include "platform/internal.h"
 
+#include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -59,6 +63,34 @@ ULONG storedAttributesOfPath(const char* linuxPath) {
     char value[kValueMax];
     const ssize_t size = lgetxattr(linuxPath, kAttributeName, value, sizeof value);
     return size > 0 ? parseDosAttrib(value, std::size_t(size)) : 0;
+}
+
+// getxattrat(2) (Linux 6.13): the attribute of a name within an open directory, without
+// walking the directory's path again. Older kernels lack it; the library may not name it yet.
+#if !defined(SYS_getxattrat) && (defined(__x86_64__) || defined(__aarch64__))
+#define SYS_getxattrat 464
+#endif
+
+ULONG storedAttributesAt(int directory, const char* name, const char* linuxPath) {
+#ifdef SYS_getxattrat
+    static bool lacking = false;
+    if (!lacking) {
+        char value[kValueMax];
+        struct {
+            std::uint64_t value;
+            std::uint32_t size;
+            std::uint32_t flags;
+        } args{reinterpret_cast<std::uintptr_t>(value), sizeof value, 0};
+        const long size =
+            syscall(SYS_getxattrat, directory, name, AT_SYMLINK_NOFOLLOW, kAttributeName, &args, sizeof args);
+        if (size > 0) return parseDosAttrib(value, std::size_t(size));
+        if (errno == ENOSYS) lacking = true;
+        // A filter that refuses the call unseen answers as the kernel never would for an
+        // attribute one may read.
+        if (errno != ENOSYS && errno != EPERM && errno != EINVAL) return 0;
+    }
+#endif
+    return storedAttributesOfPath(linuxPath);
 }
 
 ULONG storedAttributesOfFd(int fd) {

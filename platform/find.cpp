@@ -95,7 +95,8 @@ bool nextMatch(Search& search, FILEFINDBUF3& out) {
         search.entryPath.resize(search.directory.size());
         search.entryPath += entry->d_name;
         FILESTATUS3 fileStatus {};
-        lx::fillStatus(status, lx::storedAttributesOfPath(search.entryPath.c_str()), fileStatus);
+        lx::fillStatus(status, lx::storedAttributesAt(dirfd(search.dir.get()), entry->d_name, search.entryPath.c_str()),
+                       fileStatus);
         if (!attributesWanted(fileStatus.attrFile, search.attributes)) continue;
         fill(fileStatus, entry->d_name, out);
         return true;

@@ -46,6 +46,9 @@ APIRET fromErrno(int error);
 ULONG parseDosAttrib(const char* value, std::size_t size);
 ULONG storedAttributesOfPath(const char* linuxPath);  // never through a link (lgetxattr)
 ULONG storedAttributesOfFd(int fd);                   // fgetxattr
+// The same for `name` within the open directory `directory`, never through a link;
+// `linuxPath` names the same entry for kernels without getxattrat.
+ULONG storedAttributesAt(int directory, const char* name, const char* linuxPath);
 
 // Fills a whole FILESTATUS3 from a statx result (asked with kStatusMask) and the stored bits:
 // directory from the type, read-only from the owner's write permission, local two-second
