@@ -83,7 +83,7 @@ ULONG storedAttributesAt(int directory, const char* name, const char* linuxPath)
         } args{reinterpret_cast<std::uintptr_t>(value), sizeof value, 0};
         const long size =
             syscall(SYS_getxattrat, directory, name, AT_SYMLINK_NOFOLLOW, kAttributeName, &args, sizeof args);
-        if (size > 0) return parseDosAttrib(value, std::size_t(size));
+        if (size >= 0) return size > 0 ? parseDosAttrib(value, std::size_t(size)) : 0;
         if (errno == ENOSYS) lacking = true;
         // A filter that refuses the call unseen answers as the kernel never would for an
         // attribute one may read.
