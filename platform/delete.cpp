@@ -22,10 +22,13 @@ APIRET unlinkResolved(PCSZ path) {
 // spelled is it looked up with the other spellings of its components. unlink(2) refuses a
 // directory itself (EISDIR, code 5).
 APIRET deleteFile(PCSZ path) {
-    lx::LexicalPath lexical;
+    // Kept from call to call, so that deleting file after file allocates nothing.
+    thread_local lx::LexicalPath lexical;
+    thread_local std::string linuxPath;
     if (APIRET rc = lx::parsePath(path, lexical)) return rc;
-    if (lexical.components.empty()) return ERROR_ACCESS_DENIED;  // the drive's root
-    if (unlink(lx::linuxPathOf(lexical).c_str()) == 0) return NO_ERROR;
+    if (lexical.below.empty()) return ERROR_ACCESS_DENIED;  // the drive's root
+    lx::linuxPathOf(lexical, linuxPath);
+    if (unlink(linuxPath.c_str()) == 0) return NO_ERROR;
     if (errno != ENOENT && errno != ENOTDIR) return lx::fromErrno(errno);
     return unlinkResolved(path);
 }

@@ -10,7 +10,8 @@ namespace {
 
 APIRET queryStatus(PCSZ path, PVOID buffer, ULONG size) {
     if (size < sizeof(FILESTATUS3)) return ERROR_BUFFER_OVERFLOW;
-    lx::ResolvedPath resolved;
+    // Kept from call to call: a walk queries file after file.
+    thread_local lx::ResolvedPath resolved;
     if (APIRET rc = lx::resolvePath(path, resolved)) return rc;
     if (!resolved.exists) return ERROR_FILE_NOT_FOUND;
     FILESTATUS3 status {};
@@ -24,11 +25,9 @@ APIRET queryStatus(PCSZ path, PVOID buffer, ULONG size) {
 APIRET queryFullName(PCSZ path, PVOID buffer, ULONG size) {
     lx::LexicalPath lexical;
     if (APIRET rc = lx::parsePath(path, lexical)) return rc;
-    std::string full{lexical.driveLetter, ':', '\\'};
-    for (std::size_t i = 0; i < lexical.components.size(); ++i) {
-        if (i > 0) full += '\\';
-        full += lexical.components[i];
-    }
+    std::string full{lexical.driveLetter, ':'};
+    for (char c : lexical.below) full += c == '/' ? '\\' : c;
+    if (lexical.below.empty()) full += '\\';
     if (full.size() + 1 > size) return ERROR_BUFFER_OVERFLOW;
     std::memcpy(buffer, full.c_str(), full.size() + 1);
     return NO_ERROR;

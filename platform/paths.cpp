@@ -13,16 +13,17 @@ bool isSeparator(char c) { return c == '\\' || c == '/'; }
 bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
-void appendComponents(std::string_view rest, std::vector<std::string>& components) {
+void appendComponents(std::string_view rest, std::string& below) {
     std::size_t start = 0;
     while (start <= rest.size()) {
         std::size_t end = start;
         while (end < rest.size() && !isSeparator(rest[end])) ++end;
         const std::string_view part = rest.substr(start, end - start);
         if (part == "..") {
-            if (!components.empty()) components.pop_back();
+            below.resize(below.empty() ? 0 : below.rfind('/'));
         } else if (!part.empty() && part != ".") {
-            components.emplace_back(part);
+            below += '/';
+            below.append(part);
         }
         start = end + 1;
     }
@@ -33,7 +34,7 @@ void appendComponents(std::string_view rest, std::vector<std::string>& component
 APIRET parsePath(PCSZ os2Path, LexicalPath& out) {
     if (os2Path == nullptr) return ERROR_INVALID_PARAMETER;
     std::string_view path(os2Path);
-    out.components.clear();
+    out.below.clear();
     const bool hasDrive = path.size() >= 2 && path[1] == ':' && isAsciiLetter(path[0]);
     if (hasDrive) {
         out.driveLetter = upper(path[0]);
@@ -44,19 +45,42 @@ APIRET parsePath(PCSZ os2Path, LexicalPath& out) {
     }
     if (!driveRoot(out.driveLetter, out.driveRoot)) return ERROR_INVALID_DRIVE;
     if (path.empty() || !isSeparator(path[0])) {
-        if (APIRET rc = currentDirectory(out.driveLetter, out.components)) return rc;
+        std::vector<std::string> current;
+        if (APIRET rc = currentDirectory(out.driveLetter, current)) return rc;
+        for (const std::string& component : current) {
+            out.below += '/';
+            out.below += component;
+        }
     }
-    appendComponents(path, out.components);
+    appendComponents(path, out.below);
     return NO_ERROR;
 }
 
-std::string linuxPathOf(const LexicalPath& path) {
-    std::string joined = path.driveRoot;
-    for (const std::string& component : path.components) {
-        if (joined.back() != '/') joined += '/';
-        joined += component;
+void linuxPathOf(const LexicalPath& path, std::string& out) {
+    if (path.driveRoot == "/" && !path.below.empty()) {
+        out = path.below;
+    } else {
+        out = path.driveRoot;
+        out += path.below;
     }
+}
+
+std::string linuxPathOf(const LexicalPath& path) {
+    std::string joined;
+    linuxPathOf(path, joined);
     return joined;
+}
+
+std::vector<std::string_view> componentsOf(const LexicalPath& path) {
+    std::vector<std::string_view> components;
+    std::string_view rest(path.below);
+    while (!rest.empty()) {
+        rest.remove_prefix(1);
+        const std::size_t slash = rest.find('/');
+        components.push_back(rest.substr(0, slash));
+        rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
+    }
+    return components;
 }
 
 std::string joinLinux(std::string_view directory, std::string_view name) {

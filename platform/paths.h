@@ -11,9 +11,10 @@
 namespace lx {
 
 struct LexicalPath {
-    char driveLetter = 0;                 // upper case
-    std::string driveRoot;                // Linux directory of the drive
-    std::vector<std::string> components;  // below the root, none of them "." or ".."
+    char driveLetter = 0;   // upper case
+    std::string driveRoot;  // Linux directory of the drive
+    std::string below;      // the components below the root, each after a '/', none of them
+                            // "." or ".."; empty at the root. No component holds a separator.
 };
 
 // Drive optional (else the current disk); `\` and `/` both separate; a path that does not
@@ -22,6 +23,10 @@ APIRET parsePath(PCSZ os2Path, LexicalPath& out);
 
 // The Linux path the components name below the drive's root, spelled as typed.
 std::string linuxPathOf(const LexicalPath& path);
+void linuxPathOf(const LexicalPath& path, std::string& out);  // into a buffer kept for reuse
+
+// The components one by one.
+std::vector<std::string_view> componentsOf(const LexicalPath& path);
 
 // directory + "/" + name, without doubling the slash of "/".
 std::string joinLinux(std::string_view directory, std::string_view name);

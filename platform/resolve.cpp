@@ -102,16 +102,17 @@ bool parentExists(const std::string& linuxPath, std::string& parent) {
 // The slow way, one component after the other, when the path as spelled was not found.
 APIRET resolveEachComponent(const LexicalPath& lexical, ResolvedPath& out) {
     std::string path = lexical.driveRoot;
-    if (lexical.components.empty()) return ERROR_PATH_NOT_FOUND;  // the drive's root is missing
+    const std::vector<std::string_view> components = componentsOf(lexical);
+    if (components.empty()) return ERROR_PATH_NOT_FOUND;  // the drive's root is missing
     std::size_t first = 0;
     if (parentExists(out.linuxPath, path)) {
-        first = lexical.components.size() - 1;
+        first = components.size() - 1;
     } else {
         path = lexical.driveRoot;
     }
-    for (std::size_t i = first; i < lexical.components.size(); ++i) {
-        const bool last = i + 1 == lexical.components.size();
-        const std::string& name = lexical.components[i];
+    for (std::size_t i = first; i < components.size(); ++i) {
+        const bool last = i + 1 == components.size();
+        const std::string_view name = components[i];
         std::string candidate = joinLinux(path, name);
         if (!statEntry(candidate, out.status)) {
             if (errno == ENOTDIR) return ERROR_PATH_NOT_FOUND;
@@ -139,11 +140,12 @@ APIRET resolveEachComponent(const LexicalPath& lexical, ResolvedPath& out) {
 
 APIRET resolvePath(PCSZ os2Path, ResolvedPath& out) {
     out.exists = false;
-    LexicalPath lexical;
+    // Kept from call to call, so that a walk allocates nothing for each name it looks up.
+    thread_local LexicalPath lexical;
     if (APIRET rc = parsePath(os2Path, lexical)) return rc;
     out.driveLetter = lexical.driveLetter;
     out.driveRoot = lexical.driveRoot;
-    out.linuxPath = linuxPathOf(lexical);
+    linuxPathOf(lexical, out.linuxPath);
 
     if (statEntry(out.linuxPath, out.status)) {
         out.exists = true;
