@@ -11,9 +11,10 @@ namespace lx {
 
 void fillStatus(const struct statx& status, ULONG storedBits, FILESTATUS3& out) {
     const bool hasBirth = (status.stx_mask & STATX_BTIME) != 0;
-    packStamp(hasBirth ? status.stx_btime.tv_sec : status.stx_mtime.tv_sec, out.fdateCreation, out.ftimeCreation);
-    packStamp(status.stx_atime.tv_sec, out.fdateLastAccess, out.ftimeLastAccess);
-    packStamp(status.stx_mtime.tv_sec, out.fdateLastWrite, out.ftimeLastWrite);
+    const LocalStamps local;
+    local.pack(hasBirth ? status.stx_btime.tv_sec : status.stx_mtime.tv_sec, out.fdateCreation, out.ftimeCreation);
+    local.pack(status.stx_atime.tv_sec, out.fdateLastAccess, out.ftimeLastAccess);
+    local.pack(status.stx_mtime.tv_sec, out.fdateLastWrite, out.ftimeLastWrite);
     out.cbFile = status.stx_size;
     out.cbFileAlloc = status.stx_blocks * 512;
     ULONG attributes = storedBits & (FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED);

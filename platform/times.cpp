@@ -77,9 +77,11 @@ Recent recent;
 
 }  // namespace
 
-void packStamp(std::time_t seconds, FDATE& date, FTIME& time) {
-    const char* tz = std::getenv("TZ");
-    if (!recent.zone.isCurrent(tz)) recent.forget();
+LocalStamps::LocalStamps() : tz_(std::getenv("TZ")) {
+    if (!recent.zone.isCurrent(tz_)) recent.forget();
+}
+
+void LocalStamps::pack(std::time_t seconds, FDATE& date, FTIME& time) const {
     for (std::size_t i = 0; i < recent.count; ++i) {
         if (recent.kept[i].seconds == seconds) {
             date = recent.kept[i].date;
@@ -89,14 +91,16 @@ void packStamp(std::time_t seconds, FDATE& date, FTIME& time) {
     }
     convert(seconds, date, time);
     // The first conversion loads the zone, so what it depends on is taken afterwards.
-    if (!recent.zone.isCurrent(tz)) {
+    if (!recent.zone.isCurrent(tz_)) {
         recent.forget();
-        recent.zone.takeCurrent(tz);
+        recent.zone.takeCurrent(tz_);
     }
     recent.kept[recent.next] = Conversion{seconds, date, time};
     recent.next = (recent.next + 1) % kKept;
     if (recent.count < kKept) ++recent.count;
 }
+
+void packStamp(std::time_t seconds, FDATE& date, FTIME& time) { LocalStamps().pack(seconds, date, time); }
 
 bool unpackStamp(FDATE date, FTIME time, std::time_t& seconds) {
     if (date.month < 1 || date.month > 12 || date.day < 1 || time.hours > 23 || time.minutes > 59 ||

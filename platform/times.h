@@ -12,6 +12,17 @@ namespace lx {
 // Before 1980 gives date 0 and time 0; after the end of 2107 the latest stamp there is.
 void packStamp(std::time_t seconds, FDATE& date, FTIME& time);
 
+// The stamps of one record, packed as packStamp packs them, with the time zone looked at once
+// for all of them.
+class LocalStamps {
+public:
+    LocalStamps();
+    void pack(std::time_t seconds, FDATE& date, FTIME& time) const;
+
+private:
+    const char* tz_;
+};
+
 // The local time a packed stamp stands for; false when the fields name no valid time.
 bool unpackStamp(FDATE date, FTIME time, std::time_t& seconds);
 
