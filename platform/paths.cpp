@@ -65,12 +65,6 @@ void linuxPathOf(const LexicalPath& path, std::string& out) {
     }
 }
 
-std::string linuxPathOf(const LexicalPath& path) {
-    std::string joined;
-    linuxPathOf(path, joined);
-    return joined;
-}
-
 std::vector<std::string_view> componentsOf(const LexicalPath& path) {
     std::vector<std::string_view> components;
     std::string_view rest(path.below);

@@ -21,9 +21,9 @@ struct LexicalPath {
 // begin with a separator continues the drive's current directory.
 APIRET parsePath(PCSZ os2Path, LexicalPath& out);
 
-// The Linux path the components name below the drive's root, spelled as typed.
-std::string linuxPathOf(const LexicalPath& path);
-void linuxPathOf(const LexicalPath& path, std::string& out);  // into a buffer kept for reuse
+// The Linux path the components name below the drive's root, spelled as typed, written into
+// `out` (a buffer the caller may keep for reuse).
+void linuxPathOf(const LexicalPath& path, std::string& out);
 
 // The components one by one.
 std::vector<std::string_view> componentsOf(const LexicalPath& path);
