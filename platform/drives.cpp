@@ -54,7 +54,7 @@ std::string normalizedRoot(std::string_view text) {
 void build(std::string_view source) {
     table.roots = {};
     table.realRoots = {};
-    table.roots['C' - 'A'] = "/";
+    table.roots['C' - 'A'].assign(1, '/');
     while (!source.empty()) {
         const std::size_t end = source.find(';');
         std::string_view entry = source.substr(0, end);

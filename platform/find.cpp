@@ -105,23 +105,23 @@ bool nextMatch(Search& search, FILEFINDBUF3& out) {
 }
 
 // "C:\DIR\*.TXT" -> "C:\DIR\" and "*.TXT"; "C:*" -> "C:" and "*"; "*" -> "." and "*".
-void splitSpec(std::string_view spec, std::string& directory, std::string& pattern) {
+// Returns the directory part.
+std::string_view splitSpec(std::string_view spec, std::string& pattern) {
     const std::size_t separator = spec.find_last_of("\\/");
     if (separator != std::string_view::npos) {
-        directory.assign(spec.substr(0, separator + 1));
         pattern.assign(spec.substr(separator + 1));
-    } else if (spec.size() >= 2 && spec[1] == ':') {
-        directory.assign(spec.substr(0, 2));
-        pattern.assign(spec.substr(2));
-    } else {
-        directory = ".";
-        pattern.assign(spec);
+        return spec.substr(0, separator + 1);
     }
+    if (spec.size() >= 2 && spec[1] == ':') {
+        pattern.assign(spec.substr(2));
+        return spec.substr(0, 2);
+    }
+    pattern.assign(spec);
+    return ".";
 }
 
 APIRET openSearch(PCSZ spec, ULONG attributes, Search& search) {
-    std::string directory;
-    splitSpec(spec, directory, search.pattern);
+    const std::string directory(splitSpec(spec, search.pattern));
     if (search.pattern.empty()) return ERROR_FILE_NOT_FOUND;
     lx::ResolvedPath resolved;
     if (APIRET rc = lx::resolvePath(directory.c_str(), resolved)) return rc;

@@ -94,7 +94,7 @@ bool isDirectoryOnTheWay(const std::string& path, const struct statx& status) {
 // component needs another spelling (the usual case of a name about to be made).
 bool parentExists(const std::string& linuxPath, std::string& parent) {
     parent = linuxPath.substr(0, linuxPath.rfind('/'));
-    if (parent.empty()) parent = "/";
+    if (parent.empty()) parent.assign(1, '/');
     struct statx status {};
     return statx(AT_FDCWD, parent.c_str(), 0, STATX_TYPE, &status) == 0 && S_ISDIR(status.stx_mode);
 }
