@@ -2,6 +2,7 @@
 #include "nuko/ea/ea.h"
 #include "platform/testhooks.h"
 #include "support/harness.h"
+#include "support/xattrs.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -36,30 +37,9 @@ public:
 };
 testing::Environment* const driveE = testing::AddGlobalTestEnvironment(new DriveE);
 
-void setEa(const std::string& path, const std::string& name, const std::string& value = "v") {
-    ASSERT_EQ(setxattr(path.c_str(), ("user." + name).c_str(), value.data(), value.size(), 0), 0)
-        << name;
-}
-
-// The user attributes of a path without their "user." prefix, sorted.
-std::vector<std::string> userEas(const std::string& path) {
-    std::vector<char> list(65536);
-    const ssize_t size = listxattr(path.c_str(), list.data(), list.size());
-    std::vector<std::string> names;
-    for (ssize_t at = 0; at < size;) {
-        const std::string name(list.data() + at);
-        at += ssize_t(name.size()) + 1;
-        if (name.rfind("user.", 0) == 0) names.push_back(name.substr(5));
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string eaValue(const std::string& path, const std::string& name) {
-    std::string value(256, '\0');
-    const ssize_t size = getxattr(path.c_str(), ("user." + name).c_str(), value.data(), value.size());
-    return size < 0 ? "<none>" : value.substr(0, size_t(size));
-}
+using support::eaValue;
+using support::setEa;
+using support::userEas;
 
 class RemoveEas : public testing::Test {
 protected:

@@ -2,6 +2,7 @@
 // sharing violation, for the content search (read, deny-write) and the overwrite (write,
 // deny-read-write) alike; readers are no obstacle.
 #include "file_fixture.h"
+#include "support/elsewhere.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -12,48 +13,8 @@
 
 namespace {
 
-// Another process with the file open in the given way, until the object goes.
-class Holder {
-public:
-    Holder(const std::string& path, int flags) {
-        int ready[2], release[2];
-        if (pipe(ready) != 0 || pipe(release) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(ready[0]);
-            close(release[1]);
-            int fd = open(path.c_str(), flags);
-            char byte = fd >= 0 ? 'y' : 'n';
-            (void)!write(ready[1], &byte, 1);
-            (void)!read(release[0], &byte, 1);
-            _exit(0);
-        }
-        close(ready[1]);
-        close(release[0]);
-        release_ = release[1];
-        char byte = 0;
-        opened_ = read(ready[0], &byte, 1) == 1 && byte == 'y';
-        close(ready[0]);
-    }
-    ~Holder() {
-        if (release_ >= 0) close(release_);
-        if (pid_ > 0) waitpid(pid_, nullptr, 0);
-    }
-    bool opened() const { return opened_; }
-private:
-    pid_t pid_ = -1;
-    int release_ = -1;
-    bool opened_ = false;
-};
-
-// Whether this process may take leases here (root, or the owner of the file).
-bool leasesWork(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY);
-    bool works = fd >= 0 && fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
-    if (works) fcntl(fd, F_SETLEASE, F_UNLCK);
-    if (fd >= 0) close(fd);
-    return works;
-}
+using support::leasesWork;
+using Holder = support::OpenElsewhere;
 
 TEST_F(FileTest, AFileOpenForWritingElsewhereIsNotShared) {
     std::string name = drive / "busy.txt";

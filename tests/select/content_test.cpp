@@ -1,6 +1,7 @@
 // /A: strings and the content search of real files, through the layer on a mapped drive.
 #include "lists.h"
 #include "nuko/select/select.h"
+#include "support/elsewhere.h"
 #include "support/harness.h"
 
 #include <fcntl.h>
@@ -199,47 +200,21 @@ TEST_F(ContentSearch, NoMemoryForTheWindowFails) {
     EXPECT_EQ(found, 0);
 }
 
-// Whether a read lease can be taken here, which is how the layer sees writers.
-bool leasesWork(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) return false;
-    const bool works = fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
-    if (works) fcntl(fd, F_SETLEASE, F_UNLCK);
-    close(fd);
-    return works;
-}
-
 TEST_F(ContentSearch, FileOpenForWritingElsewhereIsSkipped) {
     ASSERT_EQ(addSearchString("x"), Stored);
     const std::string path = putFile("written.txt", "x marks the spot");
     const std::string linuxPath = SearchDrive::dir() / "written.txt";
-    if (!leasesWork(linuxPath)) GTEST_SKIP() << "no read leases on this file system";
+    if (!support::leasesWork(linuxPath)) GTEST_SKIP() << "no read leases on this file system";
 
-    int ready[2], release[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(release), 0);
-    const pid_t writer = fork();
-    ASSERT_GE(writer, 0);
-    if (writer == 0) {
-        close(ready[0]);
-        close(release[1]);  // or the wait for the release never ends
-        const int fd = open(linuxPath.c_str(), O_WRONLY | O_APPEND);
-        char byte = fd >= 0 ? 'y' : 'n';
-        (void)!write(ready[1], &byte, 1);
-        (void)!read(release[0], &byte, 1);
-        _exit(0);
-    }
-    close(ready[1]);
-    close(release[0]);
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    ASSERT_EQ(byte, 'y');
     short found = 7;
-    const Result held = containsAllStrings(path.c_str(), found);
-    const short foundWhileHeld = found;
-    close(release[1]);
-    waitpid(writer, nullptr, 0);
-    close(ready[0]);
+    Result held = Ok;
+    short foundWhileHeld = 0;
+    {
+        const support::OpenElsewhere writer(linuxPath, O_WRONLY | O_APPEND);
+        ASSERT_TRUE(writer.opened());
+        held = containsAllStrings(path.c_str(), found);
+        foundWhileHeld = found;
+    }
     EXPECT_EQ(held, Failed);
     EXPECT_EQ(foundWhileHeld, 0);
     // Once the writer is gone the file is searched again.
