@@ -4,8 +4,6 @@
 namespace nuko {
 namespace {
 
-constexpr ULONG kNameTableBytes = kListCapacity * sizeof(TextSlot256);
-
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 // EA names on OS/2 are matched without regard to ASCII letter case; other bytes must be equal.
@@ -15,20 +13,6 @@ bool equalIgnoringCase(const char* left, const char* right) {
     return *left == *right;
 }
 
-bool allocateNameTable(OptionList<TextSlot256>& names) {
-    PVOID block = nullptr;
-    if (DosAllocMem(&block, kNameTableBytes, PAG_COMMIT | PAG_READ | PAG_WRITE) != NO_ERROR)
-        return false;
-    names.entries = static_cast<TextSlot256*>(block);
-    return true;
-}
-
-void storeCut(TextSlot256& slot, const char* text) {
-    int length = 0;
-    for (; length < kPartMax && text[length] != '\0'; ++length) slot.text[length] = text[length];
-    slot.text[length] = '\0';
-}
-
 }  // namespace
 
 ParseCode addEaName(const char* text) {
@@ -36,8 +20,8 @@ ParseCode addEaName(const char* text) {
     OptionList<TextSlot256>& names = settings.eaNames;
     // Once every EA is selected a name adds nothing, and a full list drops further names.
     if (names.count == -1 || names.count >= kListCapacity) return Stored;
-    if (names.entries == nullptr && !allocateNameTable(names)) return NoMemory;
-    storeCut(names.entries[names.count], text);
+    if (!ensureListBlock(names)) return NoMemory;
+    copyCut(names.entries[names.count].text, text, kPartMax);
     ++names.count;
     return Stored;
 }

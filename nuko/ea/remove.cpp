@@ -1,6 +1,7 @@
 // Removing the extended attributes of one file: every EA the options select is listed first,
 // then each is deleted by writing it back with no value.
 #include "nuko/ea/ea.h"
+#include "nuko/run/memory.h"
 
 #include <cstring>
 #include <utility>
@@ -13,52 +14,26 @@ constexpr ULONG kTableStepBytes = 4096;  // the table of selected names grows by
 constexpr ULONG kSlotBytes = kPartBuffer;
 constexpr ULONG kFea2ListFixedBytes = 12;  // cbList and the FEA2 up to its name
 
-// One block of DosAllocMem memory, released when the guard goes.
-class MemoryBlock {
-public:
-    MemoryBlock() = default;
-    explicit MemoryBlock(ULONG size) {
-        if (DosAllocMem(&base_, size, PAG_COMMIT | PAG_READ | PAG_WRITE) != NO_ERROR)
-            base_ = nullptr;
-    }
-    ~MemoryBlock() {
-        if (base_ != nullptr) DosFreeMem(base_);
-    }
-    MemoryBlock(const MemoryBlock&) = delete;
-    MemoryBlock& operator=(const MemoryBlock&) = delete;
-    // The block given up is released by the temporary that takes it.
-    MemoryBlock& operator=(MemoryBlock&& other) noexcept {
-        std::swap(base_, other.base_);
-        return *this;
-    }
-
-    explicit operator bool() const { return base_ != nullptr; }
-    char* bytes() const { return static_cast<char*>(base_); }
-
-private:
-    PVOID base_ = nullptr;
-};
-
 // The names of the EAs to delete, in the order the file listed them, one 256-byte slot each.
 class SelectedNames {
 public:
     bool append(const char* name, BYTE length) {
         if (count_ == capacity_ && !grow()) return false;
-        char* slot = table_.bytes() + count_ * kSlotBytes;
+        char* slot = table_.as<char>() + count_ * kSlotBytes;
         std::memcpy(slot, name, length);
         slot[length] = '\0';
         ++count_;
         return true;
     }
     ULONG count() const { return count_; }
-    const char* name(ULONG index) const { return table_.bytes() + index * kSlotBytes; }
+    const char* name(ULONG index) const { return table_.as<char>() + index * kSlotBytes; }
 
 private:
     bool grow() {
         const ULONG oldBytes = capacity_ * kSlotBytes;
         MemoryBlock bigger(oldBytes + kTableStepBytes);
         if (!bigger) return false;
-        if (oldBytes != 0) std::memcpy(bigger.bytes(), table_.bytes(), oldBytes);
+        if (oldBytes != 0) std::memcpy(bigger.as<char>(), table_.as<char>(), oldBytes);
         table_ = std::move(bigger);
         capacity_ += kTableStepBytes / kSlotBytes;
         return true;
@@ -114,11 +89,11 @@ bool collectSelectedNames(const char* path, SelectedNames& names) {
     if (!buffer) return false;
     for (ULONG entry = 1;; ++entry) {
         ULONG count = 1;
-        if (DosEnumAttribute(ENUMEA_REFTYPE_PATH, path, entry, buffer.bytes(), kEnumBufferBytes,
+        if (DosEnumAttribute(ENUMEA_REFTYPE_PATH, path, entry, buffer.as<char>(), kEnumBufferBytes,
                              &count, ENUMEA_LEVEL_NO_VALUE) != NO_ERROR)
             return false;
         if (count != 1) return true;
-        const auto* found = reinterpret_cast<const DENA2*>(buffer.bytes());
+        const auto* found = reinterpret_cast<const DENA2*>(buffer.as<char>());
         char name[kPartBuffer];
         std::memcpy(name, found->szName, found->cbName);
         name[found->cbName] = '\0';
@@ -132,13 +107,13 @@ bool removeOne(HFILE file, const char* name) {
     const ULONG listBytes = kFea2ListFixedBytes + length + 1;
     MemoryBlock block(listBytes);
     if (!block) return false;
-    auto* list = reinterpret_cast<FEA2LIST*>(block.bytes());
+    auto* list = reinterpret_cast<FEA2LIST*>(block.as<char>());
     list->cbList = listBytes;
     list->list[0].oNextEntryOffset = 0;
     list->list[0].fEA = 0;
     list->list[0].cbName = BYTE(length);
     list->list[0].cbValue = 0;
-    std::memcpy(block.bytes() + kFea2ListFixedBytes, name, length + 1);
+    std::memcpy(block.as<char>() + kFea2ListFixedBytes, name, length + 1);
     EAOP2 operation{nullptr, list, 0};
     return DosSetFileInfo(file, FIL_QUERYEASIZE, &operation, sizeof operation) == NO_ERROR;
 }

@@ -64,6 +64,26 @@ struct OptionList {
     short count = 0;
 };
 
+// True when the list has its block, getting it now if this is the first entry.
+template <typename Entry>
+bool ensureListBlock(OptionList<Entry>& list) {
+    if (list.entries != nullptr) return true;
+    PVOID block = nullptr;
+    if (DosAllocMem(&block, ULONG(sizeof(Entry) * kListCapacity), PAG_COMMIT | PAG_READ | PAG_WRITE) !=
+        NO_ERROR)
+        return false;
+    list.entries = static_cast<Entry*>(block);
+    return true;
+}
+
+// Copies at most `limit` characters of text into a slot of limit + 1 bytes, always terminated;
+// a longer text is cut without a word.
+inline void copyCut(char* slot, const char* text, int limit) {
+    int i = 0;
+    for (; i < limit && text[i] != '\0'; ++i) slot[i] = text[i];
+    slot[i] = '\0';
+}
+
 inline constexpr const char* kFilePromptDelete = "Delete file %s%s ([Y]es [N]o A[l]l [A]bort) -> ";
 inline constexpr const char* kFilePromptEa =
     "Delete extended attribute(s) of file %s%s ([Y]es [N]o A[l]l [A]bort) -> ";

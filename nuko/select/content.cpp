@@ -1,5 +1,4 @@
 // /A: strings: a file is selected only when it contains every one of them.
-#include "nuko/select/list_block.h"
 #include "nuko/select/select.h"
 
 #include <cstring>

@@ -1,6 +1,5 @@
 // /T: conditions: a point in time that a file's last write must stand in a relation to.
 #include "nuko/select/compare.h"
-#include "nuko/select/list_block.h"
 #include "nuko/select/select.h"
 
 #include <cstring>

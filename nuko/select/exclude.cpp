@@ -1,6 +1,5 @@
 // /U: patterns: files whose name matches one of them are never touched.
 #include "nuko/run/run.h"
-#include "nuko/select/list_block.h"
 #include "nuko/select/select.h"
 
 #include <cstring>

@@ -6,6 +6,7 @@
 // the data. The keyboard is looked at before every slice of positions, so a key press is
 // noticed within a fraction of a millisecond of work.
 #include "nuko/console/console.h"
+#include "nuko/run/memory.h"
 #include "nuko/select/select.h"
 
 #include <cstring>
@@ -17,24 +18,6 @@ namespace {
 constexpr ULONG kBlockBytes = 256 * 1024;
 constexpr ULONG kCarryBytes = kPartMax - 1;     // a string has at most kPartMax bytes
 constexpr std::size_t kSliceBytes = 64 * 1024;  // positions tried between two abort checks
-
-class Window {
-public:
-    Window() {
-        if (DosAllocMem(&block_, kCarryBytes + kBlockBytes, PAG_COMMIT | PAG_READ | PAG_WRITE) !=
-            NO_ERROR)
-            block_ = nullptr;
-    }
-    ~Window() {
-        if (block_ != nullptr) DosFreeMem(block_);
-    }
-    Window(const Window&) = delete;
-    Window& operator=(const Window&) = delete;
-    explicit operator bool() const { return block_ != nullptr; }
-    BYTE* bytes() const { return static_cast<BYTE*>(block_); }
-private:
-    PVOID block_ = nullptr;
-};
 
 enum class Scan { Found, NotFound, Abort };
 
@@ -55,15 +38,15 @@ Scan scan(const BYTE* data, std::size_t available, const char* string, std::size
 }  // namespace
 
 short searchFile(HFILE file, const char* string, int length) {
-    Window window;
+    MemoryBlock window(kCarryBytes + kBlockBytes);
     if (!window) return -3;
     const std::size_t n = std::size_t(length);
     ULONG kept = 0;
     for (;;) {
         ULONG got = 0;
-        if (DosRead(file, window.bytes() + kept, kBlockBytes, &got) != NO_ERROR) return -3;
+        if (DosRead(file, window.as<BYTE>() + kept, kBlockBytes, &got) != NO_ERROR) return -3;
         const ULONG available = kept + got;
-        switch (scan(window.bytes(), available, string, n)) {
+        switch (scan(window.as<BYTE>(), available, string, n)) {
             case Scan::Found: return 0;
             case Scan::Abort: return -2;
             case Scan::NotFound: break;
@@ -71,7 +54,7 @@ short searchFile(HFILE file, const char* string, int length) {
         if (got < kBlockBytes) return -1;
         // A full block is far longer than any string: keep the positions not yet tried.
         kept = ULONG(n - 1);
-        std::memmove(window.bytes(), window.bytes() + available - kept, kept);
+        std::memmove(window.as<BYTE>(), window.as<BYTE>() + available - kept, kept);
     }
 }
 

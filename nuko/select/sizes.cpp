@@ -1,6 +1,5 @@
 // /B: conditions: a bound in bytes that a file's size must stand in a relation to.
 #include "nuko/select/compare.h"
-#include "nuko/select/list_block.h"
 #include "nuko/select/select.h"
 
 #include <cstring>

@@ -40,13 +40,7 @@ Result selectFile(DirWorkArea& area) {
 // Ok: go on with the file; Failed: the user said No; Abort.
 Result askAboutFile(const char* path) {
     if (settings.pauseEachFile != 1) return Ok;
-    switch (askDeleteFile(path)) {
-    case PromptAnswer::Abort: return Abort;
-    case PromptAnswer::No: return Failed;
-    case PromptAnswer::All: settings.pauseEachFile = 0; return Ok;
-    case PromptAnswer::Yes: return Ok;
-    }
-    return Failed;
+    return obeyAnswer(askDeleteFile(path), settings.pauseEachFile);
 }
 
 // Ok: the bit is gone; Failed: it stays (its message printed); StopWalk.

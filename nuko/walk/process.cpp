@@ -4,6 +4,7 @@
 #include "nuko/walk/steps.h"
 
 #include "nuko/console/console.h"
+#include "nuko/run/memory.h"
 
 #include <cstring>
 
@@ -14,9 +15,10 @@ Result processDirectory(const char* directory) {
         printPathError(walk::kTooLong, {directory, target.mask});
         return Failed;
     }
-    walk::WorkBlock block;
-    if (block.get() == nullptr) return Failed;
-    walk::DirWorkArea& area = *block.get();
+    // One block per directory level, outside the call stack, released on every way out.
+    const MemoryBlock block(sizeof(walk::DirWorkArea));
+    if (!block) return Failed;
+    walk::DirWorkArea& area = *block.as<walk::DirWorkArea>();
 
     if (settings.recurse == 1) {
         if (const Result result = walk::processSubdirectories(directory, area); result != Ok)

@@ -47,13 +47,7 @@ bool isCurrentDirectory(const char* collapsed, const char* directory) {
 // Ok: go on; Failed: keep the directory; Abort.
 Result askAboutDirectory(const char* path) {
     if (settings.pauseEachDir != 1) return Ok;
-    switch (askRemoveDir(path)) {
-    case PromptAnswer::Abort: return Abort;
-    case PromptAnswer::No: return Failed;
-    case PromptAnswer::All: settings.pauseEachDir = 0; return Ok;
-    case PromptAnswer::Yes: return Ok;
-    }
-    return Failed;
+    return obeyAnswer(askRemoveDir(path), settings.pauseEachDir);
 }
 
 // A read-only directory is removed only under /Y, once its bit is cleared; neither a

@@ -1,7 +1,8 @@
-// The directory processor's steps and what they share: the work block of one directory and
-// the guards that release it and close its searches.
+// The directory processor's steps and what they share: the work block of one directory, the
+// guard that closes its searches, and what a prompt's answer means.
 #pragma once
 
+#include "nuko/console/console.h"
 #include "nuko/walk/walk.h"
 
 #include <string_view>
@@ -25,18 +26,6 @@ struct DirWorkArea {
     EmptinessArea second;
 };
 
-// The work block, released on every way out of the call.
-class WorkBlock {
-public:
-    WorkBlock();
-    ~WorkBlock();
-    WorkBlock(const WorkBlock&) = delete;
-    WorkBlock& operator=(const WorkBlock&) = delete;
-    DirWorkArea* get() const { return area_; }  // nullptr when there was no memory
-private:
-    DirWorkArea* area_ = nullptr;
-};
-
 // One directory search, one entry per call; closed when the object goes.
 class Search {
 public:
@@ -53,6 +42,10 @@ private:
     bool open_ = false;
     bool found_ = false;
 };
+
+// What an answer at a file or directory prompt means for the step: Ok goes on (All also turns
+// the prompts of that kind off for the rest of the run), Failed leaves this one, Abort.
+Result obeyAnswer(PromptAnswer answer, short& pauseFlag);
 
 // "." and "..", which every directory search reports.
 bool isDotEntry(const char* name);

@@ -1,20 +1,10 @@
-// What the directory processor's steps share: the work block, the search guard and the path
-// helpers.
+// What the directory processor's steps share: the search guard, the meaning of an answer and
+// the path helpers.
 #include "nuko/walk/steps.h"
 
 #include <cstring>
 
 namespace nuko::walk {
-
-WorkBlock::WorkBlock() {
-    PVOID memory = nullptr;
-    if (DosAllocMem(&memory, sizeof(DirWorkArea), PAG_COMMIT | PAG_READ | PAG_WRITE) == NO_ERROR)
-        area_ = static_cast<DirWorkArea*>(memory);
-}
-
-WorkBlock::~WorkBlock() {
-    if (area_ != nullptr) DosFreeMem(area_);
-}
 
 Search::Search(const char* pattern, ULONG attributes, FILEFINDBUF3& buffer) : buffer_(buffer) {
     ULONG count = 1;
@@ -31,6 +21,16 @@ Search::~Search() {
 void Search::next() {
     ULONG count = 1;
     found_ = DosFindNext(handle_, &buffer_, sizeof buffer_, &count) == NO_ERROR && count == 1;
+}
+
+Result obeyAnswer(PromptAnswer answer, short& pauseFlag) {
+    switch (answer) {
+    case PromptAnswer::Abort: return Abort;
+    case PromptAnswer::No: return Failed;
+    case PromptAnswer::All: pauseFlag = 0; return Ok;
+    case PromptAnswer::Yes: return Ok;
+    }
+    return Failed;
 }
 
 bool isDotEntry(const char* name) {

@@ -6,6 +6,7 @@
 // every 64 KiB write wait for the disk, about three times slower over a whole file than one
 // sync per pass (bench/overwrite.sh).
 #include "nuko/console/console.h"
+#include "nuko/run/memory.h"
 #include "nuko/wipe/wipe.h"
 
 #include <cstring>
@@ -18,24 +19,6 @@ constexpr ULONG kChunk = 65536;
 
 constexpr ULONG kOpenAction = OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW;
 constexpr ULONG kOpenMode = OPEN_FLAGS_SEQUENTIAL | OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_WRITEONLY;
-
-// A block from DosAllocMem, freed when the guard goes.
-class MemoryBlock {
-public:
-    explicit MemoryBlock(ULONG size) {
-        if (DosAllocMem(&block_, size, PAG_COMMIT | PAG_READ | PAG_WRITE) != NO_ERROR) block_ = nullptr;
-    }
-    ~MemoryBlock() {
-        if (block_ != nullptr) DosFreeMem(block_);
-    }
-    MemoryBlock(const MemoryBlock&) = delete;
-    MemoryBlock& operator=(const MemoryBlock&) = delete;
-    explicit operator bool() const { return block_ != nullptr; }
-    template <typename T>
-    T* as() const { return static_cast<T*>(block_); }
-private:
-    PVOID block_ = nullptr;
-};
 
 // A file handle, closed when the guard goes unless close() was called.
 class OpenFile {
