@@ -1,6 +1,7 @@
 // The list of EA names that /EA:NAME fills and /EA empties.
 #include "nuko/ea/ea.h"
 #include "platform/testhooks.h"
+#include "support/fresh_run.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +12,7 @@ namespace {
 
 using nuko::settings;
 
-class EaNames : public testing::Test {
-protected:
-    void SetUp() override {
-        nuko::releaseOptionLists();
-        nuko::setStartValues(1);
-    }
-    void TearDown() override {
-        LxTestFailAllocation(0);
-        nuko::releaseOptionLists();
-    }
-};
+class EaNames : public support::FreshRun {};
 
 TEST_F(EaNames, EmptyNameIsInvalidAndAllocatesNothing) {
     EXPECT_EQ(nuko::addEaName(""), nuko::InvalidValue);

@@ -1,5 +1,5 @@
 // /A: strings and the content search of real files, through the layer on a mapped drive.
-#include "lists.h"
+#include "support/fresh_run.h"
 #include "nuko/select/select.h"
 #include "support/elsewhere.h"
 #include "support/harness.h"
@@ -106,7 +106,7 @@ std::vector<ContentCase> contentCases() {
     };
 }
 
-class ContentSearch : public SelectLists {};
+class ContentSearch : public support::FreshRun {};
 
 TEST_F(ContentSearch, FilesAreSearchedToAVerdict) {
     int index = 0;

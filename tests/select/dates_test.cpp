@@ -1,5 +1,5 @@
 // /T: texts, the stamp comparison and the date test.
-#include "lists.h"
+#include "support/fresh_run.h"
 #include "nuko/select/select.h"
 
 #include <cstring>
@@ -83,7 +83,7 @@ const DateCase kDateCases[] = {
     {"2001-05-01-12-30-", InvalidValue, "", {}},                    // 17
 };
 
-class DateConditions : public SelectLists {};
+class DateConditions : public support::FreshRun {};
 
 TEST_F(DateConditions, OptionTextsGiveTheirCodeAndCondition) {
     for (const DateCase& c : kDateCases) {

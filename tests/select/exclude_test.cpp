@@ -1,5 +1,5 @@
 // /U: texts and the exclusion test of file names.
-#include "lists.h"
+#include "support/fresh_run.h"
 #include "nuko/select/select.h"
 
 #include <string>
@@ -33,7 +33,7 @@ const PatternCode kPatternCodes[] = {
     {std::string(255, 'a'), Stored},
 };
 
-class ExcludePatterns : public SelectLists {};
+class ExcludePatterns : public support::FreshRun {};
 
 TEST_F(ExcludePatterns, OptionTextsGiveTheirCode) {
     for (const PatternCode& c : kPatternCodes) {

@@ -1,5 +1,5 @@
 // /B: texts and the size test, with sizes beyond 32 bits.
-#include "lists.h"
+#include "support/fresh_run.h"
 #include "nuko/select/select.h"
 
 #include <string>
@@ -44,7 +44,7 @@ const SizeCase kSizeCases[] = {
     {" 10", InvalidValue, "", 0},
 };
 
-class SizeConditions : public SelectLists {};
+class SizeConditions : public support::FreshRun {};
 
 TEST_F(SizeConditions, OptionTextsGiveTheirCodeAndCondition) {
     for (const SizeCase& c : kSizeCases) {

@@ -1,5 +1,6 @@
-// The fixture of the selection tables: every case starts with empty option lists and leaves
-// none of their storage behind, and no allocation fault stays armed after it.
+// The fixture of in-process tests of one run's records: every case starts from the start
+// values with empty option lists, and leaves none of their storage behind and no allocation
+// fault armed after it.
 #pragma once
 
 #include "nuko/run/state.h"
@@ -7,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
-class SelectLists : public ::testing::Test {
+namespace support {
+
+class FreshRun : public ::testing::Test {
 protected:
     void SetUp() override {
         nuko::releaseOptionLists();
@@ -18,3 +21,5 @@ protected:
         nuko::releaseOptionLists();
     }
 };
+
+}  // namespace support
