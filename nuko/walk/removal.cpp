@@ -34,10 +34,9 @@ bool fullName(const char* directory, char* out) {
 }
 
 // The current directory of a drive is never removed, however it was reached: besides the
-// collapsed path, the place itself is compared, which a doubled backslash or a dot before a
-// ".." cannot disguise. When the layer cannot say where a path leads, it is kept.
-bool isCurrentDirectory(const char* collapsed, const char* directory) {
-    if (equalsIgnoringCase(collapsed, target.cwdPath)) return true;
+// collapsed path (compared first), the place itself is compared, which a doubled backslash or a
+// dot before a ".." cannot disguise. When the layer cannot say where a path leads, it is kept.
+bool leadsToCurrentDirectory(const char* directory) {
     char here[kPathBuffer + 1];
     char current[kPathBuffer + 1];
     if (!fullName(directory, here) || !fullName(target.cwdPath, current)) return true;
@@ -68,8 +67,10 @@ Result removeIfEmpty(const char* directory, DirWorkArea& area) {
     std::strcpy(target.nameBuffer, directory);
     if (!collapseDotDirs(target.nameBuffer)) return StopWalk;
     if (settings.removeEmptyDirs != 1) return Ok;
-    if (isCurrentDirectory(target.nameBuffer, directory)) return Ok;
+    if (equalsIgnoringCase(target.nameBuffer, target.cwdPath)) return Ok;
+    // Only an empty directory is worth asking the layer where its path leads.
     if (!dirIsEmpty(directory, area.second)) return Ok;
+    if (leadsToCurrentDirectory(directory)) return Ok;
 
     stripClosingBackslash(area.path, directory);
     Result decision = askAboutDirectory(area.path);
