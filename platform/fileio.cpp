@@ -1,5 +1,6 @@
 // Reading, writing, positioning, flushing and closing the files that DosOpen opened.
 #include "platform/filehandles.h"
+#include "platform/held.h"
 #include "platform/internal.h"
 #include "platform/os2.h"
 
@@ -50,6 +51,7 @@ APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, ULONG* pcbActual) {
 APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, ULONG* pcbActual) {
     int fd = lx::descriptorOf(hFile);
     if (fd < 0) return ERROR_INVALID_HANDLE;
+    lx::noteChange();
     if (pcbActual == nullptr || (pBuffer == nullptr && cbWrite > 0)) return ERROR_INVALID_PARAMETER;
     const char* buffer = static_cast<const char*>(pBuffer);
     ULONG done = 0;

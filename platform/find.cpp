@@ -1,6 +1,8 @@
 // DosFindFirst, DosFindNext, DosFindClose: one entry per call, read from an open directory
 // stream, each entry's status taken relative to it.
+#include "platform/held.h"
 #include "platform/internal.h"
+#include "platform/paths.h"
 #include "platform/wildcard.h"
 
 #include <dirent.h>
@@ -19,15 +21,24 @@ struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
 };
 
+// An open search holds its directory: what it lists is reached through its descriptor for as
+// long as it stays open.
 struct Search {
     std::unique_ptr<DIR, DirCloser> dir;
-    std::string directory;  // Linux path of the searched directory
     std::string pattern;
     ULONG attributes = 0;
     unsigned deviceMajor = 0;
     unsigned deviceMinor = 0;
     bool atDriveRoot = false;
-    std::string entryPath;  // the directory, then each entry's name in turn
+    lx::HeldDirectory held;
+    bool holding = false;
+
+    Search() = default;
+    Search(const Search&) = delete;
+    Search& operator=(const Search&) = delete;
+    ~Search() {
+        if (holding) lx::releaseDirectory(held);
+    }
 };
 
 constexpr ULONG kExcludingBits = FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY;
@@ -83,24 +94,26 @@ bool nameWanted(const Search& search, const char* name) {
 }
 
 bool nextMatch(Search& search, FILEFINDBUF3& out) {
+    const int fd = dirfd(search.dir.get());
     while (const dirent* entry = readdir(search.dir.get())) {
         if (!nameWanted(search, entry->d_name) || ruledOutByType(search, entry->d_type)) continue;
-        struct statx status {};
-        if (statx(dirfd(search.dir.get()), entry->d_name, AT_SYMLINK_NOFOLLOW, lx::kStatusMask, &status) != 0) {
+        lx::ListedEntry& listed = search.held.listed;
+        if (statx(fd, entry->d_name, AT_SYMLINK_NOFOLLOW, lx::kStatusMask, &listed.status) != 0) {
             continue;  // gone since the directory was read
         }
+        const struct statx& status = listed.status;
         if ((search.attributes & MUST_HAVE_DIRECTORY) && (!S_ISDIR(status.stx_mode) || onAnotherVolume(search, status))) {
             continue;
         }
-        search.entryPath.resize(search.directory.size());
-        search.entryPath += entry->d_name;
-        FILESTATUS3 fileStatus {};
-        lx::fillStatus(status, lx::storedAttributesAt(dirfd(search.dir.get()), entry->d_name, search.entryPath.c_str()),
-                       fileStatus);
-        if (!attributesWanted(fileStatus.attrFile, search.attributes)) continue;
-        fill(fileStatus, entry->d_name, out);
+        lx::fillStatus(status, lx::storedAttributesAt(fd, entry->d_name, status), listed.record);
+        if (!attributesWanted(listed.record.attrFile, search.attributes)) continue;
+        listed.name.assign(entry->d_name);
+        listed.generation = lx::changeGeneration();
+        fill(listed.record, entry->d_name, out);
+        lx::afterListing(search.held, entry->d_name);
         return true;
     }
+    search.held.listed.name.clear();
     return false;
 }
 
@@ -120,14 +133,50 @@ std::string_view splitSpec(std::string_view spec, std::string& pattern) {
     return ".";
 }
 
+bool sameInode(const struct statx& a, const struct statx& b) {
+    return a.stx_ino == b.stx_ino && a.stx_dev_major == b.stx_dev_major && a.stx_dev_minor == b.stx_dev_minor;
+}
+
+// A directory that a held directory listed is opened through that directory's descriptor,
+// never through a link, and must be the very directory that was listed there: one swapped for
+// another since is not searched, and nothing inside it is touched.
+int openListed(const lx::Entry& entry) {
+    if (!entry.resolved.exists || !S_ISDIR(entry.resolved.status.stx_mode)) {
+        errno = ENOTDIR;
+        return -1;
+    }
+    const int fd = ::openat(entry.directory, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct statx opened {};
+    if (statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO, &opened) != 0 || !sameInode(opened, entry.expected())) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    return fd;
+}
+
+// A name the user typed resolves as typed: links in its middle are followed.
+int openTyped(const lx::Entry& entry) {
+    if (!entry.resolved.exists) {
+        errno = ENOENT;
+        return -1;
+    }
+    return ::open(entry.resolved.linuxPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
 APIRET openSearch(PCSZ spec, ULONG attributes, Search& search) {
     const std::string directory(splitSpec(spec, search.pattern));
     if (search.pattern.empty()) return ERROR_FILE_NOT_FOUND;
-    lx::ResolvedPath resolved;
-    if (APIRET rc = lx::resolvePath(directory.c_str(), resolved)) return rc;
-    if (!resolved.exists) return ERROR_PATH_NOT_FOUND;
-    const int fd = ::open(resolved.linuxPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : lx::fromErrno(errno);
+    lx::LexicalPath lexical;
+    if (APIRET rc = lx::parsePath(directory.c_str(), lexical)) return rc;
+    lx::Entry entry;
+    if (APIRET rc = lx::locate(directory.c_str(), entry)) return rc;
+    if (!entry.resolved.exists) return ERROR_PATH_NOT_FOUND;
+    const int fd = entry.held != nullptr ? openListed(entry) : openTyped(entry);
+    if (fd < 0) {
+        return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? ERROR_PATH_NOT_FOUND : lx::fromErrno(errno);
+    }
     search.dir.reset(fdopendir(fd));
     if (!search.dir) {
         const int error = errno;
@@ -138,11 +187,13 @@ APIRET openSearch(PCSZ spec, ULONG attributes, Search& search) {
     if (statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &status) != 0) return lx::fromErrno(errno);
     search.deviceMajor = status.stx_dev_major;
     search.deviceMinor = status.stx_dev_minor;
-    search.atDriveRoot = resolved.linuxPath == resolved.driveRoot;
+    search.atDriveRoot = lexical.below.empty();
     search.attributes = attributes;
-    search.directory = resolved.linuxPath;
-    if (search.directory.back() != '/') search.directory += '/';
-    search.entryPath = search.directory;
+    search.held.driveLetter = lexical.driveLetter;
+    search.held.below = lexical.below;
+    search.held.fd = fd;
+    lx::holdDirectory(search.held);
+    search.holding = true;
     return NO_ERROR;
 }
 

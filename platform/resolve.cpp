@@ -62,8 +62,8 @@ struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
 };
 
-// The entry of the directory whose name differs from `name` only in ASCII letter case, the
-// first in byte order. ERROR_FILE_NOT_FOUND when there is none.
+}  // namespace
+
 APIRET findOtherSpelling(const std::string& directory, std::string_view name, std::string& found) {
     int letters = 0;
     for (char c : name) letters += isAsciiLetter(c) ? 1 : 0;
@@ -80,6 +80,8 @@ APIRET findOtherSpelling(const std::string& directory, std::string_view name, st
     }
     return found.empty() ? ERROR_FILE_NOT_FOUND : NO_ERROR;
 }
+
+namespace {
 
 // A component in the middle of a path must be a directory; a link to one is followed there,
 // as the shell would.

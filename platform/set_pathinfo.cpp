@@ -1,5 +1,6 @@
 // DosSetPathInfo: writes back what differs from the entry's present state and nothing else, so
 // a record written back as it was queried changes nothing (stamps keep their nanoseconds).
+#include "platform/held.h"
 #include "platform/internal.h"
 #include "platform/times.h"
 
@@ -38,18 +39,16 @@ APIRET stampChange(FDATE date, FTIME time, FDATE presentDate, FTIME presentTime,
     return NO_ERROR;
 }
 
-bool hasAttributeText(const char* path) { return lgetxattr(path, kAttributeName, nullptr, 0) >= 0; }
-
 // user.DOSATTRIB is written when hidden, system or archive change. When only read-only
 // changes, an attribute already there is brought along so Samba and Wine see the same bit; a
 // file without one keeps having none (a file system without user attributes can still be made
 // read-only).
-APIRET workOut(const char* path, const FILESTATUS3& present, const FILESTATUS3& wanted, Changes& changes) {
+APIRET workOut(const lx::PinnedEntry& entry, const FILESTATUS3& present, const FILESTATUS3& wanted, Changes& changes) {
     const ULONG differ = present.attrFile ^ wanted.attrFile;
     changes.attributes = wanted.attrFile & kWrittenBits;
     changes.readOnlyOn = (differ & FILE_READONLY) && (wanted.attrFile & FILE_READONLY);
     changes.readOnlyOff = (differ & FILE_READONLY) && !(wanted.attrFile & FILE_READONLY);
-    changes.attributeText = (differ & kStoredBits) || ((differ & FILE_READONLY) && hasAttributeText(path));
+    changes.attributeText = (differ & kStoredBits) || ((differ & FILE_READONLY) && entry.hasAttribute(kAttributeName));
     if (APIRET rc = stampChange(wanted.fdateLastAccess, wanted.ftimeLastAccess, present.fdateLastAccess,
                                 present.ftimeLastAccess, changes.stamps[0])) {
         return rc;
@@ -65,37 +64,34 @@ mode_t writeBitsAllowed() {
     return (0222 & ~mask) | S_IWUSR;
 }
 
-APIRET setMode(const lx::ResolvedPath& entry, bool readOnly) {
-    // A link has no permissions of its own to change.
-    if (S_ISLNK(entry.status.stx_mode)) return ERROR_ACCESS_DENIED;
-    const mode_t mode = entry.status.stx_mode & 07777;
+// The new mode comes from the entry that is changed, read through its own descriptor, never
+// from a status that some other entry could have had.
+APIRET setMode(const lx::PinnedEntry& entry, bool readOnly) {
+    const mode_t mode = entry.status().stx_mode & 07777;
     const mode_t wanted = readOnly ? mode & ~mode_t(0222) : mode | writeBitsAllowed();
-    if (fchmodat(AT_FDCWD, entry.linuxPath.c_str(), wanted, 0) != 0) return lx::fromErrno(errno);
-    return NO_ERROR;
+    return entry.setMode(wanted);
 }
 
-APIRET setAttributeText(const char* path, ULONG attributes) {
+APIRET setAttributeText(const lx::PinnedEntry& entry, ULONG attributes) {
     char text[16];
     const int length = std::snprintf(text, sizeof text, "0x%x", unsigned(attributes));
-    if (lsetxattr(path, kAttributeName, text, std::size_t(length) + 1, 0) != 0) return lx::fromErrno(errno);
-    return NO_ERROR;
+    return entry.setAttribute(kAttributeName, text, std::size_t(length) + 1);
 }
 
 // Write permission is needed to change user attributes, so read-only is cleared before and
 // set after the attribute text.
-APIRET apply(const lx::ResolvedPath& entry, const Changes& changes) {
-    const char* path = entry.linuxPath.c_str();
+APIRET apply(const lx::PinnedEntry& entry, const Changes& changes) {
     if (changes.readOnlyOff) {
         if (APIRET rc = setMode(entry, false)) return rc;
     }
     if (changes.attributeText) {
-        if (APIRET rc = setAttributeText(path, changes.attributes)) return rc;
+        if (APIRET rc = setAttributeText(entry, changes.attributes)) return rc;
     }
     if (changes.readOnlyOn) {
         if (APIRET rc = setMode(entry, true)) return rc;
     }
     if (changes.stamps[0].tv_nsec != UTIME_OMIT || changes.stamps[1].tv_nsec != UTIME_OMIT) {
-        if (utimensat(AT_FDCWD, path, changes.stamps, AT_SYMLINK_NOFOLLOW) != 0) return lx::fromErrno(errno);
+        if (APIRET rc = entry.setTimes(changes.stamps)) return rc;
     }
     return NO_ERROR;
 }
@@ -113,12 +109,16 @@ APIRET DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG
     FILESTATUS3 wanted {};
     std::memcpy(&wanted, pInfoBuf, sizeof wanted);
 
-    lx::ResolvedPath entry;
-    if (APIRET rc = lx::resolvePath(pszPathName, entry)) return rc;
-    if (!entry.exists) return ERROR_FILE_NOT_FOUND;
+    lx::Entry entry;
+    if (APIRET rc = lx::locate(pszPathName, entry)) return rc;
+    if (!entry.resolved.exists) return ERROR_FILE_NOT_FOUND;
+    // Everything below goes through one descriptor of the entry that was checked.
+    lx::PinnedEntry pinned;
+    if (APIRET rc = pinned.open(entry)) return rc;
     FILESTATUS3 present {};
-    lx::fillStatus(entry.status, lx::storedAttributesOfPath(entry.linuxPath.c_str()), present);
+    lx::fillStatus(pinned.status(), pinned.storedAttributes(), present);
     Changes changes;
-    if (APIRET rc = workOut(entry.linuxPath.c_str(), present, wanted, changes)) return rc;
-    return apply(entry, changes);
+    if (APIRET rc = workOut(pinned, present, wanted, changes)) return rc;
+    lx::noteChange();
+    return apply(pinned, changes);
 }
