@@ -156,13 +156,26 @@ int openListed(const lx::Entry& entry) {
     return fd;
 }
 
-// A name the user typed resolves as typed: links in its middle are followed.
+// A name the user typed resolves as typed: links in its middle are followed. Searched again,
+// it must still lead to the directory it led to before, else it is not searched.
 int openTyped(const lx::Entry& entry) {
     if (!entry.resolved.exists) {
         errno = ENOENT;
         return -1;
     }
-    return ::open(entry.resolved.linuxPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(entry.resolved.linuxPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct statx opened {};
+    if (statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO, &opened) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    if (!lx::stillTheTypedDirectory(entry.resolved.linuxPath, opened)) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    return fd;
 }
 
 APIRET openSearch(PCSZ spec, ULONG attributes, Search& search) {

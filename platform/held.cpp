@@ -25,6 +25,12 @@ struct Queried {
 };
 Queried queried;
 
+struct TypedDirectory {
+    std::string linuxPath;
+    struct statx status {};
+};
+TypedDirectory lastTyped;
+
 LxListingHook listingHook = nullptr;
 void* listingContext = nullptr;
 
@@ -95,6 +101,14 @@ void rememberQueried(const Entry& entry) {
     if (entry.held != nullptr || !entry.resolved.exists) return;
     queried.key = entry.key;
     queried.status = entry.resolved.status;
+    if (S_ISDIR(entry.resolved.status.stx_mode)) stillTheTypedDirectory(entry.resolved.linuxPath, entry.resolved.status);
+}
+
+bool stillTheTypedDirectory(const std::string& linuxPath, const struct statx& status) {
+    if (lastTyped.linuxPath == linuxPath) return sameInode(lastTyped.status, status);
+    lastTyped.linuxPath = linuxPath;
+    lastTyped.status = status;
+    return true;
 }
 
 APIRET locate(PCSZ os2Path, Entry& out, bool withStatus) {
@@ -203,6 +217,18 @@ void afterListing(const HeldDirectory& directory, const char* name) {
     if (length <= 0) return;
     linuxPath[length] = '\0';
     listingHook(linuxPath, name, listingContext);
+}
+
+void afterQuery(const Entry& entry) {
+    if (listingHook == nullptr) return;
+    if (entry.held != nullptr) {
+        afterListing(*entry.held, entry.name.c_str());
+        return;
+    }
+    const std::size_t slash = entry.name.rfind('/');
+    if (slash == std::string::npos) return;
+    const std::string directory = slash == 0 ? "/" : entry.name.substr(0, slash);
+    listingHook(directory.c_str(), entry.name.c_str() + slash + 1, listingContext);
 }
 
 }  // namespace lx

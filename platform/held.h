@@ -58,6 +58,12 @@ struct Entry {
     const struct statx& expected() const;
 };
 
+// A typed name that led to a directory, by a status query or a search, must lead to the same
+// directory when it is searched again: a walk reads its starting directory more than once, and
+// someone who can write to its parent must not swap it for a link to elsewhere in between.
+// True when the name leads where it led before (or is new), and remembers it.
+bool stillTheTypedDirectory(const std::string& linuxPath, const struct statx& status);
+
 // A status query's answer for a name outside every held directory, so that a change of that
 // name that follows (VELDRIX's query, then its change) reaches the very entry that was checked.
 void rememberQueried(const Entry& entry);
@@ -98,5 +104,7 @@ private:
 // The test hook's callback, run after a search has listed an entry and before the entry is
 // handed to the program.
 void afterListing(const HeldDirectory& directory, const char* name);
+// The same after a status query has answered for an entry.
+void afterQuery(const Entry& entry);
 
 }  // namespace lx

@@ -19,6 +19,7 @@ APIRET queryStatus(PCSZ path, PVOID buffer, ULONG size) {
     if (!entry.resolved.exists) return ERROR_FILE_NOT_FOUND;
     if (const lx::ListedEntry* listing = entry.freshListing()) {
         std::memcpy(buffer, &listing->record, sizeof listing->record);
+        lx::afterQuery(entry);
         return NO_ERROR;
     }
     FILESTATUS3 status {};
@@ -26,6 +27,7 @@ APIRET queryStatus(PCSZ path, PVOID buffer, ULONG size) {
     lx::fillStatus(found, lx::storedAttributesAt(entry.directory, entry.name.c_str(), found), status);
     std::memcpy(buffer, &status, sizeof status);
     lx::rememberQueried(entry);
+    lx::afterQuery(entry);
     return NO_ERROR;
 }
 
