@@ -27,25 +27,32 @@ APIRET DosClose(HFILE hFile) {
 }
 
 // Reads until the count is there or the data ends, so that a short count always means the end.
+// A read that ends short where the file's data ended when it was opened is taken for the end
+// without a further read that would return nothing (a small file costs one read).
 APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, ULONG* pcbActual) {
     int fd = lx::descriptorOf(hFile);
     if (fd < 0) return ERROR_INVALID_HANDLE;
     if (pcbActual == nullptr || (pBuffer == nullptr && cbRead > 0)) return ERROR_INVALID_PARAMETER;
+    lx::DataExtent& extent = *lx::extentOf(hFile);
     char* buffer = static_cast<char*>(pBuffer);
     ULONG done = 0;
+    APIRET rc = NO_ERROR;
     while (done < cbRead) {
-        ssize_t got = read(fd, buffer + done, cbRead - done);
+        const ULONG asked = cbRead - done;
+        ssize_t got = read(fd, buffer + done, asked);
         if (got > 0) {
             done += ULONG(got);
+            if (ULONG(got) < asked && extent.position + done >= extent.end) break;
         } else if (got == 0) {
             break;
         } else if (errno != EINTR) {
-            *pcbActual = done;
-            return transferError(errno);
+            rc = transferError(errno);
+            break;
         }
     }
+    extent.position += done;
     *pcbActual = done;
-    return NO_ERROR;
+    return rc;
 }
 
 APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, ULONG* pcbActual) {
@@ -65,6 +72,9 @@ APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, ULONG* pcbActua
         else if (errno != EINTR)
             rc = transferError(errno);
     }
+    lx::DataExtent& extent = *lx::extentOf(hFile);
+    extent.position += done;
+    if (extent.position > extent.end) extent.end = extent.position;
     *pcbActual = done;
     return rc;
 }
@@ -81,6 +91,7 @@ APIRET DosSetFilePtr(HFILE hFile, LONGLONG ib, ULONG method, ULONGLONG* ibActual
     }
     off_t position = lseek(fd, off_t(ib), whence);
     if (position < 0) return errno == EINVAL ? ERROR_NEGATIVE_SEEK : lx::fromErrno(errno);
+    lx::extentOf(hFile)->position = ULONGLONG(position);
     if (ibActual != nullptr) *ibActual = ULONGLONG(position);
     return NO_ERROR;
 }

@@ -71,7 +71,7 @@ APIRET setSize(int fd, ULONG cbFile) {
 }
 
 APIRET openExisting(const lx::Entry& path, const OpenRequest& request, ULONG cbFile,
-                    lx::Descriptor& file, ULONG& action) {
+                    lx::Descriptor& file, ULONG& action, ULONGLONG& size) {
     const struct statx& status = path.resolved.status;
     if (!S_ISREG(status.stx_mode)) return ERROR_ACCESS_DENIED;
     if (request.existAction == OPEN_ACTION_FAIL_IF_EXISTS) return ERROR_OPEN_FAILED;
@@ -80,20 +80,22 @@ APIRET openExisting(const lx::Entry& path, const OpenRequest& request, ULONG cbF
     if (request.denyWrite && request.writes() && lx::openForWritingElsewhere(path.directory, path.name.c_str(), status))
         return ERROR_SHARING_VIOLATION;
 
-    // O_NONBLOCK until the descriptor is known to be the regular file that was resolved: a FIFO
-    // put in its place meanwhile must not block the open.
+    // O_NONBLOCK, so that a FIFO put in the name's place meanwhile cannot block the open; the
+    // descriptor is then checked to be the regular file that was resolved.
     file.reset(openat(path.directory, path.name.c_str(), request.flags() | O_NONBLOCK));
     if (!file.valid()) return openError(errno);
     struct stat opened {};
     if (fstat(file.get(), &opened) != 0) return lx::fromErrno(errno);
-    // When a search listed this entry, the file opened must be the one it listed.
+    // When a search listed this entry, the file opened must be the one it listed. O_NONBLOCK
+    // stays: it changes nothing for a regular file.
     if (!sameFile(opened, status) || !sameFile(opened, path.expected())) return ERROR_ACCESS_DENIED;
-    if (fcntl(file.get(), F_SETFL, 0) != 0) return lx::fromErrno(errno);
+    size = ULONGLONG(opened.st_size);
     if (request.denyWrite && !request.writes() && lx::openForWritingElsewhere(file.get()))
         return ERROR_SHARING_VIOLATION;
 
     if (request.existAction == OPEN_ACTION_REPLACE_IF_EXISTS) {
         action = FILE_TRUNCATED;
+        size = cbFile;
         return setSize(file.get(), cbFile);
     }
     action = FILE_EXISTED;
@@ -126,7 +128,8 @@ APIRET DosOpen(PCSZ pszFileName, HFILE* phf, ULONG* pulAction, ULONG cbFile, ULO
 
     lx::Descriptor file;
     ULONG action = 0;
-    rc = path.resolved.exists ? openExisting(path, request, cbFile, file, action)
+    ULONGLONG size = cbFile;
+    rc = path.resolved.exists ? openExisting(path, request, cbFile, file, action, size)
                      : createNew(path, request, cbFile, ulAttribute, file, action);
     if (rc != NO_ERROR) return rc;
     // The EAs of DosOpen go to a file that is new or replaced, as on OS/2.
@@ -134,7 +137,7 @@ APIRET DosOpen(PCSZ pszFileName, HFILE* phf, ULONG* pulAction, ULONG cbFile, ULO
         rc = lx::writeEaList(file.get(), *peaop2);
         if (rc != NO_ERROR) return rc;
     }
-    HFILE handle = lx::addOpenFile(file.get());
+    HFILE handle = lx::addOpenFile(file.get(), size);
     if (handle == 0) return ERROR_TOO_MANY_OPEN_FILES;
     file.release();
     *phf = handle;
