@@ -72,12 +72,12 @@ APIRET DosForceDelete(PCSZ pszFile) {
 // (Linux itself would remove both when empty).
 APIRET DosDeleteDir(PCSZ pszDir) {
     if (pszDir == nullptr) return ERROR_INVALID_PARAMETER;
-    lx::noteChange();
-    lx::Entry entry;
+    thread_local lx::Entry entry;
     if (APIRET rc = lx::locate(pszDir, entry)) return rc;
     if (!entry.resolved.exists || !S_ISDIR(entry.resolved.status.stx_mode)) return ERROR_PATH_NOT_FOUND;
     if (entry.held == nullptr && entry.resolved.linuxPath == entry.resolved.driveRoot) return ERROR_ACCESS_DENIED;
     if (isWorkingDirectory(entry.resolved.status)) return ERROR_CURRENT_DIRECTORY;
+    lx::noteChange();
     // unlinkat never follows a link: a directory swapped for one is not removed, nor its target.
     if (unlinkat(entry.directory, entry.name.c_str(), AT_REMOVEDIR) == 0) return NO_ERROR;
     return errno == EEXIST ? ERROR_DIR_NOT_EMPTY : lx::fromErrno(errno);

@@ -17,14 +17,42 @@
 
 namespace {
 
-struct DirCloser {
-    void operator()(DIR* dir) const { closedir(dir); }
+// A directory read with getdents64 into a buffer of the search's own: none of the calls that
+// fdopendir makes to check a descriptor that the layer has just opened itself.
+class DirectoryStream {
+public:
+    explicit DirectoryStream(int fd) : fd_(fd), buffer_(new char[kBufferBytes]) {}
+    ~DirectoryStream() { ::close(fd_); }
+    DirectoryStream(const DirectoryStream&) = delete;
+    DirectoryStream& operator=(const DirectoryStream&) = delete;
+    int fd() const { return fd_; }
+
+    // The next entry; nullptr at the end of the directory or when it cannot be read further.
+    const struct dirent64* next() {
+        if (offset_ >= size_) {
+            const ssize_t got = getdents64(fd_, buffer_.get(), kBufferBytes);
+            if (got <= 0) return nullptr;
+            size_ = std::size_t(got);
+            offset_ = 0;
+        }
+        const auto* entry = reinterpret_cast<const struct dirent64*>(buffer_.get() + offset_);
+        offset_ += entry->d_reclen;
+        return entry;
+    }
+
+private:
+    static constexpr std::size_t kBufferBytes = 32 * 1024;
+    int fd_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t size_ = 0;
+    std::size_t offset_ = 0;
 };
 
 // An open search holds its directory: what it lists is reached through its descriptor for as
 // long as it stays open.
 struct Search {
-    std::unique_ptr<DIR, DirCloser> dir;
+    std::unique_ptr<DirectoryStream> dir;
+    lx::HeldDirectory* parent = nullptr;  // the held directory that listed this one, if any
     std::string pattern;
     ULONG attributes = 0;
     unsigned deviceMajor = 0;
@@ -93,27 +121,50 @@ bool nameWanted(const Search& search, const char* name) {
     return lx::matchesWildcard(search.pattern, name);
 }
 
+// The status and attributes of "." and "..": the searched directory as it was opened, and
+// the held directory that listed it; only a directory the user named looks at its parent.
+bool dotStatus(Search& search, const char* name, struct statx& status, ULONG& stored) {
+    lx::HeldDirectory& self = search.held;
+    lx::HeldDirectory* directory = name[1] == '\0' ? &self : search.parent;
+    if (directory == nullptr) {
+        if (statx(self.fd, name, AT_SYMLINK_NOFOLLOW, lx::kStatusMask, &status) != 0) return false;
+        stored = lx::storedAttributesAt(self.fd, name, status);
+        return true;
+    }
+    status = directory->self;
+    stored = lx::ownStoredAttributes(*directory);
+    return true;
+}
+
 bool nextMatch(Search& search, FILEFINDBUF3& out) {
-    const int fd = dirfd(search.dir.get());
-    while (const dirent* entry = readdir(search.dir.get())) {
+    const int fd = search.dir->fd();
+    lx::ListedEntry& listed = search.held.listed;
+    while (const struct dirent64* entry = search.dir->next()) {
         if (!nameWanted(search, entry->d_name) || ruledOutByType(search, entry->d_type)) continue;
-        lx::ListedEntry& listed = search.held.listed;
-        if (statx(fd, entry->d_name, AT_SYMLINK_NOFOLLOW, lx::kStatusMask, &listed.status) != 0) {
-            continue;  // gone since the directory was read
-        }
         const struct statx& status = listed.status;
-        if ((search.attributes & MUST_HAVE_DIRECTORY) && (!S_ISDIR(status.stx_mode) || onAnotherVolume(search, status))) {
-            continue;
+        ULONG stored = 0;
+        if (isDotEntry(entry->d_name)) {
+            if (!dotStatus(search, entry->d_name, listed.status, stored)) continue;
+        } else {
+            if (statx(fd, entry->d_name, AT_SYMLINK_NOFOLLOW, lx::kStatusMask, &listed.status) != 0) {
+                continue;  // gone since the directory was read
+            }
+            if ((search.attributes & MUST_HAVE_DIRECTORY) &&
+                (!S_ISDIR(status.stx_mode) || onAnotherVolume(search, status))) {
+                continue;
+            }
+            stored = lx::storedAttributesAt(fd, entry->d_name, status);
         }
-        lx::fillStatus(status, lx::storedAttributesAt(fd, entry->d_name, status), listed.record);
+        lx::fillStatus(status, stored, listed.record);
         if (!attributesWanted(listed.record.attrFile, search.attributes)) continue;
         listed.name.assign(entry->d_name);
         listed.generation = lx::changeGeneration();
+        search.held.recent = listed;
         fill(listed.record, entry->d_name, out);
         lx::afterListing(search.held, entry->d_name);
         return true;
     }
-    search.held.listed.name.clear();
+    listed.name.clear();
     return false;
 }
 
@@ -140,15 +191,14 @@ bool sameInode(const struct statx& a, const struct statx& b) {
 // A directory that a held directory listed is opened through that directory's descriptor,
 // never through a link, and must be the very directory that was listed there: one swapped for
 // another since is not searched, and nothing inside it is touched.
-int openListed(const lx::Entry& entry) {
+int openListed(const lx::Entry& entry, struct statx& opened) {
     if (!entry.resolved.exists || !S_ISDIR(entry.resolved.status.stx_mode)) {
         errno = ENOTDIR;
         return -1;
     }
     const int fd = ::openat(entry.directory, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return -1;
-    struct statx opened {};
-    if (statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO, &opened) != 0 || !sameInode(opened, entry.expected())) {
+    if (statx(fd, "", AT_EMPTY_PATH, lx::kStatusMask, &opened) != 0 || !sameInode(opened, entry.expected())) {
         ::close(fd);
         errno = EACCES;
         return -1;
@@ -158,15 +208,14 @@ int openListed(const lx::Entry& entry) {
 
 // A name the user typed resolves as typed: links in its middle are followed. Searched again,
 // it must still lead to the directory it led to before, else it is not searched.
-int openTyped(const lx::Entry& entry) {
+int openTyped(const lx::Entry& entry, struct statx& opened) {
     if (!entry.resolved.exists) {
         errno = ENOENT;
         return -1;
     }
     const int fd = ::open(entry.resolved.linuxPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return -1;
-    struct statx opened {};
-    if (statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO, &opened) != 0) {
+    if (statx(fd, "", AT_EMPTY_PATH, lx::kStatusMask, &opened) != 0) {
         ::close(fd);
         return -1;
     }
@@ -186,18 +235,13 @@ APIRET openSearch(PCSZ spec, ULONG attributes, Search& search) {
     lx::Entry entry;
     if (APIRET rc = lx::locate(directory.c_str(), entry)) return rc;
     if (!entry.resolved.exists) return ERROR_PATH_NOT_FOUND;
-    const int fd = entry.held != nullptr ? openListed(entry) : openTyped(entry);
+    struct statx& status = search.held.self;
+    const int fd = entry.held != nullptr ? openListed(entry, status) : openTyped(entry, status);
     if (fd < 0) {
         return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? ERROR_PATH_NOT_FOUND : lx::fromErrno(errno);
     }
-    search.dir.reset(fdopendir(fd));
-    if (!search.dir) {
-        const int error = errno;
-        ::close(fd);
-        return lx::fromErrno(error);
-    }
-    struct statx status {};
-    if (statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &status) != 0) return lx::fromErrno(errno);
+    search.dir = std::make_unique<DirectoryStream>(fd);
+    search.parent = entry.held;
     search.deviceMajor = status.stx_dev_major;
     search.deviceMinor = status.stx_dev_minor;
     search.atDriveRoot = lexical.below.empty();

@@ -88,8 +88,16 @@ void noteChange() {
 }
 
 const ListedEntry* Entry::freshListing() const {
-    if (held == nullptr || held->listed.generation != generation || held->listed.name != name) return nullptr;
-    return &held->listed;
+    if (held == nullptr || held->recent.generation != generation || held->recent.name != name) return nullptr;
+    return &held->recent;
+}
+
+ULONG ownStoredAttributes(HeldDirectory& directory) {
+    if (!directory.selfStoredRead) {
+        directory.selfStored = storedAttributesOfFd(directory.fd);
+        directory.selfStoredRead = true;
+    }
+    return directory.selfStored;
 }
 
 const struct statx& Entry::expected() const {

@@ -31,8 +31,15 @@ struct HeldDirectory {
     char driveLetter = 0;
     std::string below;  // the directory as the program named it, components below the root
     int fd = -1;        // the search's descriptor (owned by the search)
-    ListedEntry listed;
+    struct statx self {};  // the directory itself as it was opened
+    ULONG selfStored = 0;
+    bool selfStoredRead = false;
+    ListedEntry listed;  // what the search listed last: what that entry must still be
+    ListedEntry recent;  // the last status read of a name in it, by the search or a query
 };
+
+// The directory's own user.DOSATTRIB bits, read once.
+ULONG ownStoredAttributes(HeldDirectory& directory);
 
 void holdDirectory(HeldDirectory& directory);
 void releaseDirectory(HeldDirectory& directory);
@@ -51,7 +58,8 @@ struct Entry {
     ResolvedPath resolved;  // drive, existence and status; linuxPath only when not held
     std::string key;        // not held: the drive and the components, as named
 
-    // The search's record of this very entry, while nothing has changed since it was listed.
+    // The last status read of this very entry (by the search or a query), while nothing has
+    // changed since.
     const ListedEntry* freshListing() const;
     // What the entry must still be: the search's listing of it, else what the last status
     // query of the same name answered, else the status just read.

@@ -31,7 +31,6 @@ APIRET DosMove(PCSZ pszOld, PCSZ pszNew) {
         return forcedResult;
     }
     if (pszOld == nullptr || pszNew == nullptr) return ERROR_INVALID_PARAMETER;
-    lx::noteChange();
     lx::Entry from;
     if (APIRET rc = lx::locate(pszOld, from)) return rc;
     if (!from.resolved.exists) return ERROR_FILE_NOT_FOUND;
@@ -41,6 +40,7 @@ APIRET DosMove(PCSZ pszOld, PCSZ pszNew) {
     // A name taken in any letter case is taken: the kernel refuses it (EEXIST, code 5), and no
     // file is ever replaced in between.
     if (to.resolved.exists) return ERROR_ACCESS_DENIED;
+    lx::noteChange();
     // Both names are reached through the directories that hold them, so a directory swapped
     // for a link meanwhile cannot carry the file elsewhere.
     if (renameat2(from.directory, from.name.c_str(), to.directory, to.name.c_str(), RENAME_NOREPLACE) != 0) {

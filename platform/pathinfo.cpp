@@ -26,6 +26,14 @@ APIRET queryStatus(PCSZ path, PVOID buffer, ULONG size) {
     const struct statx& found = entry.resolved.status;
     lx::fillStatus(found, lx::storedAttributesAt(entry.directory, entry.name.c_str(), found), status);
     std::memcpy(buffer, &status, sizeof status);
+    if (entry.held != nullptr) {
+        // What was just read answers the next call about the same entry, until anything changes.
+        lx::ListedEntry& recent = entry.held->recent;
+        recent.name = entry.name;
+        recent.status = found;
+        recent.record = status;
+        recent.generation = lx::changeGeneration();
+    }
     lx::rememberQueried(entry);
     lx::afterQuery(entry);
     return NO_ERROR;
