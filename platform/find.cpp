@@ -143,18 +143,16 @@ bool nextMatch(Search& search, FILEFINDBUF3& out) {
         if (!nameWanted(search, entry->d_name) || ruledOutByType(search, entry->d_type)) continue;
         const struct statx& status = listed.status;
         ULONG stored = 0;
-        if (isDotEntry(entry->d_name)) {
+        const bool dot = isDotEntry(entry->d_name);
+        if (dot) {
             if (!dotStatus(search, entry->d_name, listed.status, stored)) continue;
-        } else {
-            if (statx(fd, entry->d_name, AT_SYMLINK_NOFOLLOW, lx::kStatusMask, &listed.status) != 0) {
-                continue;  // gone since the directory was read
-            }
-            if ((search.attributes & MUST_HAVE_DIRECTORY) &&
-                (!S_ISDIR(status.stx_mode) || onAnotherVolume(search, status))) {
-                continue;
-            }
-            stored = lx::storedAttributesAt(fd, entry->d_name, status);
+        } else if (statx(fd, entry->d_name, AT_SYMLINK_NOFOLLOW, lx::kStatusMask, &listed.status) != 0) {
+            continue;  // gone since the directory was read
         }
+        if ((search.attributes & MUST_HAVE_DIRECTORY) && (!S_ISDIR(status.stx_mode) || onAnotherVolume(search, status))) {
+            continue;
+        }
+        if (!dot) stored = lx::storedAttributesAt(fd, entry->d_name, status);
         lx::fillStatus(status, stored, listed.record);
         if (!attributesWanted(listed.record.attrFile, search.attributes)) continue;
         listed.name.assign(entry->d_name);
