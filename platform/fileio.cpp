@@ -4,6 +4,7 @@
 #include "platform/os2.h"
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -13,6 +14,12 @@ constexpr APIRET ERROR_NEGATIVE_SEEK = 131;
 // The handle is known to be open here, so EBADF can only mean the wrong direction: reading a
 // handle opened for writing only, or the reverse.
 APIRET transferError(int error) { return error == EBADF ? ERROR_ACCESS_DENIED : lx::fromErrno(error); }
+
+// A short read from a pipe is what its writer has sent so far, not its end.
+bool isPipe(int fd) {
+    struct stat status {};
+    return fstat(fd, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
+}
 
 }  // namespace
 
@@ -25,7 +32,9 @@ APIRET DosClose(HFILE hFile) {
     return NO_ERROR;
 }
 
-// Reads until the count is there or the data ends, so that a short count always means the end.
+// Reads until the count is there or the data ends, so that from a file a short count always
+// means the end. A pipe (an input list) gives what has arrived, once there is something, so
+// that names are taken as they come.
 APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, ULONG* pcbActual) {
     int fd = lx::descriptorOf(hFile);
     if (fd < 0) return ERROR_INVALID_HANDLE;
@@ -36,6 +45,7 @@ APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, ULONG* pcbActual) {
         ssize_t got = read(fd, buffer + done, cbRead - done);
         if (got > 0) {
             done += ULONG(got);
+            if (done < cbRead && isPipe(fd)) break;
         } else if (got == 0) {
             break;
         } else if (errno != EINTR) {
