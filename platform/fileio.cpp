@@ -2,14 +2,25 @@
 #include "platform/filehandles.h"
 #include "platform/internal.h"
 #include "platform/os2.h"
+#include "platform/testhooks.h"
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr APIRET ERROR_NEGATIVE_SEEK = 131;
+
+ULONG slowWriteMs = 0;  // LxTestSlowWrites
+
+void waitBeforeWriting() {
+    if (slowWriteMs == 0) return;
+    timespec pause{time_t(slowWriteMs / 1000), long(slowWriteMs % 1000) * 1'000'000};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+}
 
 // The handle is known to be open here, so EBADF can only mean the wrong direction: reading a
 // handle opened for writing only, or the reverse.
@@ -57,10 +68,13 @@ APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, ULONG* pcbActual) {
     return NO_ERROR;
 }
 
+void LxTestSlowWrites(ULONG milliseconds) { slowWriteMs = milliseconds; }
+
 APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, ULONG* pcbActual) {
     int fd = lx::descriptorOf(hFile);
     if (fd < 0) return ERROR_INVALID_HANDLE;
     if (pcbActual == nullptr || (pBuffer == nullptr && cbWrite > 0)) return ERROR_INVALID_PARAMETER;
+    waitBeforeWriting();
     const char* buffer = static_cast<const char*>(pBuffer);
     ULONG done = 0;
     APIRET rc = NO_ERROR;
