@@ -107,7 +107,8 @@ APIRET openFifo(const lx::ResolvedPath& path, HFILE* phf) {
         if (poll(&ready, 1, left < kWriterPollMs ? left : kWriterPollMs) > 0 && (ready.revents & POLLHUP)) break;
     }
     // From here on a read waits for the writer's next names, as for any pipe.
-    if (fcntl(fifo.get(), F_SETFL, O_RDONLY) != 0) return lx::fromErrno(errno);
+    const int flags = fcntl(fifo.get(), F_GETFL);
+    if (flags < 0 || fcntl(fifo.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return lx::fromErrno(errno);
     return handOver(fifo, phf);
 }
 

@@ -122,6 +122,19 @@ TEST_F(Progress, AbortQuestionComesOnAClearedLine) {
     EXPECT_EQ(screen(pty.output()), (std::vector<std::string>{"Abort NUKO ([Y]es [N]o) -> n", "big.bin", kSummary}));
 }
 
+// A file name cannot move the cursor or clear the screen through the status line; letters
+// beyond ASCII stay as they are.
+TEST_F(Progress, ControlBytesOfTheNameAreShownAsQuestionMarks) {
+    const std::string name = "\xc3\xbc-\x1b[2J\x7f\xff.bin";
+    makeFile(name, 8 * 65536);
+    support::Pty pty(SLOWNUKO_BINARY, {name, "/O", "/N"}, options(200));
+    EXPECT_EQ(pty.wait(), 0);
+    const std::vector<std::string> drawings = statusDrawings(pty.output());
+    ASSERT_FALSE(drawings.empty()) << pty.output();
+    for (const std::string& drawing : drawings)
+        EXPECT_EQ(drawing.rfind("Overwriting \xc3\xbc-?[2J??.bin, pass 1 of 1: ", 0), 0u) << drawing;
+}
+
 TEST_F(Progress, NeverWrittenIntoAPipe) {
     makeFile("big.bin", 4 * 65536);
     const support::RunResult result = support::run(SLOWNUKO_BINARY, {"big.bin", "/O", "/N"}, options(400));
