@@ -5,6 +5,7 @@
 
 #include "support/harness.h"
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,7 +75,6 @@ struct ProgressCase {
     std::size_t size;  // in 64 KiB writes
     int delayMs;       // per write
     std::vector<std::string> passesSeen;
-    std::size_t mostDrawings;
 };
 void PrintTo(const ProgressCase& c, std::ostream* os) { *os << c.what; }
 
@@ -83,11 +83,14 @@ class ProgressShown : public Progress, public ::testing::WithParamInterface<Prog
 TEST_P(ProgressShown, OnATerminalAndGoneWhenTheOverwriteEnds) {
     const ProgressCase& c = GetParam();
     makeFile(c.name, c.size * 65536);
+    const auto start = std::chrono::steady_clock::now();
     support::Pty pty(SLOWNUKO_BINARY, {c.name, c.option, "/N"}, options(c.delayMs));
     EXPECT_EQ(pty.wait(), 0);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     const std::vector<std::string> drawings = statusDrawings(pty.output());
     ASSERT_FALSE(drawings.empty()) << pty.output();
-    EXPECT_LE(drawings.size(), c.mostDrawings);
+    // Silent for the first second, then at most four times a second.
+    EXPECT_LE(drawings.size(), std::size_t((ms.count() - 1000) / 250 + 2)) << ms.count() << " ms";
     for (const std::string& passText : c.passesSeen)
         EXPECT_NE(pty.output().find(passText), std::string::npos) << passText;
     for (const std::string& drawing : drawings) {
@@ -104,10 +107,10 @@ TEST_P(ProgressShown, OnATerminalAndGoneWhenTheOverwriteEnds) {
 INSTANTIATE_TEST_SUITE_P(
     SlowOverwrites, ProgressShown,
     ::testing::Values(
-        ProgressCase{"TwoPasses", "big.bin", "/O:AB", 8, 200, {"pass 1 of 2: ", "pass 2 of 2: "}, 12},
-        // 32 writes of 50 ms, the last 0.6 s of them with the line up: at most 4 times a second.
-        ProgressCase{"AFewTimesASecond", "big.bin", "/O", 32, 50, {"pass 1 of 1: "}, 4},
-        ProgressCase{"ALongName", std::string(150, 'n') + ".bin", "/O", 8, 200, {"pass 1 of 1: "}, 4}),
+        ProgressCase{"TwoPasses", "big.bin", "/O:AB", 8, 200, {"pass 1 of 2: ", "pass 2 of 2: "}},
+        // 32 writes of 50 ms: drawn at every write, the line would come a dozen times.
+        ProgressCase{"AFewTimesASecond", "big.bin", "/O", 32, 50, {"pass 1 of 1: "}},
+        ProgressCase{"ALongName", std::string(150, 'n') + ".bin", "/O", 8, 200, {"pass 1 of 1: "}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // The keyboard is looked at every few polls, so the writes here are many and short.
