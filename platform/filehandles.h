@@ -7,7 +7,8 @@
 namespace lx {
 
 // A new handle for an open descriptor, which it then owns; 0 when every handle is in use.
-// `size` is the file's size as it was opened.
+// `size` is the file's size as it was opened; 0 for a pipe, which has no known end, so that a
+// short read from it is what has arrived.
 HFILE addOpenFile(int fd, ULONGLONG size = 0);
 // The descriptor of an open handle, -1 when the handle names no open file.
 int descriptorOf(HFILE handle);

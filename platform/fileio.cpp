@@ -3,13 +3,25 @@
 #include "platform/held.h"
 #include "platform/internal.h"
 #include "platform/os2.h"
+#include "platform/testhooks.h"
 
 #include <cerrno>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr APIRET ERROR_NEGATIVE_SEEK = 131;
+
+ULONG slowWriteMs = 0;  // LxTestSlowWrites
+
+void waitBeforeWriting() {
+    if (slowWriteMs == 0) return;
+    timespec pause{time_t(slowWriteMs / 1000), long(slowWriteMs % 1000) * 1'000'000};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+}
 
 // The handle is known to be open here, so EBADF can only mean the wrong direction: reading a
 // handle opened for writing only, or the reverse.
@@ -26,9 +38,11 @@ APIRET DosClose(HFILE hFile) {
     return NO_ERROR;
 }
 
-// Reads until the count is there or the data ends, so that a short count always means the end.
-// A read that ends short where the file's data ended when it was opened is taken for the end
-// without a further read that would return nothing (a small file costs one read).
+// Reads until the count is there or the data ends, so that from a file a short count always
+// means the end. A read that ends short where the file's data ended when it was opened is
+// taken for the end without a further read that would return nothing (a small file costs one
+// read). A pipe (an input list) has no known end: it gives what has arrived, once there is
+// something, so that names are taken as they come.
 APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, ULONG* pcbActual) {
     int fd = lx::descriptorOf(hFile);
     if (fd < 0) return ERROR_INVALID_HANDLE;
@@ -55,11 +69,14 @@ APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, ULONG* pcbActual) {
     return rc;
 }
 
+void LxTestSlowWrites(ULONG milliseconds) { slowWriteMs = milliseconds; }
+
 APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, ULONG* pcbActual) {
     int fd = lx::descriptorOf(hFile);
     if (fd < 0) return ERROR_INVALID_HANDLE;
     lx::noteChange();
     if (pcbActual == nullptr || (pBuffer == nullptr && cbWrite > 0)) return ERROR_INVALID_PARAMETER;
+    waitBeforeWriting();
     const char* buffer = static_cast<const char*>(pBuffer);
     ULONG done = 0;
     APIRET rc = NO_ERROR;

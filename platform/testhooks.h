@@ -21,3 +21,7 @@ ULONG LxTestMoveCalls();
 // link at exactly the moment between the check and the use. nullptr disarms it.
 using LxListingHook = void (*)(const char* directory, const char* name, void* context);
 void LxTestAfterListing(LxListingHook hook, void* context);
+
+// Every DosWrite from now on waits this many milliseconds before it writes, so that a test can
+// watch a long overwrite on a small file. 0 disarms the hook.
+void LxTestSlowWrites(ULONG milliseconds);

@@ -22,7 +22,9 @@ protected:
         ASSERT_EQ(DosFindFirst("C:\\t\\*", &handle, FILE_ARCHIVED | FILE_READONLY, &found, sizeof found, &count,
                                FIL_STANDARD),
                   NO_ERROR);
-        if (name != nullptr) ASSERT_STREQ(found.achName, name);
+        if (name != nullptr) {
+            ASSERT_STREQ(found.achName, name);
+        }
         body();
         EXPECT_EQ(DosFindClose(handle), NO_ERROR);
     }
