@@ -240,6 +240,12 @@ APIRET openSearch(PCSZ spec, ULONG attributes, Search& search) {
     }
     search.dir = std::make_unique<DirectoryStream>(fd);
     search.parent = entry.held;
+    // The parent's search has just read this directory's attributes with its listing.
+    if (const lx::ListedEntry* listing = entry.held != nullptr ? &entry.held->listed : nullptr;
+        listing != nullptr && listing->name == entry.name) {
+        search.held.selfStored = listing->record.attrFile & (FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED);
+        search.held.selfStoredRead = true;
+    }
     search.deviceMajor = status.stx_dev_major;
     search.deviceMinor = status.stx_dev_minor;
     search.atDriveRoot = lexical.below.empty();
