@@ -1,25 +1,26 @@
-// Wildcards, as OS/2 matches them.
+// Wildcards, as OS/2 matches them, on the characters of UTF-8 names.
 #include "platform/wildcard.h"
+
+#include "platform/characters.h"
 
 namespace lx {
 namespace {
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 // The name as it is, or with the period OS/2 sees at the end of a name that has none.
 struct Name {
     std::string_view text;
     bool withPeriod;
     std::size_t size() const { return text.size() + (withPeriod ? 1 : 0); }
-    char operator[](std::size_t i) const { return i < text.size() ? text[i] : '.'; }
+    Character operator[](std::size_t at) const { return at < text.size() ? characterAt(text, at) : Character{'.', 1}; }
 };
 
-bool matchesOne(char wanted, char actual) {
+bool matchesOne(char32_t wanted, char32_t actual) {
     if (wanted == '?') return actual != '.';
-    return lower(wanted) == lower(actual);
+    return sameLetter(wanted, actual);
 }
 
 // Greedy, going back to the last `*` on a mismatch: linear in practice, never exponential.
+// Positions are byte offsets, always at the start of a character.
 bool matches(std::string_view pattern, Name name) {
     std::size_t p = 0;
     std::size_t n = 0;
@@ -29,15 +30,21 @@ bool matches(std::string_view pattern, Name name) {
         if (p < pattern.size() && pattern[p] == '*') {
             starAt = p++;
             starName = n;
-        } else if (p < pattern.size() && matchesOne(pattern[p], name[n])) {
-            ++p;
-            ++n;
-        } else if (starAt != std::string_view::npos) {
-            p = starAt + 1;
-            n = ++starName;
-        } else {
-            return false;
+            continue;
         }
+        const Character actual = name[n];
+        if (p < pattern.size()) {
+            const Character wanted = characterAt(pattern, p);
+            if (matchesOne(wanted.value, actual.value)) {
+                p += wanted.size;
+                n += actual.size;
+                continue;
+            }
+        }
+        if (starAt == std::string_view::npos) return false;
+        p = starAt + 1;
+        starName += name[starName].size;
+        n = starName;
     }
     while (p < pattern.size() && pattern[p] == '*') ++p;
     return p == pattern.size();

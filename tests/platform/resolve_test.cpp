@@ -79,6 +79,33 @@ TEST_F(Resolve, AmongSeveralSpellingsTheFirstInByteOrderIsTaken) {
     }
 }
 
+// Letter case is Unicode simple case folding: a short name whose letters have spellings beyond
+// ASCII (k and KELVIN SIGN) is found by reading the directory, not by trying ASCII spellings.
+TEST_F(Resolve, OtherSpellingsBeyondAscii) {
+    support::writeFile(drive / "\xC3\x84rger.txt", "");          // Ärger.txt
+    support::writeFile(drive / "\xCE\xB1\xCE\xB2/f", "");        // αβ/f
+    support::writeFile(drive / "\xE2\x84\xAA", "");              // KELVIN SIGN
+    support::writeFile(drive / "stra\xC3\x9F" "e", "");           // straße
+    support::writeFile(drive / "\xFF" "ab", "");
+    const struct {
+        const char* os2Path;
+        const char* linuxBelowRoot;
+        bool exists;
+    } cases[] = {
+        {"C:\\\xC3\xA4RGER.TXT", "/\xC3\x84rger.txt", true},
+        {"C:\\\xCE\x91\xCE\x92\\F", "/\xCE\xB1\xCE\xB2/f", true},
+        {"C:\\k", "/\xE2\x84\xAA", true},
+        {"C:\\\xFF" "AB", "/\xFF" "ab", true},
+        {"C:\\STRASSE", "/STRASSE", false},
+    };
+    for (const auto& c : cases) {
+        lx::ResolvedPath resolved;
+        ASSERT_EQ(lx::resolvePath(c.os2Path, resolved), NO_ERROR) << c.os2Path;
+        EXPECT_EQ(resolved.linuxPath, drive.path() + c.linuxBelowRoot) << c.os2Path;
+        EXPECT_EQ(resolved.exists, c.exists) << c.os2Path;
+    }
+}
+
 TEST_F(Resolve, LinksAreFollowedOnTheWayButNotAtTheEnd) {
     support::makeDir(drive / "real");
     support::writeFile(drive / "real/f", "x");

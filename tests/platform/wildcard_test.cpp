@@ -36,8 +36,33 @@ const Case kCases[] = {
     {"*", "", true},
     {"***x", "abcx", true},
     {"report.doc", "REPORT.DOC", true},
-    {"r\xC3\xA9*", "R\xC3\xA9sum", true},   // non-ASCII bytes are compared as they are
-    {"r\xC3\xA9*", "R\xC3\x89sum", false},
+    // Characters are UTF-8 code points, letter case is Unicode simple case folding.
+    {"r\xC3\xA9*", "R\xC3\xA9sum", true},
+    {"r\xC3\xA9*", "R\xC3\x89sum", true},       // é and É
+    {"caf?.txt", "caf\xC3\xA9.txt", true},        // ? is all of é
+    {"caf??.txt", "caf\xC3\xA9.txt", false},      // and never half of it
+    {"?", "\xF0\x9F\x98\x80", true},              // a character of four bytes
+    {"*\xC3\xA9", "caf\xC3\xA9", true},
+    {"*\xA9", "caf\xC3\xA9", false},             // a stray byte never matches inside a character
+    {"\xCE\xA9*", "\xCF\x89mega", true},          // Ω and ω
+    {"\xD0\x96*", "\xD0\xB6urnal", true},         // Ж and ж
+    {"\xCF\x83", "\xCF\x82", true},               // σ and final ς fold alike
+    {"stra\xC3\x9F" "e", "STRASSE", false},        // ß is not ss: no full folding
+    {"stra\xC3\x9F?", "STRASSE", false},
+    {"stra\xC3\x9F" "e", "STRA\xE1\xBA\x9E" "E", true},  // ß and capital ẞ
+    {"k*", "\xE2\x84\xAA" "elvin", true},          // KELVIN SIGN folds into k
+    {"i*", "\xC4\xB1lik", false},                 // no Turkish rule for dotless ı
+    {"I", "\xC4\xB0", false},                     // nor for dotted İ
+    // A byte that is not part of valid UTF-8 is one character of its own.
+    {"a?b", "a\xFF" "b", true},
+    {"a*", "a\xFF\xFE", true},
+    {"\xFF", "\xFF", true},
+    {"\xFF", "\xC3\xBF", false},                   // not ÿ
+    {"?", "\xC3", true},                           // a lead byte without its continuation
+    {"??", "\xC3" "a", true},
+    {"?", "\xE2\x84", false},                      // two stray bytes
+    {"?", "\xED\xA0\x80", false},                  // a surrogate is three stray bytes
+    {"?", "\xC0\xAF", false},                      // an overlong form is two
 };
 
 TEST(Wildcard, Table) {
