@@ -3,39 +3,87 @@
 
 #include "platform/characters.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace lx {
 namespace {
 
-// The name as it is, or with the period OS/2 sees at the end of a name that has none.
-struct Name {
-    std::string_view text;
-    bool withPeriod;
-    std::size_t size() const { return text.size() + (withPeriod ? 1 : 0); }
-    Character operator[](std::size_t at) const { return at < text.size() ? characterAt(text, at) : Character{'.', 1}; }
-};
-
-bool matchesOne(char32_t wanted, char32_t actual) {
-    if (wanted == '?') return actual != '.';
-    return sameLetter(wanted, actual);
+// Greedy, going back to the last `*` on a mismatch: linear in practice, never exponential.
+//
+// Most names and patterns are ASCII, where a character is a byte and letter case is that of A
+// to Z: they are matched byte by byte, so that a walk over ASCII names pays nothing for the
+// others.
+[[gnu::always_inline]] inline bool isAscii(std::string_view text) {
+    const char* data = text.data();
+    const std::size_t size = text.size();
+    auto word = [data](std::size_t at) {
+        std::uint64_t w;
+        std::memcpy(&w, data + at, sizeof w);
+        return w;
+    };
+    auto half = [data](std::size_t at) {
+        std::uint32_t h;
+        std::memcpy(&h, data + at, sizeof h);
+        return h;
+    };
+    std::uint64_t any = 0;
+    if (size >= 8) {
+        for (std::size_t at = 0; at + 8 < size; at += 8) any |= word(at);
+        any |= word(size - 8);  // the last eight bytes, overlapping the word before
+    } else if (size >= 4) {
+        any = half(0) | half(size - 4);
+    } else {
+        for (std::size_t at = 0; at < size; ++at) any |= static_cast<unsigned char>(data[at]);
+    }
+    return (any & 0x8080808080808080u) == 0;
 }
 
-// Greedy, going back to the last `*` on a mismatch: linear in practice, never exponential.
-// Positions are byte offsets, always at the start of a character.
-bool matches(std::string_view pattern, Name name) {
+bool matchesAscii(std::string_view pattern, std::string_view text, bool withPeriod) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; };
+    const std::size_t size = text.size() + (withPeriod ? 1 : 0);
+    auto at = [&](std::size_t i) { return i < text.size() ? text[i] : '.'; };
     std::size_t p = 0;
     std::size_t n = 0;
     std::size_t starAt = std::string_view::npos;
     std::size_t starName = 0;
-    while (n < name.size()) {
+    while (n < size) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starAt = p++;
+            starName = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' ? at(n) != '.' : lower(pattern[p]) == lower(at(n)))) {
+            ++p;
+            ++n;
+        } else if (starAt != std::string_view::npos) {
+            p = starAt + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+// The same steps on characters. Positions are byte offsets, always at the start of a character.
+bool matchesCharacters(std::string_view pattern, std::string_view text, bool withPeriod) {
+    const std::size_t size = text.size() + (withPeriod ? 1 : 0);
+    auto at = [&](std::size_t i) { return i < text.size() ? characterAt(text, i) : Character{'.', 1}; };
+    std::size_t p = 0;
+    std::size_t n = 0;
+    std::size_t starAt = std::string_view::npos;
+    std::size_t starName = 0;
+    while (n < size) {
         if (p < pattern.size() && pattern[p] == '*') {
             starAt = p++;
             starName = n;
             continue;
         }
-        const Character actual = name[n];
+        const Character actual = at(n);
         if (p < pattern.size()) {
             const Character wanted = characterAt(pattern, p);
-            if (matchesOne(wanted.value, actual.value)) {
+            if (wanted.value == '?' ? actual.value != '.' : sameLetter(wanted.value, actual.value)) {
                 p += wanted.size;
                 n += actual.size;
                 continue;
@@ -43,18 +91,26 @@ bool matches(std::string_view pattern, Name name) {
         }
         if (starAt == std::string_view::npos) return false;
         p = starAt + 1;
-        starName += name[starName].size;
+        starName += at(starName).size;
         n = starName;
     }
     while (p < pattern.size() && pattern[p] == '*') ++p;
     return p == pattern.size();
 }
 
+// The name as it is, or with the period OS/2 sees at the end of a name that has none.
+// The name as it is, or with the period OS/2 sees at the end of a name that has none.
+template <bool (*match)(std::string_view, std::string_view, bool)>
+bool matchesEitherWay(std::string_view pattern, std::string_view name) {
+    if (match(pattern, name, false)) return true;
+    return name.find('.') == std::string_view::npos && match(pattern, name, true);
+}
+
 }  // namespace
 
 bool matchesWildcard(std::string_view pattern, std::string_view name) {
-    if (matches(pattern, Name{name, false})) return true;
-    return name.find('.') == std::string_view::npos && matches(pattern, Name{name, true});
+    if (isAscii(name) && isAscii(pattern)) return matchesEitherWay<matchesAscii>(pattern, name);
+    return matchesEitherWay<matchesCharacters>(pattern, name);
 }
 
 }  // namespace lx
