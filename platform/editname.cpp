@@ -14,8 +14,8 @@ namespace {
 constexpr ULONG kMetaLevelOs2v20 = 1;
 constexpr std::size_t kMaxResult = CCHMAXPATH - 1;
 
-// The character that a "*" runs up to is found with ASCII letter case ignored, as the rest of
-// the exclusion test compares; other characters must be the same code point (or stray byte).
+// The character that a "*" runs up to is found with the case of A to Z ignored; any other
+// character must be the same code point (or the same stray byte).
 bool sameForStar(char32_t a, char32_t b) {
     auto fold = [](char32_t c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; };
     return fold(a) == fold(b);

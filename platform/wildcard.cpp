@@ -9,11 +9,9 @@
 namespace lx {
 namespace {
 
-// Greedy, going back to the last `*` on a mismatch: linear in practice, never exponential.
-//
 // Most names and patterns are ASCII, where a character is a byte and letter case is that of A
 // to Z: they are matched byte by byte, so that a walk over ASCII names pays nothing for the
-// others.
+// others. Whether a text is ASCII is seen eight bytes at a time.
 [[gnu::always_inline]] inline bool isAscii(std::string_view text) {
     const char* data = text.data();
     const std::size_t size = text.size();
@@ -39,6 +37,7 @@ namespace {
     return (any & 0x8080808080808080u) == 0;
 }
 
+// Greedy, going back to the last `*` on a mismatch: linear in practice, never exponential.
 bool matchesAscii(std::string_view pattern, std::string_view text, bool withPeriod) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; };
     const std::size_t size = text.size() + (withPeriod ? 1 : 0);
@@ -98,7 +97,6 @@ bool matchesCharacters(std::string_view pattern, std::string_view text, bool wit
     return p == pattern.size();
 }
 
-// The name as it is, or with the period OS/2 sees at the end of a name that has none.
 // The name as it is, or with the period OS/2 sees at the end of a name that has none.
 template <bool (*match)(std::string_view, std::string_view, bool)>
 bool matchesEitherWay(std::string_view pattern, std::string_view name) {
