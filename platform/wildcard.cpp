@@ -38,10 +38,12 @@ namespace {
 }
 
 // Greedy, going back to the last `*` on a mismatch: linear in practice, never exponential.
-bool matchesAscii(std::string_view pattern, std::string_view text, bool withPeriod) {
+// Made for each way of reading the name, so that the usual one never asks for its end.
+template <bool withPeriod>
+bool matchesAscii(std::string_view pattern, std::string_view text) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; };
     const std::size_t size = text.size() + (withPeriod ? 1 : 0);
-    auto at = [&](std::size_t i) { return i < text.size() ? text[i] : '.'; };
+    auto at = [&](std::size_t i) { return !withPeriod || i < text.size() ? text[i] : '.'; };
     std::size_t p = 0;
     std::size_t n = 0;
     std::size_t starAt = std::string_view::npos;
@@ -66,7 +68,8 @@ bool matchesAscii(std::string_view pattern, std::string_view text, bool withPeri
 }
 
 // The same steps on characters. Positions are byte offsets, always at the start of a character.
-bool matchesCharacters(std::string_view pattern, std::string_view text, bool withPeriod) {
+template <bool withPeriod>
+bool matchesCharacters(std::string_view pattern, std::string_view text) {
     const std::size_t size = text.size() + (withPeriod ? 1 : 0);
     auto at = [&](std::size_t i) { return i < text.size() ? characterAt(text, i) : Character{'.', 1}; };
     std::size_t p = 0;
@@ -98,17 +101,19 @@ bool matchesCharacters(std::string_view pattern, std::string_view text, bool wit
 }
 
 // The name as it is, or with the period OS/2 sees at the end of a name that has none.
-template <bool (*match)(std::string_view, std::string_view, bool)>
+template <bool (*asItIs)(std::string_view, std::string_view), bool (*withPeriod)(std::string_view, std::string_view)>
 bool matchesEitherWay(std::string_view pattern, std::string_view name) {
-    if (match(pattern, name, false)) return true;
-    return name.find('.') == std::string_view::npos && match(pattern, name, true);
+    if (asItIs(pattern, name)) return true;
+    return name.find('.') == std::string_view::npos && withPeriod(pattern, name);
 }
 
 }  // namespace
 
 bool matchesWildcard(std::string_view pattern, std::string_view name) {
-    if (isAscii(name) && isAscii(pattern)) return matchesEitherWay<matchesAscii>(pattern, name);
-    return matchesEitherWay<matchesCharacters>(pattern, name);
+    if (isAscii(name) && isAscii(pattern)) {
+        return matchesEitherWay<matchesAscii<false>, matchesAscii<true>>(pattern, name);
+    }
+    return matchesEitherWay<matchesCharacters<false>, matchesCharacters<true>>(pattern, name);
 }
 
 }  // namespace lx

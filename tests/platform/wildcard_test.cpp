@@ -1,7 +1,12 @@
 // OS/2 wildcard matching, one row per case.
 #include <gtest/gtest.h>
 
+#include "platform/characters.h"
 #include "platform/wildcard.h"
+
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -68,6 +73,56 @@ const Case kCases[] = {
 TEST(Wildcard, Table) {
     for (const Case& c : kCases) {
         EXPECT_EQ(lx::matchesWildcard(c.pattern, c.name), c.matches) << c.pattern << " against " << c.name;
+    }
+}
+
+// Every position against every other, on decoded characters: slow, and plainly right.
+bool referenceMatch(const std::string& pattern, std::string name) {
+    auto decode = [](const std::string& text) {
+        std::vector<char32_t> out;
+        for (std::size_t i = 0; i < text.size();) {
+            const lx::Character c = lx::characterAt(text, i);
+            out.push_back(c.value);
+            i += c.size;
+        }
+        return out;
+    };
+    auto dp = [](const std::vector<char32_t>& p, const std::vector<char32_t>& n) {
+        // can[i][j]: the first i characters of the pattern match the first j of the name.
+        std::vector<std::vector<bool>> can(p.size() + 1, std::vector<bool>(n.size() + 1, false));
+        can[0][0] = true;
+        for (std::size_t i = 1; i <= p.size(); ++i) {
+            for (std::size_t j = 0; j <= n.size(); ++j) {
+                if (p[i - 1] == U'*') {
+                    can[i][j] = can[i - 1][j] || (j > 0 && can[i][j - 1]);
+                } else if (j > 0) {
+                    const bool one = p[i - 1] == U'?' ? n[j - 1] != U'.' : lx::foldCase(p[i - 1]) == lx::foldCase(n[j - 1]);
+                    can[i][j] = one && can[i - 1][j - 1];
+                }
+            }
+        }
+        return bool(can[p.size()][n.size()]);
+    };
+    if (dp(decode(pattern), decode(name))) return true;
+    return name.find('.') == std::string::npos && dp(decode(pattern), decode(name + "."));
+}
+
+// Random patterns and names from pieces that meet every rule: ASCII in both cases, letters of
+// two and three bytes in both cases, KELVIN SIGN, stray bytes, periods and wildcards.
+TEST(Wildcard, AgreesWithAPlainMatcherOnRandomNames) {
+    const char* const namePieces[] = {"a", "A", "k", ".", "\xC3\xA9", "\xC3\x89", "\xE2\x84\xAA", "\xFF", "\xC3", "\xA9"};
+    const char* const patternPieces[] = {"a", "A", "K", ".", "\xC3\xA9", "\xC3\x89", "\xFF", "\xA9", "*", "?"};
+    std::mt19937 random(14);
+    auto make = [&random](const char* const* pieces, std::size_t count) {
+        std::string text;
+        for (std::size_t i = random() % 7; i > 0; --i) text += pieces[random() % count];
+        return text;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const std::string pattern = make(patternPieces, std::size(patternPieces));
+        const std::string name = make(namePieces, std::size(namePieces));
+        ASSERT_EQ(lx::matchesWildcard(pattern, name), referenceMatch(pattern, name))
+            << "pattern \"" << pattern << "\" against \"" << name << "\"";
     }
 }
 
