@@ -87,6 +87,8 @@ TEST_F(Resolve, OtherSpellingsBeyondAscii) {
     support::writeFile(drive / "\xE2\x84\xAA", "");              // KELVIN SIGN
     support::writeFile(drive / "stra\xC3\x9F" "e", "");           // straße
     support::writeFile(drive / "\xFF" "ab", "");
+    support::writeFile(drive / "\xCE\xA9", "");                  // Ω
+    support::writeFile(drive / "\xCF\x89", "");                  // ω
     const struct {
         const char* os2Path;
         const char* linuxBelowRoot;
@@ -97,6 +99,8 @@ TEST_F(Resolve, OtherSpellingsBeyondAscii) {
         {"C:\\k", "/\xE2\x84\xAA", true},
         {"C:\\\xFF" "AB", "/\xFF" "ab", true},
         {"C:\\STRASSE", "/STRASSE", false},
+        {"C:\\\xCE\xA9", "/\xCE\xA9", true},                 // spelled as on disk: that one
+        {"C:\\\xCF\x89", "/\xCF\x89", true},
     };
     for (const auto& c : cases) {
         lx::ResolvedPath resolved;
