@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <pty.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -68,6 +70,24 @@ void expectNoOtherChange(const TreeState& before, const TreeState& full, const T
     }
 }
 
+// The mode a new terminal starts in, which every run must leave behind.
+termios freshTerminalMode() {
+    int master = -1;
+    int slave = -1;
+    termios mode {};
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
+        ::tcgetattr(slave, &mode);
+        ::close(master);
+        ::close(slave);
+    }
+    return mode;
+}
+
+bool sameMode(const termios& a, const termios& b) {
+    return a.c_lflag == b.c_lflag && a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
+           std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
+}
+
 struct Outcome {
     std::string out;  // the terminal's line ends turned back into line feeds
     int status = -1;
@@ -88,15 +108,11 @@ protected:
                        {"LX_TEST_ALLOCATION_COUNT", countFile},
                        {"LX_TEST_FAIL_ALLOCATION", std::to_string(failing)}};
         support::Pty pty(program, args, options);
-        termios before {};
-        ::tcgetattr(pty.masterFd(), &before);
         Outcome outcome;
         outcome.status = pty.wait(60000);
         termios after {};
         ::tcgetattr(pty.masterFd(), &after);
-        outcome.terminalRestored = after.c_lflag == before.c_lflag && after.c_iflag == before.c_iflag &&
-                                   after.c_oflag == before.c_oflag &&
-                                   std::equal(std::begin(after.c_cc), std::end(after.c_cc), std::begin(before.c_cc));
+        outcome.terminalRestored = sameMode(after, freshMode);
         const std::string& raw = pty.output();
         for (std::size_t i = 0; i < raw.size(); ++i)
             if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')) outcome.out += raw[i];
@@ -105,6 +121,7 @@ protected:
         return outcome;
     }
 
+    const termios freshMode = freshTerminalMode();
     support::TempDir drive;
     support::TempDir counter;
 };
