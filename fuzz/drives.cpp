@@ -75,8 +75,9 @@ std::array<std::string, 26> roots() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static fuzz::EnvironmentValue drives("OS2_DRIVES");
     const std::string text = fuzz::cString(fuzz::asText(data, size));
-    setenv("OS2_DRIVES", text.c_str(), 1);
+    drives.set(text);
     const std::array<std::string, 26> entries = readableEntries(text);
     const std::array<std::string, 26> mapped = roots();
 
@@ -92,10 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string again;
     for (std::size_t i = 0; i < 26; ++i)
         if (!mapped[i].empty()) again += std::string(1, char('A' + i)) + "=" + mapped[i] + ";";
-    setenv("OS2_DRIVES", again.c_str(), 1);
+    drives.set(again);
     fuzz::require(roots() == mapped, "the roots given again map elsewhere");
 
-    setenv("OS2_DRIVES", text.c_str(), 1);
+    drives.set(text);
     char letter = 0;
     if (lx::currentDrive(letter) == NO_ERROR)
         fuzz::require(letter >= 'A' && letter <= 'Z' && !mapped[std::size_t(letter - 'A')].empty(),

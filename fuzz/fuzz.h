@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -43,6 +44,29 @@ inline void quietConsole() {
     if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
     if (std::freopen("/dev/null", "r", stdin) == nullptr) std::abort();
 }
+
+// An environment variable set anew for every input. setenv would keep a copy of every value
+// it was ever given, so a long run would grow without end; this one value lives in a buffer of
+// its own, rewritten in place. Longer values are cut (libFuzzer's inputs are shorter).
+class EnvironmentValue {
+public:
+    explicit EnvironmentValue(std::string_view name) : prefix_(std::string(name) + "=") {}
+    void set(std::string_view value) {
+        const std::size_t length = std::min(value.size(), sizeof buffer_ - prefix_.size() - 1);
+        prefix_.copy(buffer_, prefix_.size());
+        value.copy(buffer_ + prefix_.size(), length);
+        buffer_[prefix_.size() + length] = '\0';
+        if (putenv(buffer_) != 0) std::abort();
+    }
+    void unset() {
+        const std::string name = prefix_.substr(0, prefix_.size() - 1);
+        unsetenv(name.c_str());
+    }
+
+private:
+    std::string prefix_;
+    char buffer_[65536];
+};
 
 inline char upperAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 inline char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }

@@ -140,11 +140,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::vector<std::string> input = fuzz::lines(fuzz::asText(data, size));
+    static fuzz::EnvironmentValue variable(kVariable);
     const std::string environment = fuzz::cString(input[0]);
     if (environment.empty())
-        unsetenv(kVariable);
+        variable.unset();
     else
-        setenv(kVariable, environment.c_str(), 1);
+        variable.set(environment);
 
     std::vector<std::string> arguments{"nuko"};
     for (std::size_t i = 1; i < input.size() && arguments.size() <= kMaxArguments; ++i)
