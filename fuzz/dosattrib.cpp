@@ -54,9 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require((bits & ~kStored) == 0, "a bit other than hidden, system and archive read");
     fuzz::require(bits == meaning(present), "the value read differs from what it says");
 
-    const std::string written = lx::dosAttribValue(present.data(), present.size(), attributes);
+    char out[lx::kDosAttribMax];
+    const std::string written(out, lx::dosAttribValue(present.data(), present.size(), attributes, out));
     fuzz::require(read(written) == (attributes & kStored), "the value written reads back to other bits");
-    if (isBinary(present)) {
+    if (isBinary(present) && present.size() <= lx::kDosAttribMax) {
         fuzz::require(written.size() == present.size(), "Samba's value changed its length");
         fuzz::require(written.compare(0, 8, present, 0, 8) == 0 && written.compare(16, std::string::npos, present, 16) == 0,
                       "Samba's value changed beyond its attribute word");
@@ -71,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::require(written == std::string(text, std::size_t(length) + 1), "the text form");
     }
     // No value at all is written as text.
-    fuzz::require(read(lx::dosAttribValue(nullptr, 0, attributes)) == (attributes & kStored), "text from nothing");
+    fuzz::require(read(std::string_view(out, lx::dosAttribValue(nullptr, 0, attributes, out))) == (attributes & kStored),
+                  "text from nothing");
     return 0;
 }

@@ -69,23 +69,22 @@ ULONG parseDosAttrib(const char* value, std::size_t size) {
     return bits & kStoredBits;
 }
 
-std::string dosAttribValue(const char* present, std::size_t size, ULONG attributes) {
+std::size_t dosAttribValue(const char* present, std::size_t size, ULONG attributes, char (&out)[kDosAttribMax]) {
     constexpr ULONG kWrittenBits = FILE_READONLY | kStoredBits;
     const auto* bytes = reinterpret_cast<const unsigned char*>(present);
-    if (present == nullptr || !isBinaryForm(bytes, size)) {
-        char text[16];
-        const int length = std::snprintf(text, sizeof text, "0x%x", unsigned(attributes & kWrittenBits));
-        return std::string(text, std::size_t(length) + 1);
+    if (present == nullptr || size > kDosAttribMax || !isBinaryForm(bytes, size)) {
+        const int length = std::snprintf(out, kDosAttribMax, "0x%x", unsigned(attributes & kWrittenBits));
+        return std::size_t(length) + 1;
     }
     // Samba keeps more in its attribute word than these four bits; those stay as they were,
     // unless the word was not valid at all.
-    std::string value(present, size);
-    auto* out = reinterpret_cast<unsigned char*>(value.data());
+    std::memcpy(out, present, size);
+    auto* value = reinterpret_cast<unsigned char*>(out);
     const std::uint32_t valid = littleEndian32(bytes + kValidAt);
     const std::uint32_t kept = (valid & kAttribValid) != 0 ? littleEndian32(bytes + kAttribAt) & ~kWrittenBits : 0;
-    putLittleEndian32(out + kAttribAt, kept | (attributes & kWrittenBits));
-    putLittleEndian32(out + kValidAt, valid | kAttribValid);
-    return value;
+    putLittleEndian32(value + kAttribAt, kept | (attributes & kWrittenBits));
+    putLittleEndian32(value + kValidAt, valid | kAttribValid);
+    return size;
 }
 
 ULONG storedAttributesOfPath(const char* linuxPath) {

@@ -47,8 +47,11 @@ ULONG parseDosAttrib(const char* value, std::size_t size);
 // The user.DOSATTRIB value that records read-only, hidden, system and archive of `attributes`,
 // in the form of the value now stored (`present`, `size` bytes; 0 when there is none): Samba's
 // binary form again with only its attribute bits and their valid flag changed, so that its
-// creation time and every other byte survive; otherwise the text "0x%x" and one NUL.
-std::string dosAttribValue(const char* present, std::size_t size, ULONG attributes);
+// creation time and every other byte survive; otherwise the text "0x%x" and one NUL. Written
+// into `out` without allocating, so that it can stand between two mode changes; returns its
+// length. A present value longer than kDosAttribMax is rewritten as text.
+inline constexpr std::size_t kDosAttribMax = 256;
+std::size_t dosAttribValue(const char* present, std::size_t size, ULONG attributes, char (&out)[kDosAttribMax]);
 ULONG storedAttributesOfPath(const char* linuxPath);  // never through a link (lgetxattr)
 ULONG storedAttributesOfFd(int fd);                   // fgetxattr
 // The same for `name` within the open directory `directory`, never through a link;

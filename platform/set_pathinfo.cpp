@@ -75,10 +75,11 @@ APIRET setMode(const lx::ResolvedPath& entry, bool readOnly) {
 
 // Rewritten in the form it was found in, so that Samba's own record keeps its other fields.
 APIRET setAttributeText(const char* path, ULONG attributes) {
-    char present[256];
+    char present[lx::kDosAttribMax];
     const ssize_t size = lgetxattr(path, kAttributeName, present, sizeof present);
-    const std::string value = lx::dosAttribValue(present, size > 0 ? std::size_t(size) : 0, attributes);
-    if (lsetxattr(path, kAttributeName, value.data(), value.size(), 0) != 0) return lx::fromErrno(errno);
+    char value[lx::kDosAttribMax];
+    const std::size_t length = lx::dosAttribValue(present, size > 0 ? std::size_t(size) : 0, attributes, value);
+    if (lsetxattr(path, kAttributeName, value, length, 0) != 0) return lx::fromErrno(errno);
     return NO_ERROR;
 }
 
