@@ -66,11 +66,16 @@ void removeList() { unlink(listPath.c_str()); }
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::quietConsole();
     unsetenv("OS2_DRIVES");  // drive C: is /, where the list lives
-    char name[] = "/tmp/nuko-fuzz-list-XXXXXX";
-    const int fd = mkstemp(name);
-    fuzz::require(fd >= 0, "no temporary list file");
-    close(fd);
-    listPath = name;
+    // On tmpfs where there is one: the list is written anew for every input.
+    for (const char* directory : {"/dev/shm", "/tmp"}) {
+        std::string name = std::string(directory) + "/nuko-fuzz-list-XXXXXX";
+        const int fd = mkstemp(name.data());
+        if (fd < 0) continue;
+        close(fd);
+        listPath = name;
+        break;
+    }
+    fuzz::require(!listPath.empty(), "no temporary list file");
     std::atexit(removeList);
     return 0;
 }
