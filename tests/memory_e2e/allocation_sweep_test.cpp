@@ -222,8 +222,8 @@ TEST_F(AllocationSweep, VeldrixEndsCleanlyAndChangesNoMoreWhicheverAllocationFai
     ::chmod((drive / "WORK/D").c_str(), 0755);
 
     // VELDRIX asks the layer for no block of memory today (its few values live in the C++
-    // library's own storage), so there may be nothing to fail; the sweep
-    // counts at run time, so an allocation it comes to make is failed here the day it does.
+    // library's own storage), so there may be nothing to fail; the sweep counts at run time,
+    // so an allocation it comes to make is failed here the day it does.
     for (unsigned long failing = 1; failing <= full.allocations; ++failing) {
         SCOPED_TRACE("allocation " + std::to_string(failing) + " fails");
         prepare();
