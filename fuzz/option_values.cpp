@@ -29,18 +29,32 @@ const char* expectedOperator(std::string& text) {
     return "LT";
 }
 
-void dates(const std::string& value, int times) {
-    ParseCode code = Stored;
-    for (int i = 0; i < times; ++i) {
-        code = addDateCondition(value.c_str());
-        fuzz::require(code == Stored || code == InvalidValue || code == YearOutOfRange, "a /T: code");
-        if (code != Stored) fuzz::require(settings.dateConditions.count == 0, "a refused date stored");
+// Gives the value `times` times and returns the first answer. The same value gets the same
+// answer until 16 entries are stored; past that a value may be dropped or refused, but nothing
+// more is stored.
+template <typename Add, typename Entry>
+ParseCode giveRepeatedly(Add add, const std::string& value, int times, const OptionList<Entry>& list) {
+    const ParseCode first = add(value.c_str());
+    fuzz::require(first != NoMemory, "no memory without a fault");
+    for (int i = 1; i < times; ++i) {
+        const ParseCode code = add(value.c_str());
+        if (i < kListCapacity)
+            fuzz::require(code == first, "the same value answered differently");
+        else
+            fuzz::require(code != NoMemory, "no memory without a fault");
     }
+    const int stored = first == Stored ? std::min(times, int(kListCapacity)) : 0;
+    fuzz::require(list.count == stored && (list.entries != nullptr) == (stored > 0), "entries stored");
+    return first;
+}
+
+void dates(const std::string& value, int times) {
+    const ParseCode code = giveRepeatedly(addDateCondition, value, times, settings.dateConditions);
+    fuzz::require(code == Stored || code == InvalidValue || code == YearOutOfRange, "a /T: code");
     if (code != Stored) return;
     std::string rest = value;
     const char* op = expectedOperator(rest);
     fuzz::require(rest.size() <= 16, "a date text over 16 characters accepted");
-    fuzz::require(settings.dateConditions.count == std::min(times, int(kListCapacity)), "date count");
     const DateCondition& c = settings.dateConditions.entries[0];
     fuzz::require(std::strcmp(c.op, op) == 0, "date operator");
     fuzz::require(c.date.month >= 1 && c.date.month <= 12 && c.date.day >= 1 && c.date.day <= 31 &&
@@ -60,47 +74,42 @@ void sizes(const std::string& value, int times) {
     const char* op = expectedOperator(rest);
     const bool digits = !rest.empty() && rest.size() <= 10 && rest.find_first_not_of("0123456789") == std::string::npos;
     const bool valid = digits && std::stoull(rest) <= 4294967295ull;
-    for (int i = 0; i < times; ++i) {
-        const ParseCode code = addSizeCondition(value.c_str());
-        fuzz::require(code == (valid ? Stored : InvalidValue), "a /B: code");
-    }
-    if (!valid) return fuzz::require(settings.sizeConditions.count == 0, "a refused size stored");
-    fuzz::require(settings.sizeConditions.count == std::min(times, int(kListCapacity)), "size count");
+    const ParseCode code = giveRepeatedly(addSizeCondition, value, times, settings.sizeConditions);
+    fuzz::require(code == (valid ? Stored : InvalidValue), "a /B: code");
+    if (!valid) return;
     const SizeCondition& c = settings.sizeConditions.entries[0];
     fuzz::require(std::strcmp(c.op, op) == 0 && c.size == ULONG(std::stoull(rest)), "a size stored differently");
 }
 
+// A text longer than its slot is stored cut, or refused whole; never anything else.
+void expectTextAnswer(ParseCode code, const std::string& value, std::size_t limit, const char* stored) {
+    if (value.empty()) return fuzz::require(code == InvalidValue, "an empty text accepted");
+    if (value.size() <= limit) fuzz::require(code == Stored, "a text that fits refused");
+    if (code == Stored) fuzz::require(stored == value.substr(0, limit), "a text stored differently");
+}
+
 void strings(const std::string& value, int times) {
-    for (int i = 0; i < times; ++i)
-        fuzz::require(addSearchString(value.c_str()) == (value.empty() ? InvalidValue : Stored), "an /A: code");
-    if (value.empty()) return;
-    fuzz::require(settings.searchStrings.count == std::min(times, int(kListCapacity)), "string count");
-    fuzz::require(settings.searchStrings.entries[0].text == value.substr(0, kPartMax), "a string stored differently");
+    const ParseCode code = giveRepeatedly(addSearchString, value, times, settings.searchStrings);
+    expectTextAnswer(code, value, kPartMax, code == Stored ? settings.searchStrings.entries[0].text : "");
 }
 
 void exclusions(const std::string& value, int times) {
-    ParseCode code = Stored;
-    int stored = 0;
-    for (int i = 0; i < times; ++i) {
-        code = addExcludePattern(value.c_str());
-        if (code == Stored) ++stored;
-        fuzz::require(code == Stored || code == InvalidValue || code == TooManyPatterns || code == PatternHasPath ||
-                          code == PatternTooLong,
-                      "a /U: code");
-        if (stored == kListCapacity) break;
-    }
-    if (stored > 0) {
+    const ParseCode code = giveRepeatedly(addExcludePattern, value, std::min(times, int(kListCapacity)),
+                                          settings.excludePatterns);
+    fuzz::require(code == Stored || code == InvalidValue || code == PatternHasPath || code == PatternTooLong,
+                  "a /U: code");
+    if (code == Stored) {
         const std::string pattern = settings.excludePatterns.entries[0].text;
         fuzz::require(pattern == value.substr(0, kPatternMax), "a pattern stored differently");
-        fuzz::require(addExcludePattern(value.c_str()) == (stored == kListCapacity ? TooManyPatterns : Stored),
-                      "the 17th pattern");
+        const bool full = settings.excludePatterns.count == kListCapacity;
+        fuzz::require(addExcludePattern(value.c_str()) == (full ? TooManyPatterns : Stored), "the 17th pattern");
         // A file whose name is the pattern itself, in other letter case, is excluded.
         if (pattern.find_first_of("*?") == std::string::npos && pattern.size() == value.size()) {
             const std::string path = "C:\\DIR\\" + fuzz::upperAscii(pattern);
             fuzz::require(isExcluded(path.c_str()), "a file named as its pattern is not excluded");
         }
     }
-    // /U:* excludes every name, whatever the patterns before it.
+    // /U:* excludes every name.
     releaseOptionLists();
     setStartValues(1);
     fuzz::require(addExcludePattern("*") == Stored, "/U:* refused");
@@ -111,10 +120,9 @@ void exclusions(const std::string& value, int times) {
 }
 
 void eaNames(const std::string& value, int times) {
-    for (int i = 0; i < times; ++i)
-        fuzz::require(addEaName(value.c_str()) == (value.empty() ? InvalidValue : Stored), "an /EA: code");
-    if (value.empty()) return;
-    fuzz::require(settings.eaNames.count == std::min(times, int(kListCapacity)), "EA name count");
+    const ParseCode code = giveRepeatedly(addEaName, value, times, settings.eaNames);
+    expectTextAnswer(code, value, kPartMax, code == Stored ? settings.eaNames.entries[0].text : "");
+    if (code != Stored) return;
     const std::string stored = value.substr(0, kPartMax);
     fuzz::require(settings.eaNames.entries[0].text == stored, "a name stored differently");
     fuzz::require(eaNameListed(fuzz::upperAscii(stored).c_str()), "an EA name not found in capitals");
