@@ -2,10 +2,10 @@
 // that turns a broken invariant into a finding (libFuzzer saves the input that caused it).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
