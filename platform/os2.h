@@ -56,6 +56,10 @@ inline constexpr APIRET ERROR_INVALID_LEVEL = 124;
 inline constexpr APIRET ERROR_DIR_NOT_EMPTY = 145;
 inline constexpr APIRET ERROR_FILENAME_EXCED_RANGE = 206;
 inline constexpr APIRET ERROR_EAS_NOT_SUPPORTED = 282;
+// The layer's own: a name typed without wildcards matches no entry spelled exactly so and
+// several entries that differ from it only in letter case (Linux can hold them all), so it
+// names none of them. No OS/2 call returns this value.
+inline constexpr APIRET ERROR_AMBIGUOUS_NAME = 0xF001;
 
 // ---------------------------------------------------------------------------------------------
 // Dates and times: packed words, local time, two-second resolution.

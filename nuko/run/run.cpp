@@ -110,7 +110,8 @@ void buildMask(USHORT parts) {
     if (parts & kPartExtension) append(target.mask, sizeof target.mask, target.extension);
 }
 
-// A name that is a directory is searched with "*" inside it.
+// A name that is a directory is searched with "*" inside it. A name that several entries
+// could mean is refused here, whichever of its components they are.
 bool checkLengthAndDirectory() {
     char full[2 * kPartBuffer + 8] = {};
     std::snprintf(full, sizeof full, "%s%s%s", target.drive, target.dirPart, target.mask);
@@ -119,8 +120,12 @@ bool checkLengthAndDirectory() {
         return false;
     }
     FILESTATUS3 status{};
-    if (DosQueryPathInfo(full, FIL_STANDARD, &status, sizeof status) == NO_ERROR &&
-        (status.attrFile & FILE_DIRECTORY) != 0) {
+    const APIRET rc = DosQueryPathInfo(full, FIL_STANDARD, &status, sizeof status);
+    if (rc == ERROR_AMBIGUOUS_NAME) {
+        printWithPath(kAmbiguousName, full);
+        return false;
+    }
+    if (rc == NO_ERROR && (status.attrFile & FILE_DIRECTORY) != 0) {
         // Fits: the full path above is shorter than kPathBuffer.
         std::size_t length = std::strlen(target.dirPart);
         const std::size_t maskLength = std::strlen(target.mask);

@@ -170,4 +170,9 @@ bool isAllDigits(const char* text);
 // goes through here.
 void printWithPath(const char* format, const char* fullPath);
 
+// A name typed without wildcards that names no entry spelled so and several entries that
+// differ from it only in letter case: nothing is done for it.
+inline constexpr const char* kAmbiguousName =
+    "ERROR: %s%s is ambiguous: several names differ from it only in letter case\n";
+
 }  // namespace nuko
