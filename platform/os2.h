@@ -356,3 +356,12 @@ APIRET LxPutEnv(PCSZ pszAssignment);
 // the user did not give.
 APIRET LxQueryLinkCount(PCSZ pszPathName, ULONG* pcLinks);
 APIRET LxQueryFileLinkCount(HFILE hf, ULONG* pcLinks);
+
+// Whether standard output is a terminal (decided at the first call).
+bool LxOutputIsTerminal();
+
+// Writes a name or path taken from the file system or the user to standard output (the C
+// stream, in order with everything printed there): byte for byte to a pipe or a file; on a
+// terminal each control byte, C1 control and byte that is not part of valid UTF-8 as "?", so
+// that no name can move the cursor, clear the screen or forge a line.
+void LxWriteName(const char* text, ULONG length);

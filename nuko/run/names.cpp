@@ -57,11 +57,11 @@ bool takeListLine(ListLine& line, char* nameBuffer) {
     }
     if (!takeName(line.text, length, nameBuffer)) return false;
     if (nameBuffer[0] == '\\' && nameBuffer[1] == '\\') {
-        std::printf("Sorry, no support for this kind of path: %s\n", nameBuffer);
+        printWithName("Sorry, no support for this kind of path: %s\n", nameBuffer);
         return false;
     }
     if (namesNothing(nameBuffer)) {
-        std::printf("ERROR: %s is not a valid filename\n", nameBuffer);
+        printWithName("ERROR: %s is not a valid filename\n", nameBuffer);
         return false;
     }
     return true;
@@ -78,7 +78,7 @@ bool readFromList(char** argv, char* nameBuffer) {
             continue;
         }
         if (read == LineRead::ReadError)
-            std::printf("ERROR: cannot read from input file %s\n", listName(argv));
+            printWithName("ERROR: cannot read from input file %s\n", listName(argv));
         closeInputList();
         ++runControl.nextArgIndex;
         return false;
@@ -102,7 +102,7 @@ Result nextName(char** argv, char* nameBuffer) {
         }
         runControl.inputList = openListFile(argument + 1);
         if (runControl.inputList == nullptr) {
-            std::printf("ERROR: cannot open input file %s\n", argument + 1);
+            printWithName("ERROR: cannot open input file %s\n", argument + 1);
             ++runControl.nextArgIndex;
         }
     }
