@@ -46,15 +46,12 @@ bool namesNothing(const char* name) {
 // with its slashes left alone, sub/a.txt would be searched as a mask in the current directory
 // while the file found there is deleted under a name nobody gave.
 bool takeListLine(ListLine& line, char* nameBuffer) {
-    if (!line.cut) trimTrailingBlanks(line.text);
+    if (line.refused) return false;  // over-long, named whole as it was read
+    trimTrailingBlanks(line.text);
     const std::size_t length = std::strlen(line.text);
     if (length == 0 || line.text[0] == ';') return false;
     for (std::size_t i = 0; i < length; ++i)
         if (line.text[i] == '/') line.text[i] = '\\';
-    if (line.cut) {
-        printPathError(kTooLong, {std::string_view(line.text, length)});
-        return false;
-    }
     if (!takeName(line.text, length, nameBuffer)) return false;
     if (nameBuffer[0] == '\\' && nameBuffer[1] == '\\') {
         printWithName("Sorry, no support for this kind of path: %s\n", nameBuffer);
