@@ -1,6 +1,7 @@
 // DosSetPathInfo: writes back what differs from the entry's present state and nothing else, so
 // a record written back as it was queried changes nothing (stamps keep their nanoseconds).
 #include "platform/internal.h"
+#include "platform/samba_record.h"
 #include "platform/times.h"
 
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -74,11 +76,44 @@ APIRET setMode(const lx::ResolvedPath& entry, bool readOnly) {
     return NO_ERROR;
 }
 
+// The attribute as stored now; empty when there is none (or it cannot be read).
+std::string storedRecord(const char* path) {
+    std::string value;
+    const ssize_t size = lgetxattr(path, kAttributeName, nullptr, 0);
+    if (size <= 0) return value;
+    value.resize(std::size_t(size));
+    const ssize_t got = lgetxattr(path, kAttributeName, value.data(), value.size());
+    value.resize(got > 0 ? std::size_t(got) : 0);
+    return value;
+}
+
+// In the form the attribute was found in: Samba's binary record again where there is one,
+// with only its attribute word changed, so that the creation time Samba keeps there survives;
+// the text "0x%x" where there was text or nothing.
 APIRET setAttributeText(const char* path, ULONG attributes) {
-    char text[16];
-    const int length = std::snprintf(text, sizeof text, "0x%x", unsigned(attributes));
-    if (lsetxattr(path, kAttributeName, text, std::size_t(length) + 1, 0) != 0) return lx::fromErrno(errno);
+    std::string value;
+    if (!lx::rewriteSambaRecord(storedRecord(path), attributes, value)) {
+        char text[16];
+        const int length = std::snprintf(text, sizeof text, "0x%x", unsigned(attributes));
+        value.assign(text, std::size_t(length) + 1);
+    }
+    if (lsetxattr(path, kAttributeName, value.data(), value.size(), 0) != 0) return lx::fromErrno(errno);
     return NO_ERROR;
+}
+
+// Linux lets no one without CAP_FOWNER change user attributes of an entry without write
+// permission, its owner included. For an entry that stays read-only the owner is given write
+// permission for the moment of the write, and the mode is put back whatever the write did; a
+// mode that cannot be put back makes the change fail.
+APIRET setAttributeTextOfReadOnly(const lx::ResolvedPath& entry, ULONG attributes) {
+    const char* path = entry.linuxPath.c_str();
+    const APIRET rc = setAttributeText(path, attributes);
+    const mode_t mode = entry.status.stx_mode & 07777;
+    if (rc != ERROR_ACCESS_DENIED || S_ISLNK(entry.status.stx_mode) || (mode & S_IWUSR) != 0) return rc;
+    if (fchmodat(AT_FDCWD, path, mode | S_IWUSR, 0) != 0) return rc;
+    const APIRET written = setAttributeText(path, attributes);
+    if (fchmodat(AT_FDCWD, path, mode, 0) != 0) return written != NO_ERROR ? written : lx::fromErrno(errno);
+    return written;
 }
 
 // Write permission is needed to change user attributes, so read-only is cleared before and
@@ -89,7 +124,10 @@ APIRET apply(const lx::ResolvedPath& entry, const Changes& changes) {
         if (APIRET rc = setMode(entry, false)) return rc;
     }
     if (changes.attributeText) {
-        if (APIRET rc = setAttributeText(path, changes.attributes)) return rc;
+        const bool staysReadOnly = !changes.readOnlyOff && (entry.status.stx_mode & S_IWUSR) == 0;
+        const APIRET rc = staysReadOnly ? setAttributeTextOfReadOnly(entry, changes.attributes)
+                                        : setAttributeText(path, changes.attributes);
+        if (rc != NO_ERROR) return rc;
     }
     if (changes.readOnlyOn) {
         if (APIRET rc = setMode(entry, true)) return rc;

@@ -83,7 +83,9 @@ TEST_F(Resolve, SeveralSpellingsLeaveOnlyTheExactOneOrNone) {
     for (const auto& c : cases) {
         lx::ResolvedPath resolved;
         EXPECT_EQ(lx::resolvePath(c.os2Path, resolved), c.rc) << c.os2Path;
-        if (c.name != nullptr) EXPECT_EQ(resolved.linuxPath, drive / c.name) << c.os2Path;
+        if (c.name != nullptr) {
+            EXPECT_EQ(resolved.linuxPath, drive / c.name) << c.os2Path;
+        }
     }
     const struct {
         const char* pattern;

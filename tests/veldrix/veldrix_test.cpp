@@ -71,12 +71,14 @@ protected:
         return support::runOnDrive(support::kVeldrix, drive, args, cwd, options);
     }
 
-    // Gives a directory the attributes as Samba or a user would have left them.
+    // Gives a directory the attributes as Samba or a user would have left them: the attribute
+    // first, since only root may write it once the directory is read-only.
     void setOnDisk(const std::string& path, mode_t mode, const char* dosattrib) {
+        if (dosattrib) {
+            std::string text = dosattribText(dosattrib);
+            ASSERT_EQ(::lsetxattr(path.c_str(), "user.DOSATTRIB", text.data(), text.size(), 0), 0);
+        }
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
-        if (!dosattrib) return;
-        std::string text = dosattribText(dosattrib);
-        ASSERT_EQ(::lsetxattr(path.c_str(), "user.DOSATTRIB", text.data(), text.size(), 0), 0);
     }
 
     support::TempDir drive;
