@@ -357,6 +357,14 @@ APIRET LxPutEnv(PCSZ pszAssignment);
 APIRET LxQueryLinkCount(PCSZ pszPathName, ULONG* pcLinks);
 APIRET LxQueryFileLinkCount(HFILE hf, ULONG* pcLinks);
 
+// The entries of OS2_DRIVES that name no drive, so that the programs can say which ones they
+// could not use: entry `index` (0 = the first) and its length (the text stays valid until
+// OS2_DRIVES changes), and why. ERROR_NO_MORE_FILES past the last.
+inline constexpr ULONG LX_DRIVE_ENTRY_FORM = 1;           // no letter A-Z, or no "=" after it
+inline constexpr ULONG LX_DRIVE_ENTRY_RELATIVE = 2;       // no absolute directory after the "="
+inline constexpr ULONG LX_DRIVE_ENTRY_NOT_DIRECTORY = 3;  // it names something else
+APIRET LxQueryUnusableDriveEntry(ULONG index, PCSZ* ppszEntry, ULONG* pcbEntry, ULONG* pulReason);
+
 // Whether standard output is a terminal (decided at the first call).
 bool LxOutputIsTerminal();
 

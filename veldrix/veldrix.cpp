@@ -58,6 +58,20 @@ std::optional<std::vector<Switch>> checkSwitches(char** arguments, int count) {
     return switches;
 }
 
+// Every OS2_DRIVES entry that names no drive is said once, before the directory is looked for.
+void reportUnusableDrives() {
+    PCSZ entry = nullptr;
+    ULONG length = 0;
+    ULONG reason = 0;
+    for (ULONG i = 0; LxQueryUnusableDriveEntry(i, &entry, &length, &reason) == NO_ERROR; ++i) {
+        printWithName("Error: OS2_DRIVES entry %s is not used: ", std::string_view(entry, length));
+        std::fputs(reason == LX_DRIVE_ENTRY_FORM       ? "write a drive letter, =, and an absolute directory\n"
+                   : reason == LX_DRIVE_ENTRY_RELATIVE ? "its directory is not an absolute path\n"
+                                                       : "it does not name a directory\n",
+                   stdout);
+    }
+}
+
 std::optional<FILESTATUS3> queryDirectory(const char* directory) {
     FILESTATUS3 status{};
     APIRET rc = DosQueryPathInfo(directory, FIL_STANDARD, &status, sizeof status);
@@ -88,6 +102,7 @@ int run(int argc, char** argv) {
     std::optional<std::vector<Switch>> switches = checkSwitches(argv + 1, last - 1);
     if (!switches) return 0;
     const char* directory = argv[last];
+    reportUnusableDrives();
     std::optional<FILESTATUS3> status = queryDirectory(directory);
     if (!status) return 0;
     if (switches->empty()) {
