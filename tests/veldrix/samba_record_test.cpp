@@ -134,19 +134,35 @@ TEST_F(SambaOnDisk, TheOwnerChangesAReadOnlyDirectory) {
     ASSERT_EQ(::chmod((drive / "D").c_str(), 0555), 0);
     support::RunOptions options;
     options.asUser = user;
-    EXPECT_EQ(support::runOnDrive(support::kVeldrix, drive, {"+H", "C:\\D"}, "", options).out, "");
+    const support::RunResult result = support::runOnDrive(support::kVeldrix, drive, {"+H", "C:\\D"}, "", options);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(record(drive / "D"), version5(0x11, 0x13));
     struct stat st {};
     ASSERT_EQ(::stat((drive / "D").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0555u);
     EXPECT_EQ(support::runOnDrive(support::kVeldrix, drive, {"C:\\D"}, "", options).out, "   D  HR   C:\\D\n");
+}
 
-    // Someone else's read-only directory stays as it is, and the change is reported.
+// Someone else's read-only directory stays as it is, and the change is reported.
+TEST_F(SambaOnDisk, AnotherUsersReadOnlyDirectoryIsLeftAlone) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can give the directory to another user";
+    std::string why;
+    const std::optional<unsigned> user = support::ordinaryUser(&why);
+    if (!user) GTEST_SKIP() << why;
+    ASSERT_EQ(::chown(drive.path().c_str(), *user, *user), 0);
     ASSERT_EQ(::chown((drive / "D").c_str(), *user + 1, *user + 1), 0);
-    EXPECT_EQ(support::runOnDrive(support::kVeldrix, drive, {"-H", "C:\\D"}, "", options).out,
-              "Error: Cannot change attributes of directory C:\\D\n");
-    EXPECT_EQ(record(drive / "D"), version5(0x11, 0x13));
+    setRecord(drive / "D", version5(0x11, 0x10));
+    ASSERT_EQ(::chmod((drive / "D").c_str(), 0555), 0);
+    support::RunOptions options;
+    options.asUser = user;
+    const support::RunResult result = support::runOnDrive(support::kVeldrix, drive, {"+H", "C:\\D"}, "", options);
+    EXPECT_EQ(result.out, "Error: Cannot change attributes of directory C:\\D\n");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(record(drive / "D"), version5(0x11, 0x10));
+    struct stat st {};
+    ASSERT_EQ(::stat((drive / "D").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0555u);
 }
 
 }  // namespace
