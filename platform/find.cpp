@@ -124,7 +124,9 @@ std::string_view splitSpec(std::string_view spec, std::string& pattern) {
     return ".";
 }
 
-bool matchesAsPattern(std::string_view typed, std::string_view entry) { return lx::matchesWildcard(typed, entry); }
+bool matchesAsPattern(std::string_view typed, std::string_view entry) {
+    return lx::matchesWildcard(typed, entry);
+}
 
 // A pattern without wildcards names one entry: the one spelled so, else the one that differs
 // only in letter case; several such entries make it ambiguous.

@@ -14,7 +14,8 @@ constexpr std::uint32_t kAttributeValid = 0x1;
 std::size_t aligned(std::size_t offset, std::size_t to) { return (offset + to - 1) / to * to; }
 
 unsigned read16(std::string_view bytes, std::size_t at) {
-    return unsigned(static_cast<unsigned char>(bytes[at])) | unsigned(static_cast<unsigned char>(bytes[at + 1])) << 8;
+    return unsigned(static_cast<unsigned char>(bytes[at])) |
+           unsigned(static_cast<unsigned char>(bytes[at + 1])) << 8;
 }
 
 std::uint32_t read32(std::string_view bytes, std::size_t at) {

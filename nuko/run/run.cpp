@@ -53,9 +53,9 @@ bool setCurrentDrive() {
         return true;
     }
     target.drive[0] = '\0';
-    std::fputs(rc == ERROR_INVALID_DRIVE
-                   ? "ERROR: the current directory is on no drive (OS2_DRIVES maps drive letters to directories)\n"
-                   : "ERROR: cannot access the current directory\n",
+    std::fputs(rc == ERROR_INVALID_DRIVE ? "ERROR: the current directory is on no drive "
+                                           "(OS2_DRIVES maps drive letters to directories)\n"
+                                         : "ERROR: cannot access the current directory\n",
                stdout);
     return false;
 }
