@@ -4,8 +4,6 @@
 // not part of valid UTF-8 is shown as "?", as ls and find show it.
 #include "platform/output.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 namespace lx {
@@ -74,13 +72,10 @@ void showOnTerminal(std::string_view text, std::string& out) {
 
 }  // namespace lx
 
-bool LxOutputIsTerminal() {
-    static const bool terminal = isatty(STDOUT_FILENO) == 1;
-    return terminal;
-}
-
 void LxWriteName(const char* text, ULONG length) {
-    if (!LxOutputIsTerminal()) {
+    // Asked once: a walk prints name after name, and standard output stays what it was.
+    static const bool terminal = LxQueryOutputTerminal(nullptr) == NO_ERROR;
+    if (!terminal) {
         std::fwrite(text, 1, length, stdout);
         return;
     }

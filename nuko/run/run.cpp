@@ -223,6 +223,7 @@ int runNuko(int argc, char** argv) {
     }
     reportUnusableDrives();
     DosError(FERR_DISABLEHARDERR);
+    keepKeysApartFromLists(argv);
     bool start = true;
     if (settings.noStartPrompt == 0) {
         start = confirmStart(argv);
