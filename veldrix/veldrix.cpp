@@ -75,6 +75,13 @@ void reportUnusableDrives() {
 std::optional<FILESTATUS3> queryDirectory(const char* directory) {
     FILESTATUS3 status{};
     APIRET rc = DosQueryPathInfo(directory, FIL_STANDARD, &status, sizeof status);
+    // Several directories that differ only in letter case, none spelled as typed: none of
+    // them is meant.
+    if (rc == ERROR_AMBIGUOUS_NAME) {
+        printWithName("Error: %s is ambiguous: several names differ from it only in letter case\n", directory);
+        std::fputs(kUsage, stdout);
+        return std::nullopt;
+    }
     if (rc != NO_ERROR || (status.attrFile & FILE_DIRECTORY) == 0) {
         printWithName("Error: %s is not a valid directory\n", directory);
         std::fputs(kUsage, stdout);

@@ -135,6 +135,20 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"UnmappedDrive", {"+H", "Q:\\D"}, notADirectory("Q:\\D")}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Linux can hold directories whose names differ only in letter case: the one spelled as typed
+// is meant, else the only other one; with several and none spelled so, none of them.
+TEST_F(Veldrix, ADirectoryNameMeansOneSpellingOrNone) {
+    support::makeDir(drive / "Data");
+    support::makeDir(drive / "DATA");
+    support::makeDir(drive / "Other");
+    EXPECT_EQ(veldrix({"+H", "C:\\data"}).out,
+              "Error: C:\\data is ambiguous: several names differ from it only in letter case\n" + kUsage);
+    EXPECT_EQ(veldrix({"+H", "C:\\Data"}).out, "");
+    EXPECT_EQ(diskState(drive / "Data").dosattrib, dosattribText("0x2"));
+    EXPECT_EQ(diskState(drive / "DATA").dosattrib, std::nullopt);
+    EXPECT_EQ(veldrix({"C:\\OTHER"}).out, "   D       C:\\OTHER\n");
+}
+
 // A link is an entry of its own: its target must not change through it.
 TEST_F(Veldrix, LinkToADirectoryIsNoDirectory) {
     ASSERT_EQ(::symlink((drive / "D").c_str(), (drive / "LINK").c_str()), 0);
