@@ -1,16 +1,13 @@
 // DosSetPathInfo: writes back what differs from the entry's present state and nothing else, so
 // a record written back as it was queried changes nothing (stamps keep their nanoseconds).
 #include "platform/internal.h"
-#include "platform/samba_record.h"
 #include "platform/times.h"
 
 #include <fcntl.h>
 #include <sys/xattr.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -76,35 +73,20 @@ APIRET setMode(const lx::ResolvedPath& entry, bool readOnly) {
     return NO_ERROR;
 }
 
-// The attribute as stored now; empty when there is none (or it cannot be read).
-std::string storedRecord(const char* path) {
-    std::string value;
-    const ssize_t size = lgetxattr(path, kAttributeName, nullptr, 0);
-    if (size <= 0) return value;
-    value.resize(std::size_t(size));
-    const ssize_t got = lgetxattr(path, kAttributeName, value.data(), value.size());
-    value.resize(got > 0 ? std::size_t(got) : 0);
-    return value;
-}
-
-// In the form the attribute was found in: Samba's binary record again where there is one,
-// with only its attribute word changed, so that the creation time Samba keeps there survives;
-// the text "0x%x" where there was text or nothing.
+// Rewritten in the form it was found in, so that Samba's own record keeps its other fields.
 APIRET setAttributeText(const char* path, ULONG attributes) {
-    std::string value;
-    if (!lx::rewriteSambaRecord(storedRecord(path), attributes, value)) {
-        char text[16];
-        const int length = std::snprintf(text, sizeof text, "0x%x", unsigned(attributes));
-        value.assign(text, std::size_t(length) + 1);
-    }
-    if (lsetxattr(path, kAttributeName, value.data(), value.size(), 0) != 0) return lx::fromErrno(errno);
+    char present[lx::kDosAttribMax];
+    const ssize_t size = lgetxattr(path, kAttributeName, present, sizeof present);
+    char value[lx::kDosAttribMax];
+    const std::size_t length = lx::dosAttribValue(present, size > 0 ? std::size_t(size) : 0, attributes, value);
+    if (lsetxattr(path, kAttributeName, value, length, 0) != 0) return lx::fromErrno(errno);
     return NO_ERROR;
 }
 
 // Linux lets no one without CAP_FOWNER change user attributes of an entry without write
 // permission, its owner included. For an entry that stays read-only the owner is given write
 // permission for the moment of the write, and the mode is put back whatever the write did; a
-// mode that cannot be put back makes the change fail.
+// mode that cannot be put back makes the change fail. Nothing is allocated in between.
 APIRET setAttributeTextOfReadOnly(const lx::ResolvedPath& entry, ULONG attributes) {
     const char* path = entry.linuxPath.c_str();
     const APIRET rc = setAttributeText(path, attributes);

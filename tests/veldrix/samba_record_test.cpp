@@ -1,7 +1,7 @@
 // Samba's binary user.DOSATTRIB, which also holds the entry's creation time: VELDRIX and NUKO's
 // /R change only its attribute word (and the word's valid flag), every other byte stays. And a
 // read-only directory's other attributes changed by its owner without root's rights.
-#include "platform/samba_record.h"
+#include "platform/internal.h"
 #include "support/harness.h"
 
 #include <sys/stat.h>
@@ -47,33 +47,31 @@ std::string version3(const std::string& text, int attributes) {
     return out;
 }
 
+std::string text(const char* hex) { return std::string(hex) + '\0'; }
+
+// Samba 4.9 and later keep their binary form with only the attribute word changed; every other
+// value (older Samba's text with its binary tail included) is written as the text form.
 TEST(SambaRecord, OnlyTheAttributeWordChanges) {
     const struct {
         const char* what;
         std::string before;
         ULONG attributes;
-        std::string after;  // empty: not Samba's binary form
+        std::string after;
     } cases[] = {
         {"version 5", version5(0x11, 0x10), 0x04, version5(0x11, 0x14)},
         {"version 5, other bits kept", version5(0x11, 0x90), 0x23, version5(0x11, 0xb3)},
         {"version 5, word not valid", version5(0x10, 0x37), 0x02, version5(0x11, 0x02)},
         {"version 4", version4(0x30), 0x02, version4(0x12)},
-        {"version 3, same text length", version3("0x20", 0x20), 0x22, version3("0x22", 0x22)},
-        {"version 3, longer text", version3("0x0", 0x00), 0x26, version3("0x26", 0x26)},
-        {"version 3, shorter text", version3("0x20", 0x20), 0x00, version3("0x0", 0x00)},
-        {"the text form", std::string("0x22\0", 5), 0x02, ""},
-        {"the text alone", "0x22", 0x02, ""},
-        {"unknown version", bytes({0, 0, 9, 0, 9, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0}), 0x02, ""},
-        {"cut short", version5(0x11, 0x10).substr(0, 14), 0x02, ""},
-        {"versions differ", bytes({0, 0, 5, 0, 4, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0}), 0x02, ""},
+        {"the text form", text("0x22"), 0x02, text("0x2")},
+        {"the text alone", "0x22", 0x06, text("0x6")},
+        {"older Samba", version3("0x20", 0x20), 0x22, text("0x22")},
+        {"unknown version", bytes({0, 0, 9, 0, 9, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0}), 0x02, text("0x2")},
+        {"cut short", version5(0x11, 0x10).substr(0, 14), 0x02, text("0x2")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string out = "untouched";
-        EXPECT_EQ(lx::rewriteSambaRecord(c.before, c.attributes, out), !c.after.empty());
-        if (!c.after.empty()) {
-            EXPECT_EQ(out, c.after);
-        }
+        char out[lx::kDosAttribMax];
+        EXPECT_EQ(std::string(out, lx::dosAttribValue(c.before.data(), c.before.size(), c.attributes, out)), c.after);
     }
 }
 
