@@ -1,5 +1,5 @@
 // Names in every language: wildcards count UTF-8 characters, letter case is ignored for every
-// letter that has a case, and the limits still count bytes.
+// letter that has a case (where no name is spelled as typed), and the limits still count bytes.
 #include "core.h"
 
 #include <string>
@@ -58,6 +58,16 @@ TEST(Languages, NamesMatchByCharactersAndLetterCase) {
          {"ılık.txt", "ilik.txt"}, {"ILIK.TXT"}, "ilik.txt\n" + summary(1, 0), {"ılık.txt"}},
         {"KELVIN SIGN is a k, also in a directory's name", "WORK", {"\xE2\x84\xAA/f.txt"}, {"k\\F.TXT"},
          "k\\f.txt\n" + summary(1, 0), {}},
+        {"the name spelled as typed wins over the ones in another case", "WORK",
+         {"ärger.txt", "Ärger.txt", "ÄRGER.TXT"}, {"ärger.txt"}, "ärger.txt\n" + summary(1, 0),
+         {"Ärger.txt", "ÄRGER.TXT"}},
+        {"several other spellings beyond ASCII and none as typed: ambiguous", "WORK",
+         {"Ärger.txt", "ÄRGER.TXT"}, {"ärger.txt"},
+         "ERROR: ärger.txt is ambiguous: several names differ from it only in letter case\n",
+         {"Ärger.txt", "ÄRGER.TXT"}},
+        {"KELVIN SIGN and k are two spellings of K", "WORK", {"\xE2\x84\xAA", "k"}, {"K"},
+         "ERROR: K is ambiguous: several names differ from it only in letter case\n",
+         {"\xE2\x84\xAA", "k"}},
         {"a component of 254 bytes fits, in another case", "", {e125 + ".txt"}, {E125 + ".TXT"},
          e125 + ".txt\n" + summary(1, 0), {}},
         {"256 bytes are too long for a component, though 128 characters", "", {}, {e128},
