@@ -3,6 +3,7 @@
 #include "platform/held.h"
 #include "platform/internal.h"
 #include "platform/paths.h"
+#include "platform/spelling.h"
 #include "platform/wildcard.h"
 
 #include <dirent.h>
@@ -54,6 +55,8 @@ struct Search {
     std::unique_ptr<DirectoryStream> dir;
     lx::HeldDirectory* parent = nullptr;  // the held directory that listed this one, if any
     std::string pattern;
+    bool exactOnly = false;  // a pattern without wildcards: only `chosen` is reported
+    std::string chosen;
     ULONG attributes = 0;
     unsigned deviceMajor = 0;
     unsigned deviceMinor = 0;
@@ -118,6 +121,7 @@ bool nameWanted(const Search& search, const char* name) {
     if (isDotEntry(name) && (search.atDriveRoot || (search.attributes & FILE_DIRECTORY) == 0)) return false;
     // A name with a backslash cannot be addressed: the path built from it names another file.
     if (std::strchr(name, '\\') != nullptr) return false;
+    if (search.exactOnly) return search.chosen == name;
     return lx::matchesWildcard(search.pattern, name);
 }
 
@@ -225,6 +229,23 @@ int openTyped(const lx::Entry& entry, struct statx& opened) {
     return fd;
 }
 
+bool matchesAsPattern(std::string_view typed, std::string_view entry) {
+    return lx::matchesWildcard(typed, entry);
+}
+
+// A pattern without wildcards names one entry: the one spelled so, else the one that differs
+// only in letter case; several such entries make it ambiguous.
+APIRET chooseExactEntry(int fd, Search& search) {
+    if (search.pattern.find_first_of("*?") != std::string::npos) return NO_ERROR;
+    search.exactOnly = true;
+    switch (lx::chooseInDirectory(fd, search.pattern, matchesAsPattern, search.chosen)) {
+    case lx::Spelling::One: return NO_ERROR;
+    case lx::Spelling::Ambiguous: return ERROR_AMBIGUOUS_NAME;
+    case lx::Spelling::None: return ERROR_FILE_NOT_FOUND;
+    }
+    return ERROR_FILE_NOT_FOUND;
+}
+
 APIRET openSearch(PCSZ spec, ULONG attributes, Search& search) {
     const std::string directory(splitSpec(spec, search.pattern));
     if (search.pattern.empty()) return ERROR_FILE_NOT_FOUND;
@@ -255,7 +276,7 @@ APIRET openSearch(PCSZ spec, ULONG attributes, Search& search) {
     search.held.fd = fd;
     lx::holdDirectory(search.held);
     search.holding = true;
-    return NO_ERROR;
+    return chooseExactEntry(fd, search);
 }
 
 Search* find(HDIR handle) {

@@ -192,6 +192,14 @@ bool PinnedEntry::hasAttribute(const char* name) const {
     return !isLink() && getxattr(descriptorPath(fd_).c_str(), name, nullptr, 0) >= 0;
 }
 
+ssize_t PinnedEntry::attributeValue(const char* name, char* buffer, std::size_t size) const {
+    if (isLink()) {
+        errno = ENODATA;
+        return -1;
+    }
+    return getxattr(descriptorPath(fd_).c_str(), name, buffer, size);
+}
+
 // An O_PATH descriptor refuses attribute calls of its own; its /proc name reaches the very
 // inode (the entry is no link, so nothing further is followed).
 APIRET PinnedEntry::setAttribute(const char* name, const void* value, std::size_t size) const {

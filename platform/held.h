@@ -100,6 +100,8 @@ public:
     bool isLink() const { return S_ISLNK(status_.stx_mode); }
     ULONG storedAttributes() const;  // user.DOSATTRIB (0 for a link)
     bool hasAttribute(const char* name) const;
+    // The attribute's value into `buffer`: its length, or -1 (errno set) when there is none.
+    ssize_t attributeValue(const char* name, char* buffer, std::size_t size) const;
     APIRET setAttribute(const char* name, const void* value, std::size_t size) const;
     APIRET setMode(mode_t mode) const;
     APIRET setTimes(const timespec stamps[2]) const;

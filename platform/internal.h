@@ -30,14 +30,14 @@ struct ResolvedPath {
 // Resolves an OS/2 path (drive optional, `\` or `/` separators, relative to the drive's current
 // directory when it does not begin with a separator). `.` and `..` are resolved here, never by
 // the kernel, and `..` at a drive's root stays there. Each component resolves to the entry of
-// exactly that name, else to one that differs only in ASCII letter case (the first in byte
-// order). A missing last component is no error: the result names it as typed, with `exists`
-// false. Missing or non-directory intermediate components give ERROR_PATH_NOT_FOUND; a drive
+// exactly that name, else to the one entry that differs only in letter case; several such
+// entries give ERROR_AMBIGUOUS_NAME. A missing last component is no error: the result names it
+// as typed, with `exists` false. Missing or non-directory intermediate components give ERROR_PATH_NOT_FOUND; a drive
 // that is not mapped gives ERROR_INVALID_DRIVE. A path spelled as on disk costs one statx.
 APIRET resolvePath(PCSZ os2Path, ResolvedPath& out);
 
-// The entry of the directory whose name differs from `name` only in ASCII letter case, the
-// first in byte order. ERROR_FILE_NOT_FOUND when there is none.
+// The one entry of the directory whose name differs from `name` only in letter case.
+// ERROR_FILE_NOT_FOUND when there is none, ERROR_AMBIGUOUS_NAME when there are several.
 APIRET findOtherSpelling(const std::string& directory, std::string_view name, std::string& found);
 
 // errno to an OS/2 result code (EACCES/EPERM/EISDIR/EEXIST -> 5, ENOENT -> 2, ENOTDIR -> 3,
@@ -49,6 +49,14 @@ APIRET fromErrno(int error);
 // hidden, system and archive only (read-only always comes from the permission bits). 0 when
 // the attribute is missing, unreadable, or the file system has none.
 ULONG parseDosAttrib(const char* value, std::size_t size);
+// The user.DOSATTRIB value that records read-only, hidden, system and archive of `attributes`,
+// in the form of the value now stored (`present`, `size` bytes; 0 when there is none): Samba's
+// binary form again with only its attribute bits and their valid flag changed, so that its
+// creation time and every other byte survive; otherwise the text "0x%x" and one NUL. Written
+// into `out` without allocating, so that it can stand between two mode changes; returns its
+// length. A present value longer than kDosAttribMax is rewritten as text.
+inline constexpr std::size_t kDosAttribMax = 256;
+std::size_t dosAttribValue(const char* present, std::size_t size, ULONG attributes, char (&out)[kDosAttribMax]);
 // A file system that has no user attributes is remembered by its device and not asked again.
 ULONG storedAttributesOfFd(int fd);  // fgetxattr
 // `name` within the open directory `directory` (or an absolute path with AT_FDCWD), never

@@ -8,7 +8,6 @@
 #include <sys/xattr.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -72,10 +71,28 @@ APIRET setMode(const lx::PinnedEntry& entry, bool readOnly) {
     return entry.setMode(wanted);
 }
 
+// Rewritten in the form it was found in, so that Samba's own record keeps its other fields.
 APIRET setAttributeText(const lx::PinnedEntry& entry, ULONG attributes) {
-    char text[16];
-    const int length = std::snprintf(text, sizeof text, "0x%x", unsigned(attributes));
-    return entry.setAttribute(kAttributeName, text, std::size_t(length) + 1);
+    char present[lx::kDosAttribMax];
+    const ssize_t size = entry.attributeValue(kAttributeName, present, sizeof present);
+    char value[lx::kDosAttribMax];
+    const std::size_t length = lx::dosAttribValue(present, size > 0 ? std::size_t(size) : 0, attributes, value);
+    return entry.setAttribute(kAttributeName, value, length);
+}
+
+// Linux lets no one without CAP_FOWNER change user attributes of an entry without write
+// permission, its owner included. For an entry that stays read-only the owner is given write
+// permission for the moment of the write, and the mode is put back whatever the write did; a
+// mode that cannot be put back makes the change fail. Nothing is allocated in between, and
+// both mode changes go through the descriptor of the entry that was checked.
+APIRET setAttributeTextOfReadOnly(const lx::PinnedEntry& entry, ULONG attributes) {
+    const APIRET rc = setAttributeText(entry, attributes);
+    const mode_t mode = entry.status().stx_mode & 07777;
+    if (rc != ERROR_ACCESS_DENIED || entry.isLink() || (mode & S_IWUSR) != 0) return rc;
+    if (entry.setMode(mode | S_IWUSR) != NO_ERROR) return rc;
+    const APIRET written = setAttributeText(entry, attributes);
+    if (const APIRET back = entry.setMode(mode); back != NO_ERROR) return written != NO_ERROR ? written : back;
+    return written;
 }
 
 // Write permission is needed to change user attributes, so read-only is cleared before and
@@ -85,7 +102,10 @@ APIRET apply(const lx::PinnedEntry& entry, const Changes& changes) {
         if (APIRET rc = setMode(entry, false)) return rc;
     }
     if (changes.attributeText) {
-        if (APIRET rc = setAttributeText(entry, changes.attributes)) return rc;
+        const bool staysReadOnly = !changes.readOnlyOff && (entry.status().stx_mode & S_IWUSR) == 0;
+        const APIRET rc = staysReadOnly ? setAttributeTextOfReadOnly(entry, changes.attributes)
+                                        : setAttributeText(entry, changes.attributes);
+        if (rc != NO_ERROR) return rc;
     }
     if (changes.readOnlyOn) {
         if (APIRET rc = setMode(entry, true)) return rc;

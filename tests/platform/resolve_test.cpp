@@ -60,22 +60,97 @@ TEST_F(Resolve, FailuresTable) {
     }
 }
 
-TEST_F(Resolve, AmongSeveralSpellingsTheFirstInByteOrderIsTaken) {
-    for (const char* name : {"readme.txt", "ReadMe.txt", "README.txt"}) support::writeFile(drive / name, name);
-    support::writeFile(drive / "ab1", "");
-    support::writeFile(drive / "Ab1", "");
+// Linux can hold several spellings of one name: the exact one is meant, else the only other
+// one; several others make the name ambiguous, wherever it stands in the path, and a search
+// pattern without wildcards follows the same rule.
+TEST_F(Resolve, SeveralSpellingsLeaveOnlyTheExactOneOrNone) {
+    for (const char* name : {"readme.txt", "ReadMe.txt", "README.txt", "ab1", "Ab1", "Only.Txt"})
+        support::writeFile(drive / name, name);
+    support::writeFile(drive / "Dir/f", "");
+    support::writeFile(drive / "DIR/f", "");
     const struct {
         const char* os2Path;
-        const char* name;
+        APIRET rc;
+        const char* name;  // what it resolves to
     } cases[] = {
-        {"C:\\readme.txt", "readme.txt"},  // spelled as on disk
-        {"C:\\Readme.txt", "README.txt"},  // long name: the directory is read
-        {"C:\\AB1", "Ab1"},                // short name: the spellings are tried
+        {"C:\\readme.txt", NO_ERROR, "readme.txt"},         // spelled as on disk
+        {"C:\\ONLY.TXT", NO_ERROR, "Only.Txt"},              // the one other spelling
+        {"C:\\Readme.txt", ERROR_AMBIGUOUS_NAME, nullptr},  // long name: the directory is read
+        {"C:\\AB1", ERROR_AMBIGUOUS_NAME, nullptr},         // short name: the spellings are tried
+        {"C:\\dir\\f", ERROR_AMBIGUOUS_NAME, nullptr},      // on the way
+        {"C:\\Dir\\f", NO_ERROR, "Dir/f"},
     };
     for (const auto& c : cases) {
         lx::ResolvedPath resolved;
-        ASSERT_EQ(lx::resolvePath(c.os2Path, resolved), NO_ERROR);
-        EXPECT_EQ(resolved.linuxPath, drive / c.name) << c.os2Path;
+        EXPECT_EQ(lx::resolvePath(c.os2Path, resolved), c.rc) << c.os2Path;
+        if (c.name != nullptr) {
+            EXPECT_EQ(resolved.linuxPath, drive / c.name) << c.os2Path;
+        }
+    }
+    const struct {
+        const char* pattern;
+        APIRET rc;
+        const char* found;
+    } searches[] = {
+        {"C:\\readme.txt", NO_ERROR, "readme.txt"},
+        {"C:\\only.txt", NO_ERROR, "Only.Txt"},
+        {"C:\\ReadMe.TXT", ERROR_AMBIGUOUS_NAME, nullptr},
+        {"C:\\readme.*", NO_ERROR, nullptr},  // a wildcard: every spelling
+    };
+    for (const auto& c : searches) {
+        HDIR handle = HDIR_CREATE;
+        FILEFINDBUF3 buffer{};
+        ULONG count = 1;
+        EXPECT_EQ(DosFindFirst(c.pattern, &handle, FILE_NORMAL, &buffer, sizeof buffer, &count, FIL_STANDARD), c.rc)
+            << c.pattern;
+        if (c.rc != NO_ERROR) continue;
+        if (c.found != nullptr) {
+            EXPECT_STREQ(buffer.achName, c.found);
+            EXPECT_EQ(DosFindNext(handle, &buffer, sizeof buffer, &count), ERROR_NO_MORE_FILES) << c.pattern;
+        }
+        DosFindClose(handle);
+    }
+}
+
+// Letter case is Unicode simple case folding: a short name whose letters have spellings beyond
+// ASCII (k and KELVIN SIGN) is found by reading the directory, not by trying ASCII spellings,
+// and the exact spelling still decides first.
+TEST_F(Resolve, OtherSpellingsBeyondAscii) {
+    support::writeFile(drive / "\xC3\x84rger.txt", "");          // Ärger.txt
+    support::writeFile(drive / "\xCE\xB1\xCE\xB2/f", "");        // αβ/f
+    support::writeFile(drive / "\xE2\x84\xAA", "");              // KELVIN SIGN
+    support::writeFile(drive / "stra\xC3\x9F" "e", "");           // straße
+    support::writeFile(drive / "\xFF" "ab", "");
+    support::writeFile(drive / "\xCE\xA9", "");                  // Ω
+    support::writeFile(drive / "\xCF\x89", "");                  // ω
+    support::writeFile(drive / "\xD0\x96/f", "");                // Ж/f
+    support::writeFile(drive / "\xD0\xB6/f", "");                // ж/f
+    support::writeFile(drive / "s", "");
+    support::writeFile(drive / "\xC5\xBF", "");                  // LONG S
+    const struct {
+        const char* os2Path;
+        APIRET rc;
+        const char* linuxBelowRoot;  // when found
+        bool exists;
+    } cases[] = {
+        {"C:\\\xC3\xA4RGER.TXT", NO_ERROR, "/\xC3\x84rger.txt", true},
+        {"C:\\\xCE\x91\xCE\x92\\F", NO_ERROR, "/\xCE\xB1\xCE\xB2/f", true},
+        {"C:\\k", NO_ERROR, "/\xE2\x84\xAA", true},
+        {"C:\\\xFF" "AB", NO_ERROR, "/\xFF" "ab", true},
+        {"C:\\STRASSE", NO_ERROR, "/STRASSE", false},
+        {"C:\\\xCE\xA9", NO_ERROR, "/\xCE\xA9", true},                 // spelled as on disk: that one
+        {"C:\\\xCF\x89", NO_ERROR, "/\xCF\x89", true},
+        {"C:\\\xD0\xB6\\f", NO_ERROR, "/\xD0\xB6/f", true},
+        {"C:\\\xD0\x96\\f", NO_ERROR, "/\xD0\x96/f", true},
+        {"C:\\\xCF\x89\xCF\x89", NO_ERROR, "/\xCF\x89\xCF\x89", false},
+        {"C:\\S", ERROR_AMBIGUOUS_NAME, nullptr, false},                // s and LONG S
+    };
+    for (const auto& c : cases) {
+        lx::ResolvedPath resolved;
+        ASSERT_EQ(lx::resolvePath(c.os2Path, resolved), c.rc) << c.os2Path;
+        if (c.linuxBelowRoot == nullptr) continue;
+        EXPECT_EQ(resolved.linuxPath, drive.path() + c.linuxBelowRoot) << c.os2Path;
+        EXPECT_EQ(resolved.exists, c.exists) << c.os2Path;
     }
 }
 
