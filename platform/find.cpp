@@ -132,12 +132,19 @@ bool dotStatus(Search& search, const char* name, struct statx& status, ULONG& st
     lx::HeldDirectory* directory = name[1] == '\0' ? &self : search.parent;
     if (directory == nullptr) {
         if (statx(self.fd, name, AT_SYMLINK_NOFOLLOW, lx::kStatusMask, &status) != 0) return false;
-        stored = lx::storedAttributesAt(self.fd, name, status);
+        if (!self.storedUnneeded) stored = lx::storedAttributesAt(self.fd, name, status);
         return true;
     }
     status = directory->self;
-    stored = lx::ownStoredAttributes(*directory);
+    if (!self.storedUnneeded) stored = lx::ownStoredAttributes(*directory);
     return true;
+}
+
+// A mask that lets hidden and system entries through and requires none of hidden, system and
+// archive decides nothing by user.DOSATTRIB.
+bool storedBitsUnneeded(ULONG mask) {
+    constexpr ULONG kStoredBits = FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED;
+    return (mask & (FILE_HIDDEN | FILE_SYSTEM)) == (FILE_HIDDEN | FILE_SYSTEM) && ((mask >> 8) & kStoredBits) == 0;
 }
 
 bool nextMatch(Search& search, FILEFINDBUF3& out) {
@@ -156,8 +163,9 @@ bool nextMatch(Search& search, FILEFINDBUF3& out) {
         if ((search.attributes & MUST_HAVE_DIRECTORY) && (!S_ISDIR(status.stx_mode) || onAnotherVolume(search, status))) {
             continue;
         }
-        if (!dot) stored = lx::storedAttributesAt(fd, entry->d_name, status);
+        if (!dot && !search.held.storedUnneeded) stored = lx::storedAttributesAt(fd, entry->d_name, status);
         lx::fillStatus(status, stored, listed.record);
+        listed.storedRead = !search.held.storedUnneeded;
         if (!attributesWanted(listed.record.attrFile, search.attributes)) continue;
         listed.name.assign(entry->d_name);
         listed.generation = lx::changeGeneration();
@@ -263,7 +271,7 @@ APIRET openSearch(PCSZ spec, ULONG attributes, Search& search) {
     search.parent = entry.held;
     // The parent's search has just read this directory's attributes with its listing.
     if (const lx::ListedEntry* listing = entry.held != nullptr ? &entry.held->listed : nullptr;
-        listing != nullptr && listing->name == entry.name) {
+        listing != nullptr && listing->name == entry.name && listing->storedRead) {
         search.held.selfStored = listing->record.attrFile & (FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED);
         search.held.selfStoredRead = true;
     }
@@ -271,6 +279,7 @@ APIRET openSearch(PCSZ spec, ULONG attributes, Search& search) {
     search.deviceMinor = status.stx_dev_minor;
     search.atDriveRoot = lexical.below.empty();
     search.attributes = attributes;
+    search.held.storedUnneeded = storedBitsUnneeded(attributes);
     search.held.driveLetter = lexical.driveLetter;
     search.held.below = lexical.below;
     search.held.fd = fd;

@@ -92,6 +92,12 @@ const ListedEntry* Entry::freshListing() const {
     return &held->recent;
 }
 
+bool unreadStoredBits(const Entry& entry) {
+    if (entry.held == nullptr || !entry.held->storedUnneeded) return false;
+    const ListedEntry& recent = entry.held->recent;
+    return recent.name != entry.name || !recent.storedRead;
+}
+
 ULONG ownStoredAttributes(HeldDirectory& directory) {
     if (!directory.selfStoredRead) {
         directory.selfStored = storedAttributesOfFd(directory.fd);

@@ -24,6 +24,7 @@ struct ListedEntry {
     struct statx status {};
     FILESTATUS3 record {};
     unsigned long generation = 0;  // changeGeneration() at the listing
+    bool storedRead = true;        // hidden, system and archive in `record` are the stored ones
 };
 
 // A directory that an open search holds.
@@ -34,6 +35,10 @@ struct HeldDirectory {
     struct statx self {};  // the directory itself as it was opened
     ULONG selfStored = 0;
     bool selfStoredRead = false;
+    // The search's mask takes every hidden, system and archive state, so nothing it decides
+    // depends on user.DOSATTRIB: the entries it lists (and status queries of them) report those
+    // bits as 0 without reading them, and a write-back keeps what is stored (unreadStoredBits).
+    bool storedUnneeded = false;
     ListedEntry listed;  // what the search listed last: what that entry must still be
     ListedEntry recent;  // the last status read of a name in it, by the search or a query
 };
@@ -65,6 +70,12 @@ struct Entry {
     // query of the same name answered, else the status just read.
     const struct statx& expected() const;
 };
+
+// True when the record a caller writes back to this entry may carry hidden, system and archive
+// bits that were never read (its directory's search did not read them, and the layer's last
+// answer about this name was not a read of them): a write-back then keeps the stored bits
+// unless the record sets them, so it can never clear a bit it was never shown.
+bool unreadStoredBits(const Entry& entry);
 
 // A typed name that led to a directory, by a status query or a search, must lead to the same
 // directory when it is searched again: a walk reads its starting directory more than once, and

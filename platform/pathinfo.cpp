@@ -24,7 +24,10 @@ APIRET queryStatus(PCSZ path, PVOID buffer, ULONG size) {
     }
     FILESTATUS3 status {};
     const struct statx& found = entry.resolved.status;
-    lx::fillStatus(found, lx::storedAttributesAt(entry.directory, entry.name.c_str(), found), status);
+    // An entry of a walk whose search needs no hidden, system or archive bit is answered
+    // without them, as its search listed it; a write-back keeps what is stored.
+    const bool unread = entry.held != nullptr && entry.held->storedUnneeded;
+    lx::fillStatus(found, unread ? 0 : lx::storedAttributesAt(entry.directory, entry.name.c_str(), found), status);
     std::memcpy(buffer, &status, sizeof status);
     if (entry.held != nullptr) {
         // What was just read answers the next call about the same entry, until anything changes.
@@ -33,6 +36,7 @@ APIRET queryStatus(PCSZ path, PVOID buffer, ULONG size) {
         recent.status = found;
         recent.record = status;
         recent.generation = lx::changeGeneration();
+        recent.storedRead = !unread;
     }
     lx::rememberQueried(entry);
     lx::afterQuery(entry);

@@ -137,6 +137,8 @@ APIRET DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG
     if (APIRET rc = pinned.open(entry)) return rc;
     FILESTATUS3 present {};
     lx::fillStatus(pinned.status(), pinned.storedAttributes(), present);
+    // Bits the caller was never shown are not its to clear: they stay as stored.
+    if (lx::unreadStoredBits(entry)) wanted.attrFile |= present.attrFile & kStoredBits;
     Changes changes;
     if (APIRET rc = workOut(pinned, present, wanted, changes)) return rc;
     lx::noteChange();

@@ -243,3 +243,73 @@ TEST_F(PathInfo, ResultCodes) {
 }
 
 }  // namespace
+
+// A walk's searches take every hidden, system and archive state, so they report those bits
+// without reading them; a status written back to such an entry (clearing read-only, or the
+// 1980 stamps before an overwrite) must leave user.DOSATTRIB exactly as a write-back of the
+// truly read record would, never clearing a bit the walk was not shown.
+TEST_F(PathInfo, WriteBackOfAWalksRecordKeepsTheStoredBits) {
+    using namespace std::string_literals;
+    const std::string creation = "\x11\x22\x33\x44\x55\x66\x77\x08"s;
+    const std::string text = "0x27\0"s;  // read-only, hidden, system, archive
+    const std::string samba = "\0\0\x05\0\x05\0\0\0"s + "\x01\0\0\0"s + "\xa7\0\0\0"s + creation;
+    const struct {
+        const char* what;
+        std::string value;
+        void (*change)(FILESTATUS3&);
+    } cases[] = {
+        {"text, read-only cleared", text, [](FILESTATUS3& s) { s.attrFile &= ~FILE_READONLY; }},
+        {"text, 1980 stamps", text,
+         [](FILESTATUS3& s) {
+             s.fdateLastWrite = s.fdateLastAccess = makeDate(0x0021);
+             s.ftimeLastWrite = s.ftimeLastAccess = makeTime(0);
+         }},
+        {"Samba, read-only cleared", samba, [](FILESTATUS3& s) { s.attrFile &= ~FILE_READONLY; }},
+        {"Samba, 1980 stamps", samba,
+         [](FILESTATUS3& s) {
+             s.fdateLastWrite = makeDate(0x0021);
+             s.ftimeLastWrite = makeTime(0);
+         }},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A directory of its own for each case: a name that led to one directory must not
+        // lead to another later in the same process.
+        const std::string walkedDir = "w" + std::to_string(run);
+        const std::string typedDir = "t" + std::to_string(run++);
+        const std::string walkedOs2 = "C:\\" + walkedDir + "\\f";
+        const std::string typedOs2 = "C:\\" + typedDir + "\\f";
+        for (const std::string& folder : {walkedDir, typedDir}) {
+            support::makeDir(drive / folder);
+            const std::string file = drive / (folder + "/f");
+            support::writeFile(file, "x");
+            if (!store(file, c.value)) GTEST_SKIP() << "no user extended attributes: " << std::strerror(errno);
+            ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+        }
+        // As a walk does it: the search lists the file, the walk queries and writes it back.
+        HDIR handle = HDIR_CREATE;
+        FILEFINDBUF3 found {};
+        ULONG count = 1;
+        const std::string pattern = "C:\\" + walkedDir + "\\*";
+        ASSERT_EQ(DosFindFirst(pattern.c_str(), &handle, 0x27, &found, sizeof found, &count, FIL_STANDARD), NO_ERROR);
+        ASSERT_STREQ(found.achName, "f");
+        FILESTATUS3 walked = query(walkedOs2.c_str());
+        c.change(walked);
+        EXPECT_EQ(set(walkedOs2.c_str(), walked), NO_ERROR);
+        EXPECT_EQ(DosFindClose(handle), NO_ERROR);
+        // The same change to a record whose bits were read.
+        FILESTATUS3 typed = query(typedOs2.c_str());
+        EXPECT_EQ(typed.attrFile & (FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED),
+                  ULONG(FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED));
+        c.change(typed);
+        EXPECT_EQ(set(typedOs2.c_str(), typed), NO_ERROR);
+
+        EXPECT_EQ(stored(drive / (walkedDir + "/f")), stored(drive / (typedDir + "/f")));
+        EXPECT_EQ(query(walkedOs2.c_str()).attrFile, query(typedOs2.c_str()).attrFile);
+        EXPECT_EQ(statOf(drive / (walkedDir + "/f")).stx_mode, statOf(drive / (typedDir + "/f")).stx_mode);
+        if (c.value == samba) {
+            EXPECT_EQ(stored(drive / (walkedDir + "/f")).substr(16), creation) << "Samba's creation time survives";
+        }
+    }
+}
