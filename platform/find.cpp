@@ -23,10 +23,18 @@ namespace {
 class DirectoryStream {
 public:
     explicit DirectoryStream(int fd) : fd_(fd), buffer_(new char[kBufferBytes]) {}
-    ~DirectoryStream() { ::close(fd_); }
+    ~DirectoryStream() {
+        if (fd_ >= 0) ::close(fd_);
+    }
     DirectoryStream(const DirectoryStream&) = delete;
     DirectoryStream& operator=(const DirectoryStream&) = delete;
     int fd() const { return fd_; }
+    // Gives up the descriptor without closing it.
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
     // The next entry; nullptr at the end of the directory or when it cannot be read further.
     const struct dirent64* next() {
@@ -67,10 +75,62 @@ struct Search {
     Search() = default;
     Search(const Search&) = delete;
     Search& operator=(const Search&) = delete;
-    ~Search() {
-        if (holding) lx::releaseDirectory(held);
+    ~Search();
+};
+
+bool sameInode(const struct statx& a, const struct statx& b) {
+    return a.stx_ino == b.stx_ino && a.stx_dev_major == b.stx_dev_major && a.stx_dev_minor == b.stx_dev_minor;
+}
+
+// A walk searches each directory three times in a row (subdirectories, files, emptiness). The
+// directory a search closed last while an outer search still holds its parent stays open, so
+// that the next search of the same directory rewinds it instead of opening it again; it is
+// taken only when it is the very directory (device and inode) that the name leads to now and
+// that the parent listed. When the last search closes, it is closed too.
+struct ParkedDirectory {
+    char driveLetter = 0;
+    std::string below;
+    struct statx self {};
+    int fd = -1;
+
+    void drop() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
     }
 };
+ParkedDirectory parked;
+
+Search::~Search() {
+    if (!holding) return;
+    lx::releaseDirectory(held);
+    if (!lx::anyDirectoryHeld()) {
+        parked.drop();
+        return;
+    }
+    parked.drop();
+    parked.driveLetter = held.driveLetter;
+    parked.below = held.below;
+    parked.self = held.self;
+    parked.fd = dir->release();
+}
+
+// The parked descriptor of this directory, rewound; -1 when there is none to take.
+int takeParked(const lx::LexicalPath& lexical, const lx::Entry& entry, struct statx& opened) {
+    if (parked.fd < 0 || parked.driveLetter != lexical.driveLetter || parked.below != lexical.below) return -1;
+    if (!sameInode(parked.self, entry.expected()) || !sameInode(parked.self, entry.resolved.status)) return -1;
+    // What the name leads to now, unless the status was read just now.
+    if (entry.answeredFromListing) {
+        struct statx now {};
+        if (statx(entry.directory, entry.name.c_str(), AT_SYMLINK_NOFOLLOW, lx::kStatusMask, &now) != 0 ||
+            !S_ISDIR(now.stx_mode) || !sameInode(parked.self, now))
+            return -1;
+    }
+    if (lseek(parked.fd, 0, SEEK_SET) != 0) return -1;
+    opened = parked.self;
+    const int fd = parked.fd;
+    parked.fd = -1;
+    return fd;
+}
 
 constexpr ULONG kExcludingBits = FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY;
 constexpr ULONG kRequirableBits = FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY | FILE_ARCHIVED;
@@ -194,18 +254,16 @@ std::string_view splitSpec(std::string_view spec, std::string& pattern) {
     return ".";
 }
 
-bool sameInode(const struct statx& a, const struct statx& b) {
-    return a.stx_ino == b.stx_ino && a.stx_dev_major == b.stx_dev_major && a.stx_dev_minor == b.stx_dev_minor;
-}
-
 // A directory that a held directory listed is opened through that directory's descriptor,
 // never through a link, and must be the very directory that was listed there: one swapped for
 // another since is not searched, and nothing inside it is touched.
-int openListed(const lx::Entry& entry, struct statx& opened) {
+int openListed(const lx::LexicalPath& lexical, const lx::Entry& entry, struct statx& opened) {
     if (!entry.resolved.exists || !S_ISDIR(entry.resolved.status.stx_mode)) {
         errno = ENOTDIR;
         return -1;
     }
+    if (const int fd = takeParked(lexical, entry, opened); fd >= 0) return fd;
+    parked.drop();
     const int fd = ::openat(entry.directory, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return -1;
     if (statx(fd, "", AT_EMPTY_PATH, lx::kStatusMask, &opened) != 0 || !sameInode(opened, entry.expected())) {
@@ -263,7 +321,7 @@ APIRET openSearch(PCSZ spec, ULONG attributes, Search& search) {
     if (APIRET rc = lx::locate(directory.c_str(), entry)) return rc;
     if (!entry.resolved.exists) return ERROR_PATH_NOT_FOUND;
     struct statx& status = search.held.self;
-    const int fd = entry.held != nullptr ? openListed(entry, status) : openTyped(entry, status);
+    const int fd = entry.held != nullptr ? openListed(lexical, entry, status) : openTyped(entry, status);
     if (fd < 0) {
         return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? ERROR_PATH_NOT_FOUND : lx::fromErrno(errno);
     }

@@ -72,6 +72,8 @@ APIRET statusWithin(Entry& out) {
 
 void holdDirectory(HeldDirectory& directory) { held.push_back(&directory); }
 
+bool anyDirectoryHeld() { return !held.empty(); }
+
 void releaseDirectory(HeldDirectory& directory) {
     for (auto it = held.rbegin(); it != held.rend(); ++it) {
         if (*it == &directory) {
@@ -130,6 +132,7 @@ APIRET locate(PCSZ os2Path, Entry& out, bool withStatus) {
     thread_local LexicalPath lexical;
     out.held = nullptr;
     out.resolved.exists = false;
+    out.answeredFromListing = false;
     if (APIRET rc = parsePath(os2Path, lexical)) return rc;
     if (!lexical.below.empty()) {
         const std::size_t slash = lexical.below.rfind('/');
@@ -145,6 +148,7 @@ APIRET locate(PCSZ os2Path, Entry& out, bool withStatus) {
             if (const ListedEntry* listing = out.freshListing()) {
                 out.resolved.status = listing->status;
                 out.resolved.exists = true;
+                out.answeredFromListing = true;
                 return NO_ERROR;
             }
             return statusWithin(out);

@@ -47,6 +47,7 @@ struct HeldDirectory {
 ULONG ownStoredAttributes(HeldDirectory& directory);
 
 void holdDirectory(HeldDirectory& directory);
+bool anyDirectoryHeld();
 void releaseDirectory(HeldDirectory& directory);
 
 // Every call that may change an entry counts one change, so that what a search reported
@@ -62,6 +63,7 @@ struct Entry {
     std::string name;       // relative to `directory`
     ResolvedPath resolved;  // drive, existence and status; linuxPath only when not held
     std::string key;        // not held: the drive and the components, as named
+    bool answeredFromListing = false;  // held: the status is what the last listing or query read
 
     // The last status read of this very entry (by the search or a query), while nothing has
     // changed since.

@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -92,6 +95,82 @@ TEST_F(Held, EntriesAreReachedThroughTheHeldDirectory) {
     EXPECT_FALSE(support::exists(drive / "t.old/b.txt"));
     EXPECT_TRUE(support::exists(drive / "t.old/c.txt"));
     EXPECT_FALSE(support::exists(elsewhere / "c.txt"));
+}
+
+// A walk searches a directory again and again (subdirectories, files, emptiness); the layer
+// may rewind the descriptor of the search before instead of opening the directory anew, but
+// only while the name still leads to that very directory: one replaced meanwhile (by another
+// directory or by a link) is refused as it is without any search before, and the directory
+// moved aside is never read.
+TEST_F(Held, ASubdirectorySearchedAgainIsTheOneTheNameLeadsToNow) {
+    struct Row {
+        const char* what;
+        void (*change)(const std::string& top, const std::string& elsewhere);
+        APIRET rc;  // of the second search
+        std::vector<std::string> names;
+    };
+    const Row rows[] = {
+        {"unchanged, one file deleted by the walk",
+         [](const std::string& top, const std::string&) {
+             EXPECT_EQ(DosDelete(("C:\\" + top.substr(top.rfind('/') + 1) + "\\sub\\x.txt").c_str()), NO_ERROR);
+         },
+         NO_ERROR, {"y.txt"}},
+        {"unchanged, one file added by someone else",
+         [](const std::string& top, const std::string&) { support::writeFile(top + "/sub/z.txt", "z"); },
+         NO_ERROR, {"x.txt", "y.txt", "z.txt"}},
+        {"replaced by another directory",
+         [](const std::string& top, const std::string&) {
+             ASSERT_EQ(rename((top + "/sub").c_str(), (top + "/sub.old").c_str()), 0);
+             support::writeFile(top + "/sub/other.txt", "o");
+         },
+         ERROR_ACCESS_DENIED, {}},
+        {"replaced by a link to a directory elsewhere",
+         [](const std::string& top, const std::string& elsewhere) {
+             ASSERT_EQ(rename((top + "/sub").c_str(), (top + "/sub.old").c_str()), 0);
+             ASSERT_EQ(symlink(elsewhere.c_str(), (top + "/sub").c_str()), 0);
+         },
+         ERROR_PATH_NOT_FOUND, {}},
+    };
+    int run = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        support::TempDir elsewhere;
+        support::writeFile(elsewhere / "secret.txt", "s");
+        // A directory of its own for each row: a typed name that led to one directory must not
+        // lead to another later in the same process.
+        const std::string name = "r" + std::to_string(run++);
+        const std::string top = drive / name;
+        support::writeFile(top + "/sub/x.txt", "x");
+        support::writeFile(top + "/sub/y.txt", "y");
+        const std::string outerPattern = "C:\\" + name + "\\*";
+        const std::string innerPattern = "C:\\" + name + "\\sub\\*";
+        HDIR outer = HDIR_CREATE;
+        FILEFINDBUF3 found {};
+        ULONG count = 1;
+        ASSERT_EQ(DosFindFirst(outerPattern.c_str(), &outer, MUST_HAVE_DIRECTORY | 0x37, &found, sizeof found, &count,
+                               FIL_STANDARD),
+                  NO_ERROR);
+        while (std::strcmp(found.achName, "sub") != 0) {
+            ASSERT_EQ(DosFindNext(outer, &found, sizeof found, &count), NO_ERROR);
+        }
+        const auto list = [&](APIRET expected) {
+            std::vector<std::string> names;
+            HDIR inner = HDIR_CREATE;
+            FILEFINDBUF3 entry {};
+            ULONG n = 1;
+            APIRET rc = DosFindFirst(innerPattern.c_str(), &inner, 0x27, &entry, sizeof entry, &n, FIL_STANDARD);
+            EXPECT_EQ(rc, expected);
+            for (; rc == NO_ERROR; rc = DosFindNext(inner, &entry, sizeof entry, &n)) names.push_back(entry.achName);
+            if (expected == NO_ERROR) EXPECT_EQ(DosFindClose(inner), NO_ERROR);
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        EXPECT_EQ(list(NO_ERROR), (std::vector<std::string>{"x.txt", "y.txt"}));
+        row.change(top, elsewhere.path());
+        EXPECT_EQ(list(row.rc), row.names);
+        EXPECT_EQ(DosFindClose(outer), NO_ERROR);
+        EXPECT_TRUE(support::exists(elsewhere / "secret.txt"));
+    }
 }
 
 }  // namespace
