@@ -50,9 +50,9 @@ APIRET deleteFile(PCSZ path) {
 }
 
 bool isWorkingDirectory(const struct statx& status) {
-    struct statx working {};
-    return statx(AT_FDCWD, ".", 0, STATX_INO, &working) == 0 && working.stx_ino == status.stx_ino &&
-           working.stx_dev_major == status.stx_dev_major && working.stx_dev_minor == status.stx_dev_minor;
+    const struct statx* working = lx::workingDirectory();
+    return working != nullptr && working->stx_ino == status.stx_ino &&
+           working->stx_dev_major == status.stx_dev_major && working->stx_dev_minor == status.stx_dev_minor;
 }
 
 }  // namespace

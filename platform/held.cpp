@@ -31,6 +31,13 @@ struct TypedDirectory {
 };
 TypedDirectory lastTyped;
 
+struct WorkingDirectory {
+    bool read = false;  // while a search is open
+    bool known = false;
+    struct statx status {};
+};
+WorkingDirectory working;
+
 LxListingHook listingHook = nullptr;
 void* listingContext = nullptr;
 
@@ -78,9 +85,18 @@ void releaseDirectory(HeldDirectory& directory) {
     for (auto it = held.rbegin(); it != held.rend(); ++it) {
         if (*it == &directory) {
             held.erase(std::next(it).base());
-            return;
+            break;
         }
     }
+    if (held.empty()) working.read = false;
+}
+
+const struct statx* workingDirectory() {
+    if (!working.read) {
+        working.known = statx(AT_FDCWD, ".", 0, STATX_INO, &working.status) == 0;
+        working.read = !held.empty();
+    }
+    return working.known ? &working.status : nullptr;
 }
 
 unsigned long changeGeneration() { return generation; }

@@ -48,6 +48,11 @@ ULONG ownStoredAttributes(HeldDirectory& directory);
 
 void holdDirectory(HeldDirectory& directory);
 bool anyDirectoryHeld();
+
+// The process's working directory (device and inode), or nullptr when it cannot be looked at.
+// Read once for as long as a search is open: the programs never change it, so a walk that
+// removes directory after directory does not look at it each time.
+const struct statx* workingDirectory();
 void releaseDirectory(HeldDirectory& directory);
 
 // Every call that may change an entry counts one change, so that what a search reported

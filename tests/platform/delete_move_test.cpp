@@ -63,6 +63,27 @@ TEST_F(Delete, DirectoriesOnlyWhenEmptyAndNeverTheRootOrTheWorkingDirectory) {
     EXPECT_TRUE(support::exists(drive.path()));
 }
 
+// Inside a walk the working directory is looked at once; it is still never removed there, and
+// once the walk is over a new working directory counts.
+TEST_F(Delete, TheWorkingDirectoryIsKeptInsideAWalkAndAfterIt) {
+    for (const char* name : {"t/a", "t/b", "t/here"}) support::makeDir(drive / name);
+    enter("t/here");
+    HDIR handle = HDIR_CREATE;
+    FILEFINDBUF3 found {};
+    ULONG count = 1;
+    ASSERT_EQ(DosFindFirst("C:\\t\\*", &handle, MUST_HAVE_DIRECTORY | 0x37, &found, sizeof found, &count,
+                           FIL_STANDARD),
+              NO_ERROR);
+    EXPECT_EQ(DosDeleteDir("C:\\t\\a"), NO_ERROR);
+    EXPECT_EQ(DosDeleteDir("C:\\t\\here"), ERROR_CURRENT_DIRECTORY);
+    EXPECT_EQ(DosDeleteDir("C:\\t\\here"), ERROR_CURRENT_DIRECTORY);
+    EXPECT_EQ(DosFindClose(handle), NO_ERROR);
+    enter("t/b");
+    EXPECT_EQ(DosDeleteDir("C:\\t\\b"), ERROR_CURRENT_DIRECTORY);
+    EXPECT_EQ(DosDeleteDir("C:\\t\\here"), NO_ERROR);
+    EXPECT_TRUE(support::exists(drive / "t/b"));
+}
+
 TEST_F(Delete, ReadOnlyMediumGivesWriteProtect) {
     const std::string mountPoint = drive / "ro";
     support::makeDir(mountPoint);
