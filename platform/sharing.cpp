@@ -12,8 +12,17 @@
 
 namespace lx {
 
+namespace {
+
+// A lease is had only while no one has the file open for writing.
+bool leaseRefused(int fd) { return fcntl(fd, F_SETLEASE, F_RDLCK) != 0 && errno == EAGAIN; }
+
+}  // namespace
+
 bool openForWritingElsewhere(int fd) {
     if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+        // Given back at once: the descriptor stays open for reading, and a writer must not wait
+        // for it.
         fcntl(fd, F_SETLEASE, F_UNLCK);
         return false;
     }
@@ -27,7 +36,8 @@ bool openForWritingElsewhere(int directory, const char* name, const struct statx
     if (fstat(probe.get(), &opened) != 0 || opened.st_ino != resolved.stx_ino ||
         opened.st_dev != makedev(resolved.stx_dev_major, resolved.stx_dev_minor))
         return false;
-    return openForWritingElsewhere(probe.get());
+    // Closing the probe gives the lease back.
+    return leaseRefused(probe.get());
 }
 
 }  // namespace lx
