@@ -327,6 +327,16 @@ APIRET openSearch(PCSZ spec, ULONG attributes, Search& search) {
     }
     search.dir = std::make_unique<DirectoryStream>(fd);
     search.parent = entry.held;
+    // The status just read answers the walk's next query of this directory (before it removes
+    // it), as a status query's would; the walk's searches read no stored bits.
+    if (entry.held != nullptr && !entry.answeredFromListing && entry.held->storedUnneeded) {
+        lx::ListedEntry& recent = entry.held->recent;
+        recent.name = entry.name;
+        recent.status = entry.resolved.status;
+        lx::fillStatus(recent.status, 0, recent.record);
+        recent.generation = lx::changeGeneration();
+        recent.storedRead = false;
+    }
     // The parent's search has just read this directory's attributes with its listing.
     if (const lx::ListedEntry* listing = entry.held != nullptr ? &entry.held->listed : nullptr;
         listing != nullptr && listing->name == entry.name && listing->storedRead) {

@@ -173,4 +173,38 @@ TEST_F(Held, ASubdirectorySearchedAgainIsTheOneTheNameLeadsToNow) {
     }
 }
 
+// The status read when a subdirectory's search opened answers the walk's next query of that
+// directory, and never once the layer has changed it.
+TEST_F(Held, ASubdirectorysStatusFromItsSearchGivesWayToAChange) {
+    support::writeFile(drive / "d/sub/x.txt", "x");
+    HDIR outer = HDIR_CREATE;
+    FILEFINDBUF3 found {};
+    ULONG count = 1;
+    ASSERT_EQ(DosFindFirst("C:\\d\\*", &outer, MUST_HAVE_DIRECTORY | 0x37, &found, sizeof found, &count,
+                           FIL_STANDARD),
+              NO_ERROR);
+    while (std::strcmp(found.achName, "sub") != 0) ASSERT_EQ(DosFindNext(outer, &found, sizeof found, &count), NO_ERROR);
+    ASSERT_EQ(DosDelete("C:\\d\\sub\\x.txt"), NO_ERROR);
+    const auto searchSub = [] {
+        HDIR inner = HDIR_CREATE;
+        FILEFINDBUF3 entry {};
+        ULONG n = 1;
+        ASSERT_EQ(DosFindFirst("C:\\d\\sub\\*", &inner, 0x37, &entry, sizeof entry, &n, FIL_STANDARD), NO_ERROR);
+        EXPECT_EQ(DosFindClose(inner), NO_ERROR);
+    };
+    searchSub();
+    FILESTATUS3 status = query("C:\\d\\sub");
+    EXPECT_EQ(status.attrFile & (FILE_DIRECTORY | FILE_READONLY), ULONG(FILE_DIRECTORY));
+    status.attrFile |= FILE_READONLY;
+    ASSERT_EQ(DosSetPathInfo("C:\\d\\sub", FIL_STANDARD, &status, sizeof status, 0), NO_ERROR);
+    searchSub();
+    EXPECT_EQ(query("C:\\d\\sub").attrFile & FILE_READONLY, ULONG(FILE_READONLY));
+    status.attrFile &= ~FILE_READONLY;
+    ASSERT_EQ(DosSetPathInfo("C:\\d\\sub", FIL_STANDARD, &status, sizeof status, 0), NO_ERROR);
+    searchSub();
+    EXPECT_EQ(DosDeleteDir("C:\\d\\sub"), NO_ERROR);
+    EXPECT_FALSE(support::exists(drive / "d/sub"));
+    EXPECT_EQ(DosFindClose(outer), NO_ERROR);
+}
+
 }  // namespace
