@@ -5,7 +5,7 @@
 // collapsing its result again changes nothing.
 #include "fuzz/fuzz.h"
 
-#include "nuko/run/run.h"
+#include "nuko/core/paths.h"
 #include "nuko/walk/walk.h"
 
 #include <cstring>

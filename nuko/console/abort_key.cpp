@@ -1,6 +1,8 @@
 // The abort key: long work polls it, and a key pressed meanwhile brings up the abort question.
 #include "nuko/console/console.h"
 
+#include "nuko/core/texts.h"
+
 #include <cstdio>
 
 namespace nuko {
@@ -12,7 +14,7 @@ bool checkAbortKey() {
     while (readKey(false) != kNoKey) {
     }
     eraseStatusLine();
-    std::fputs("\rAbort NUKO ([Y]es [N]o) -> ", stdout);
+    std::fputs(kAbortQuestion, stdout);
     return askYesNo();
 }
 

@@ -2,8 +2,6 @@
 // the abort key, and the path error line. Output is flushed before every key is awaited.
 #pragma once
 
-#include "nuko/run/state.h"
-
 #include <initializer_list>
 #include <string_view>
 

@@ -3,6 +3,8 @@
 // for the next call.
 #include "nuko/console/console.h"
 
+#include "platform/os2.h"
+
 #include <cstdio>
 
 namespace nuko {

@@ -1,6 +1,8 @@
 // The path error line: a message, then the names joined, then a line feed.
 #include "nuko/console/console.h"
 
+#include "platform/os2.h"
+
 #include <cstdio>
 
 namespace nuko {

@@ -3,13 +3,14 @@
 // every extended key is ignored without a word.
 #include "nuko/console/console.h"
 
+#include "nuko/core/print.h"
+#include "nuko/core/state.h"
+
 #include <cstdio>
 #include <string_view>
 
 namespace nuko {
 namespace {
-
-constexpr const char* kRemoveDirPrompt = "Remove directory %s%s ([Y]es [N]o A[l]l [A]bort) -> ";
 
 // Waits for one of the accepted letters and echoes it as typed. kNoKey when input has ended
 // before one came; the line is then ended all the same, so that what follows starts afresh.

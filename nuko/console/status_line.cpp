@@ -4,6 +4,8 @@
 // that it never wraps, and erasing it leaves that line empty again.
 #include "nuko/console/console.h"
 
+#include "platform/os2.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>

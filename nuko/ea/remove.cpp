@@ -1,7 +1,7 @@
 // Removing the extended attributes of one file: every EA the options select is listed first,
 // then each is deleted by writing it back with no value.
 #include "nuko/ea/ea.h"
-#include "nuko/run/memory.h"
+#include "nuko/core/memory.h"
 
 #include <cstring>
 #include <utility>

@@ -2,6 +2,7 @@
 #include "nuko/run/list_file.h"
 
 #include "nuko/console/console.h"
+#include "nuko/core/ascii.h"
 
 #include <optional>
 #include <string_view>
@@ -44,8 +45,6 @@ Next nextByte(ListFile& list, char& c) {
     c = list.block[list.position++];
     return Next::Byte;
 }
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Blanks and tabs met after the kept part of a line: they belong to the name only when a
 // character other than a blank follows, so they wait, counted as runs, until one does.
@@ -125,11 +124,10 @@ public:
 
 private:
     void startRefusal() {
-        refusal_.emplace(kTooLongLine);
+        refusal_.emplace(kTooLong);
         for (int i = 0; i < line_.length; ++i) refusal_->add(asInName(line_.text[i]));
     }
 
-    static constexpr std::string_view kTooLongLine = "ERROR: path or filename too long: ";
     ListLine& line_;
     bool leading_ = true;
     bool stopped_ = false;

@@ -3,14 +3,15 @@
 #include "nuko/run/options.h"
 
 #include "nuko/console/console.h"
+#include "nuko/core/ascii.h"
+#include "nuko/core/print.h"
 #include "nuko/ea/ea.h"
 #include "nuko/run/help.h"
-#include "nuko/run/run.h"
+#include "nuko/run/names.h"
 #include "nuko/select/select.h"
 #include "nuko/wipe/wipe.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +23,6 @@ namespace {
 constexpr const char* kEnvironmentName = "NUKO-DEFAULT-OPTIONS";
 constexpr std::size_t kEnvironmentMax = 300;
 constexpr std::string_view kLargestByteCount = "2147483647";
-constexpr std::string_view kPathTooLong = "ERROR: path or filename too long: ";
 
 enum class Source { CommandLine, Environment };
 
@@ -43,24 +43,16 @@ enum class Outcome {
 bool checkName(char* argument) {
     std::replace(argument, argument + std::strlen(argument), '/', '\\');
     const char* name = argument[0] == '@' ? argument + 1 : argument;
-    if (name[0] == '\\' && name[1] == '\\') {
-        printWithName("Sorry, no support for this kind of path: %s\n", name);
+    switch (checkNameForm(name)) {
+    case NameCheck::Usable:
+        return true;
+    case NameCheck::TooLong:
+        printPathError(kTooLong, {name});
+        return false;
+    case NameCheck::Refused:
         return false;
     }
-    char drive[3];
-    char directory[kPartBuffer];
-    char baseName[kPartBuffer];
-    char extension[kPartBuffer];
-    const USHORT parts = splitPath(name, drive, directory, baseName, extension);
-    if (parts == kPartTooLong) {
-        printPathError(kPathTooLong, {name});
-        return false;
-    }
-    if ((parts & (kPartDirectory | kPartBaseName | kPartExtension)) == 0) {
-        printWithName("ERROR: %s is not a valid filename\n", name);
-        return false;
-    }
-    return true;
+    return false;
 }
 
 // Names stand before the first argument that begins with a slash; argument 1 never does, or
@@ -148,7 +140,7 @@ Outcome fromParseCode(ParseCode code) {
     case Stored:
         return Outcome::Accepted;
     case NoMemory:
-        std::fputs("ERROR: not enough memory\n", stdout);
+        std::fputs(kNotEnoughMemory, stdout);
         return Outcome::Reported;
     default:
         return Outcome::Refused;
@@ -157,16 +149,16 @@ Outcome fromParseCode(ParseCode code) {
 
 // A condition that cannot be kept ends the run: without it, files it protects would go.
 Outcome listFull(const char* what) {
-    std::printf("ERROR: cannot use more than %d %s\n", kListCapacity, what);
+    std::printf(kListFull, kListCapacity, what);
     return Outcome::Reported;
 }
 
 Outcome searchString(const char* value) {
     switch (const ParseCode code = addSearchString(value)) {
     case ListFull:
-        return listFull("search strings");
+        return listFull(kSearchStrings);
     case TextTooLong:
-        printWithName("ERROR: search string longer than 255 characters: %s\n", value);
+        printWithName(kSearchStringTooLong, value);
         return Outcome::Reported;
     default:
         return fromParseCode(code);
@@ -175,27 +167,27 @@ Outcome searchString(const char* value) {
 
 Outcome sizeCondition(const char* value) {
     const ParseCode code = addSizeCondition(value);
-    return code == ListFull ? listFull("size conditions") : fromParseCode(code);
+    return code == ListFull ? listFull(kSizeConditions) : fromParseCode(code);
 }
 
 Outcome dateCondition(const char* value) {
     const ParseCode code = addDateCondition(value);
-    if (code == ListFull) return listFull("date conditions");
+    if (code == ListFull) return listFull(kDateConditions);
     if (code != YearOutOfRange) return fromParseCode(code);
-    std::fputs("ERROR: the specified year is out of range (must be within 1980 and 2107)\n", stdout);
+    std::fputs(kYearOutOfRange, stdout);
     return Outcome::Reported;
 }
 
 Outcome excludePattern(const char* value) {
     switch (const ParseCode code = addExcludePattern(value)) {
     case TooManyPatterns:
-        std::printf("ERROR: cannot exclude more than %d files from deletion\n", kListCapacity);
+        std::printf(kTooManyExcludes, kListCapacity);
         return Outcome::Reported;
     case PatternHasPath:
-        printWithName("ERROR: exclude file %s contains drive or path information\n", value);
+        printWithName(kExcludeHasPath, value);
         return Outcome::Reported;
     case PatternTooLong:
-        printPathError(kPathTooLong, {value});
+        printPathError(kTooLong, {value});
         return Outcome::Reported;
     default:
         return fromParseCode(code);
@@ -220,7 +212,7 @@ Outcome allEas(const char*) {
 }
 
 Outcome typeNukoForOptions(const char*) {
-    std::fputs("Type NUKO for options\n", stdout);
+    std::fputs(kTypeNukoForOptions, stdout);
     return Outcome::Reported;
 }
 
@@ -267,21 +259,12 @@ constexpr OptionRow kOptionTable[] = {
     {"/?", Match::Exact, Where::CommandLine, typeNukoForOptions},
 };
 
-bool sameLetters(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) ==
-                      std::toupper(static_cast<unsigned char>(y));
-           });
-}
-
 // The value of the option when the row matches the word (the empty text for an exact word),
 // else nullptr.
 const char* matchRow(const OptionRow& row, const char* word) {
     const std::string_view text = word;
-    if (row.match == Match::Exact) return sameLetters(text, row.word) ? word + text.size() : nullptr;
-    if (text.size() < row.word.size() || !sameLetters(text.substr(0, row.word.size()), row.word))
-        return nullptr;
-    return word + row.word.size();
+    if (row.match == Match::Exact) return equalIgnoringCase(text, row.word) ? word + text.size() : nullptr;
+    return startsIgnoringCase(text, row.word) ? word + row.word.size() : nullptr;
 }
 
 Outcome applyOption(const char* word, Source source) {
@@ -293,10 +276,12 @@ Outcome applyOption(const char* word, Source source) {
 }
 
 void reportInvalid(const char* word, Source source) {
-    if (source == Source::CommandLine)
-        printWithName("Invalid command line option: %s\nType NUKO for options\n", word);
-    else
-        printWithName("\nInvalid option %s in environment variable NUKO-DEFAULT-OPTIONS\n", word);
+    if (source == Source::Environment) {
+        printWithName(kInvalidEnvironmentOption, word);
+        return;
+    }
+    printWithName(kInvalidCommandLineOption, word);
+    std::fputs(kTypeNukoForOptions, stdout);
 }
 
 // Applies one option; false when the run must end (its message has been printed).
@@ -316,15 +301,13 @@ bool dispatch(const char* word, Source source, short& overwriteForms) {
     return false;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
 // The options of NUKO-DEFAULT-OPTIONS. There is no quoting: blanks and tabs separate tokens,
 // and a value longer than 300 characters is used as cut, even in the middle of a token.
 bool applyEnvironmentOptions(short& overwriteForms) {
     const char* value = std::getenv(kEnvironmentName);
     if (value == nullptr) return true;
     if (std::strlen(value) > kEnvironmentMax)
-        std::fputs("Setting for environment variable NUKO-DEFAULT-OPTIONS too long\n", stdout);
+        std::fputs(kEnvironmentTooLong, stdout);
     char copy[kEnvironmentMax + 1];
     std::strncpy(copy, value, kEnvironmentMax);
     copy[kEnvironmentMax] = '\0';
@@ -362,9 +345,7 @@ Result parseOptions(int argc, char** argv) {
     if (settings.ignoreEnvOptions == 0 && !applyEnvironmentOptions(environmentForms)) return Abort;
 
     if (commandLineForms + environmentForms > 1) {
-        std::fputs("ERROR: only one /O option allowed either in command line or in environment\n"
-                   "       variable NUKO-DEFAULT-OPTIONS\n",
-                   stdout);
+        std::fputs(kOneOverwriteOption, stdout);
         return Abort;
     }
     return Ok;

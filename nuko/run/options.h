@@ -1,7 +1,7 @@
 // The command line and the environment variable NUKO-DEFAULT-OPTIONS.
 #pragma once
 
-#include "nuko/run/state.h"
+#include "nuko/core/state.h"
 
 namespace nuko {
 

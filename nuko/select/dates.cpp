@@ -2,6 +2,8 @@
 #include "nuko/select/compare.h"
 #include "nuko/select/select.h"
 
+#include "nuko/core/ascii.h"
+
 #include <cstring>
 
 namespace nuko {
@@ -32,12 +34,6 @@ private:
     const char* next_;
 };
 
-bool digitsOnly(const char* start, int length) {
-    for (int i = 0; i < length; ++i)
-        if (start[i] < '0' || start[i] > '9') return false;
-    return true;
-}
-
 int decimal(const char* start, int length) {
     int value = 0;
     for (int i = 0; i < length; ++i) value = value * 10 + (start[i] - '0');
@@ -46,7 +42,7 @@ int decimal(const char* start, int length) {
 
 // Month, day, hours and minutes: one or two digits within their range.
 bool takeField(const char* start, int length, int low, int high, int& value) {
-    if (length < 1 || length > 2 || !digitsOnly(start, length)) return false;
+    if (length < 1 || length > 2 || !isAllDigits({start, std::size_t(length)})) return false;
     value = decimal(start, length);
     return value >= low && value <= high;
 }
@@ -62,7 +58,7 @@ short parseDateText(const char* text, FDATE& date, FTIME& time) {
     const char* start = nullptr;
     int length = 0;
     if (!components.take(start, length)) return -1;
-    if (length > 4 || !digitsOnly(start, length)) return -1;
+    if (length > 4 || !isAllDigits({start, std::size_t(length)})) return -1;
     const int year = decimal(start, length);
     if (year < kFirstYear || year > kLastYear) return -2;
     date.year = USHORT(year - kFirstYear);

@@ -1,6 +1,8 @@
 // /U: patterns: files whose name matches one of them are never touched.
-#include "nuko/run/run.h"
 #include "nuko/select/select.h"
+
+#include "nuko/core/ascii.h"
+#include "nuko/core/paths.h"
 
 #include <cstring>
 
@@ -9,14 +11,6 @@ namespace nuko {
 namespace {
 
 constexpr ULONG kEditLevel = 1;  // the editing rules of OS/2 2.0
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-// Only the letters A to Z are folded; every other byte must be equal as it stands.
-bool sameName(const char* a, const char* b) {
-    for (; *a != '\0' && upper(*a) == upper(*b); ++a, ++b) {}
-    return *a == '\0' && *b == '\0';
-}
 
 }  // namespace
 
@@ -51,7 +45,7 @@ bool isExcluded(const char* path) {
         if (DosEditName(kEditLevel, name, list.entries[i].text, reinterpret_cast<PBYTE>(edited),
                         sizeof target.nameBuffer) != NO_ERROR)
             continue;
-        if (sameName(edited, name)) return true;
+        if (equalIgnoringCase(edited, name)) return true;
     }
     return false;
 }

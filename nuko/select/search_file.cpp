@@ -5,9 +5,10 @@
 // found, and a string that ends with the file's last byte is found. A short read is the end of
 // the data. The keyboard is looked at before every slice of positions, so a key press is
 // noticed within a fraction of a millisecond of work.
-#include "nuko/console/console.h"
-#include "nuko/run/memory.h"
 #include "nuko/select/select.h"
+
+#include "nuko/console/console.h"
+#include "nuko/core/memory.h"
 
 #include <cstring>
 

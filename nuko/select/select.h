@@ -3,7 +3,7 @@
 // options are parsed, and tests one file during the walk.
 #pragma once
 
-#include "nuko/run/state.h"
+#include "nuko/core/state.h"
 
 namespace nuko {
 

@@ -2,6 +2,8 @@
 #include "nuko/select/compare.h"
 #include "nuko/select/select.h"
 
+#include "nuko/core/ascii.h"
+
 #include <cstring>
 
 namespace nuko {

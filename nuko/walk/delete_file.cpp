@@ -18,7 +18,7 @@ Result prepare(const char* path, const char*& deleteName) {
     else if (settings.overwrite == 1)
         result = overwriteFile(deleteName);
     if (result == Abort) return Abort;
-    if (result == Failed) printWithPath("ERROR: failed to overwrite %s%s\n", path);
+    if (result == Failed) printWithPath(kFailedToOverwrite, path);
     return Ok;
 }
 
@@ -51,15 +51,14 @@ Result deleteSelectedFile(const char* path) {
     const APIRET rc = deleteWithChosenCall(deleteName);
     if (rc == NO_ERROR) {
         ++counters.filesDeleted;
-        if (settings.quiet == 0) printWithPath("%s%s\n", path);
+        if (settings.quiet == 0) printWithPath(kDeletedName, path);
         return Ok;
     }
     if (rc == ERROR_WRITE_PROTECT) {
-        std::printf("ERROR: the media in drive %s seems to be write protected\n", target.drive);
+        std::printf(kWriteProtected, target.drive);
         return StopWalk;
     }
-    printWithPath(rc == ERROR_ACCESS_DENIED ? "ERROR: access denied %s%s\n" : "ERROR: cannot delete %s%s\n",
-                  path);
+    printWithPath(rc == ERROR_ACCESS_DENIED ? kAccessDenied : kCannotDelete, path);
     return Ok;
 }
 

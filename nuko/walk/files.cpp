@@ -3,7 +3,6 @@
 // the file's extended attributes).
 #include "nuko/walk/steps.h"
 
-#include "nuko/console/console.h"
 #include "nuko/ea/ea.h"
 #include "nuko/select/select.h"
 
@@ -49,12 +48,10 @@ Result clearReadOnly(DirWorkArea& area) {
     const APIRET rc = DosSetPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status, 0);
     if (rc == NO_ERROR) return Ok;
     if (rc == ERROR_WRITE_PROTECT) {
-        std::printf("ERROR: the media in drive %s seems to be write protected\n", target.drive);
+        std::printf(kWriteProtected, target.drive);
         return StopWalk;
     }
-    printWithPath(rc == ERROR_ACCESS_DENIED ? "ERROR: access denied %s%s\n"
-                                            : "ERROR: cannot remove READ ONLY attribute of file %s%s\n",
-                  area.path);
+    printWithPath(rc == ERROR_ACCESS_DENIED ? kAccessDenied : kCannotClearReadOnly, area.path);
     return Failed;
 }
 
@@ -62,9 +59,9 @@ void removeExtendedAttributes(const char* path) {
     const int removed = removeEas(path);
     if (removed > 0) {
         ++counters.filesDeleted;
-        if (settings.quiet == 0) printWithPath("%s%s\n", path);
+        if (settings.quiet == 0) printWithPath(kDeletedName, path);
     } else if (removed < 0) {
-        printWithPath("ERROR: cannot delete extended attribute(s) of file %s%s\n", path);
+        printWithPath(kCannotDeleteEas, path);
     }
 }
 

@@ -3,8 +3,7 @@
 // from the bottom up.
 #include "nuko/walk/steps.h"
 
-#include "nuko/console/console.h"
-#include "nuko/run/memory.h"
+#include "nuko/core/memory.h"
 
 #include <cstring>
 
@@ -12,7 +11,7 @@ namespace nuko {
 
 Result processDirectory(const char* directory) {
     if (std::strlen(directory) + std::strlen(target.mask) >= std::size_t(kPathBuffer)) {
-        printPathError(walk::kTooLong, {directory, target.mask});
+        printPathError(kTooLong, {directory, target.mask});
         return Failed;
     }
     // One block per directory level, outside the call stack, released on every way out.

@@ -1,7 +1,7 @@
 // The directory's own removal at the end of its call, under /D, once it is empty.
 #include "nuko/walk/steps.h"
 
-#include "nuko/console/console.h"
+#include "nuko/core/ascii.h"
 
 #include <cstdio>
 #include <cstring>
@@ -9,17 +9,6 @@
 namespace nuko::walk {
 
 namespace {
-
-bool equalsIgnoringCase(const char* a, const char* b) {
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        char x = *a;
-        char y = *b;
-        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return *a == *b;
-}
 
 // Where the layer takes a directory to be, without a closing backslash except at a root;
 // false when it cannot say.
@@ -40,7 +29,7 @@ bool leadsToCurrentDirectory(const char* directory) {
     char here[kPathBuffer + 1];
     char current[kPathBuffer + 1];
     if (!fullName(directory, here) || !fullName(target.cwdPath, current)) return true;
-    return equalsIgnoringCase(here, current);
+    return equalIgnoringCase(here, current);
 }
 
 // Ok: go on; Failed: keep the directory; Abort.
@@ -67,7 +56,7 @@ Result removeIfEmpty(const char* directory, DirWorkArea& area) {
     std::strcpy(target.nameBuffer, directory);
     if (!collapseDotDirs(target.nameBuffer)) return StopWalk;
     if (settings.removeEmptyDirs != 1) return Ok;
-    if (equalsIgnoringCase(target.nameBuffer, target.cwdPath)) return Ok;
+    if (equalIgnoringCase(target.nameBuffer, target.cwdPath)) return Ok;
     // Only an empty directory is worth asking the layer where its path leads.
     if (!dirIsEmpty(directory, area.second)) return Ok;
     if (leadsToCurrentDirectory(directory)) return Ok;
@@ -81,9 +70,9 @@ Result removeIfEmpty(const char* directory, DirWorkArea& area) {
 
     if (DosDeleteDir(area.path) == NO_ERROR) {
         ++counters.dirsRemoved;
-        if (settings.quiet == 0) printWithPath("Directory %s%s removed\n", area.path);
+        if (settings.quiet == 0) printWithPath(kDirectoryRemoved, area.path);
     } else {
-        printWithPath("ERROR: cannot remove directory %s%s\n", area.path);
+        printWithPath(kCannotRemoveDirectory, area.path);
     }
     return Ok;
 }

@@ -3,13 +3,10 @@
 #pragma once
 
 #include "nuko/console/console.h"
+#include "nuko/core/print.h"
 #include "nuko/walk/walk.h"
 
-#include <string_view>
-
 namespace nuko::walk {
-
-inline constexpr std::string_view kTooLong = "ERROR: path or filename too long: ";
 
 // Search masks: subdirectories only; files of any attributes; everything.
 inline constexpr ULONG kFindSubdirectories = MUST_HAVE_DIRECTORY | FILE_ARCHIVED | FILE_DIRECTORY |

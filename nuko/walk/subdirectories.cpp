@@ -1,8 +1,6 @@
 // The subdirectories of a directory, each processed whole before the directory's own files.
 #include "nuko/walk/steps.h"
 
-#include "nuko/console/console.h"
-
 #include <cstring>
 
 namespace nuko::walk {

@@ -2,7 +2,7 @@
 // of one directory and removes the directory when it has become empty.
 #pragma once
 
-#include "nuko/run/state.h"
+#include "nuko/core/state.h"
 
 namespace nuko {
 

@@ -5,9 +5,10 @@
 // and its data synced (DosResetBuffer) at the end of every pass: on Linux write-through makes
 // every 64 KiB write wait for the disk, about three times slower over a whole file than one
 // sync per pass (bench/overwrite.sh).
-#include "nuko/console/console.h"
-#include "nuko/run/memory.h"
 #include "nuko/wipe/wipe.h"
+
+#include "nuko/console/console.h"
+#include "nuko/core/memory.h"
 
 #include <cstdio>
 #include <cstring>
@@ -105,8 +106,8 @@ public:
         if (offset <= full.size()) name += full.substr(offset);
         char after[64];
         const unsigned percent = length == 0 ? 100 : unsigned(done * 100 / length);
-        std::snprintf(after, sizeof after, ", pass %d of %d: %u%%", pass_, passes_, percent);
-        showStatusLine("Overwriting ", name, after);
+        std::snprintf(after, sizeof after, kOverwritePass, pass_, passes_, percent);
+        showStatusLine(kOverwriting, name, after);
     }
 
 private:

@@ -2,6 +2,8 @@
 // An element is a plain character, a pair of backslashes, or a backslash and three digits.
 #include "nuko/wipe/wipe.h"
 
+#include "nuko/core/ascii.h"
+
 #include <cstddef>
 
 namespace nuko {
@@ -9,8 +11,6 @@ namespace nuko {
 namespace {
 
 std::size_t cursor = 0;  // position in settings.overwritePattern of the next element
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool isEscape(const char* at) {
     return at[0] == '\\' && isDigit(at[1]) && isDigit(at[2]) && isDigit(at[3]);

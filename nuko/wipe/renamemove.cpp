@@ -2,6 +2,8 @@
 // names) and the stamps of 1 January 1980, so that neither its name nor its dates survive it.
 #include "nuko/wipe/wipe.h"
 
+#include "nuko/core/ascii.h"
+
 #include <cstring>
 #include <string>
 
@@ -19,15 +21,9 @@ void copyToNameBuffer(const char* path) {
     target.nameBuffer[kPathMax] = '\0';
 }
 
-char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
 // A move never crosses drives, whatever letter case the user typed the target's drive in.
 bool onTargetDrive(const std::string& name) {
-    const std::size_t length = std::strlen(target.drive);
-    if (name.size() < length) return false;
-    for (std::size_t i = 0; i < length; ++i)
-        if (asciiUpper(name[i]) != asciiUpper(target.drive[i])) return false;
-    return true;
+    return startsIgnoringCase(name, target.drive);
 }
 
 std::string nextTempName() {

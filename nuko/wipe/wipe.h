@@ -2,7 +2,7 @@
 // giving it a time-derived temporary name with reset time stamps (/O+, /O+:, /O-, /O-:).
 #pragma once
 
-#include "nuko/run/state.h"
+#include "nuko/core/state.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // a pipe or a pseudo-terminal holding the keys and standard output a pipe, so that the
 // keyboard layer starts afresh for every case.
 #include "nuko/console/console.h"
-#include "nuko/run/state.h"
+#include "nuko/core/state.h"
 
 #include <gtest/gtest.h>
 

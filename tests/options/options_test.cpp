@@ -1,7 +1,7 @@
 // parseOptions in-process: argument lists and environment values with their effect on the
 // Settings and the whole output.
 #include "nuko/run/options.h"
-#include "nuko/run/state.h"
+#include "nuko/core/state.h"
 #include "platform/testhooks.h"
 
 #include <gtest/gtest.h>

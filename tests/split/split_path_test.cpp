@@ -1,7 +1,7 @@
 // splitPath: one row per name, with every output and the flags it must give.
 #include <gtest/gtest.h>
 
-#include "nuko/run/run.h"
+#include "nuko/core/paths.h"
 
 #include <string>
 

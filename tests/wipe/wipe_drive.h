@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "nuko/run/state.h"
+#include "nuko/core/state.h"
 #include "support/harness.h"
 
 namespace wipetest {

@@ -3,9 +3,8 @@
 // worked on (Target), and the values that drive the name source (RunControl).
 #pragma once
 
+#include "nuko/core/texts.h"
 #include "platform/os2.h"
-
-#include <string_view>
 
 namespace nuko {
 
@@ -88,13 +87,6 @@ inline void copyCut(char* slot, const char* text, int limit) {
     slot[i] = '\0';
 }
 
-inline constexpr const char* kFilePromptDelete = "Delete file %s%s ([Y]es [N]o A[l]l [A]bort) -> ";
-inline constexpr const char* kFilePromptEa =
-    "Delete extended attribute(s) of file %s%s ([Y]es [N]o A[l]l [A]bort) -> ";
-inline constexpr const char* kSummaryDelete = "%ld files and %ld directories deleted\n";
-inline constexpr const char* kSummaryEa =
-    "Extended attributes of %ld files deleted, %ld directories deleted\n";
-
 struct Settings {
     short noStartPrompt = 0;        // /N
     short recurse = 0;              // /S
@@ -146,7 +138,7 @@ struct Target {
     char tempPrefix[7] = {};      // time-based prefix of temporary names
 };
 
-struct ListFile;  // an open input list (nuko/run/list_file.h)
+struct ListFile;  // an open input list, known only to the name source
 
 struct RunControl {
     short firstOptionIndex = 0;  // first argument that begins with '/', or the argument count
@@ -165,22 +157,5 @@ void setStartValues(int argc);
 
 // Releases the storage of every option list that has some.
 void releaseOptionLists();
-
-// 1 when every character is an ASCII digit; the empty text gives 1.
-bool isAllDigits(const char* text);
-
-// Prints a file's path the way the user wrote its name: displayDrive, then the full path from
-// displayOffset on, through the format's "%s%s" pair. Every per-file and per-directory message
-// goes through here.
-void printWithPath(const char* format, const char* fullPath);
-
-// Prints a format whose one "%s" is a name: the name is written, never formatted, and shown
-// on a terminal without the bytes that would steer it (LxWriteName).
-void printWithName(std::string_view format, std::string_view name);
-
-// A name typed without wildcards that names no entry spelled so and several entries that
-// differ from it only in letter case: nothing is done for it.
-inline constexpr const char* kAmbiguousName =
-    "ERROR: %s%s is ambiguous: several names differ from it only in letter case\n";
 
 }  // namespace nuko
