@@ -80,7 +80,7 @@ void checkAccepted(const Settings& s) {
     if (s.partialBytes != -1) fuzz::require(s.renameMoveRequested == 1, "byte count without /O-");
     fuzz::require(std::strlen(s.overwritePattern) <= std::size_t(nuko::kPatternMax), "pattern too long");
     if (s.overwritePattern[0] != '\0') {
-        fuzz::require(nuko::validatePattern(s.overwritePattern) == 0, "invalid overwrite pattern accepted");
+        fuzz::require(nuko::validatePattern(s.overwritePattern) == nuko::PatternCheck::Valid, "invalid overwrite pattern accepted");
         fuzz::require(s.partialBytes == -1, "pattern and byte count together");
     }
     const bool eaTexts = std::strcmp(s.filePrompt, nuko::kFilePromptEa) == 0;
@@ -112,7 +112,7 @@ bool sameSettings(const Settings& a, const Settings& b) {
 
 // One run of the parser on fresh copies of the arguments, from the start values.
 struct Parsed {
-    nuko::Result result;
+    nuko::Options result;
     std::vector<std::string> arguments;  // as the parser left them
     short firstOptionIndex;
 };
@@ -125,7 +125,7 @@ Parsed parse(const std::vector<std::string>& arguments) {
     const int argc = int(copies.size());
     nuko::releaseOptionLists();
     nuko::setStartValues(argc);
-    const nuko::Result result = nuko::parseOptions(argc, argv.data());
+    const nuko::Options result = nuko::parseOptions(argc, argv.data());
     // The parser edits the names in place; what it left is what the name source reads.
     for (std::size_t i = 0; i < copies.size(); ++i) copies[i] = argv[i];
     return {result, copies, nuko::runControl.firstOptionIndex};
@@ -152,8 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         arguments.push_back(fuzz::cString(input[i]));
 
     const Parsed first = parse(arguments);
-    fuzz::require(first.result == nuko::Ok || first.result == nuko::Abort, "result other than Ok or Abort");
-    if (first.result == nuko::Ok) {
+    fuzz::require(first.result == nuko::Options::Go || first.result == nuko::Options::EndRun, "result other than Go or EndRun");
+    if (first.result == nuko::Options::Go) {
         const short options = first.firstOptionIndex;
         fuzz::require(options >= 2 && options <= short(arguments.size()), "first option index");
         for (short i = 1; i < options; ++i) {
@@ -187,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Parsed second = parse(arguments);
     fuzz::require(second.result == first.result, "the same input parsed twice gives another result");
     fuzz::require(second.arguments == first.arguments, "the same names edited differently");
-    if (first.result == nuko::Ok)
+    if (first.result == nuko::Options::Go)
         fuzz::require(sameSettings(kept, nuko::settings), "the same input parsed twice gives other settings");
 
     nuko::releaseOptionLists();

@@ -16,27 +16,9 @@ inline constexpr int kPartBuffer = 256;
 inline constexpr int kListCapacity = 16;  // entries of every option list
 inline constexpr int kPatternMax = 254;   // characters of an overwrite or exclusion pattern
 
-// Results of the run's own functions. For resolveTarget Abort means a refused name, for
-// nextName the end of the names.
-enum Result : short {
-    Ok = 0,
-    Abort = -1,
-    Failed = -2,    // this item failed or was skipped; the caller goes on
-    StopWalk = -3,  // from the directory processor: this name's walk must stop
-};
-
-// Results of the option value parsers (addDateCondition, addSizeCondition, ...).
-enum ParseCode : short {
-    Stored = 0,  // stored (an EA name is dropped without a message when its list is full)
-    NoMemory = -1,
-    InvalidValue = -2,
-    YearOutOfRange = -3,   // addDateCondition
-    TooManyPatterns = -3,  // addExcludePattern
-    PatternHasPath = -4,   // addExcludePattern
-    PatternTooLong = -5,   // addExcludePattern
-    ListFull = -6,         // addDateCondition, addSizeCondition, addSearchString: 16 are stored
-    TextTooLong = -7,      // addSearchString: more than 255 characters
-};
+// What one piece of work on a file came to: the content test, the overwrite and rename-move.
+// Failed costs this file only; the walk goes on.
+enum class FileWork : short { Ok = 0, Abort = -1, Failed = -2 };
 
 enum class DeleteCall : short { Delete, ForceDelete };
 

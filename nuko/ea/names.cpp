@@ -5,15 +5,15 @@
 
 namespace nuko {
 
-ParseCode addEaName(const char* text) {
-    if (text[0] == '\0') return InvalidValue;
+EaNameParse addEaName(const char* text) {
+    if (text[0] == '\0') return EaNameParse::InvalidValue;
     OptionList<TextSlot256>& names = settings.eaNames;
     // Once every EA is selected a name adds nothing, and a full list drops further names.
-    if (names.count == -1 || names.count >= kListCapacity) return Stored;
-    if (!ensureListBlock(names)) return NoMemory;
+    if (names.count == -1 || names.count >= kListCapacity) return EaNameParse::Stored;
+    if (!ensureListBlock(names)) return EaNameParse::NoMemory;
     copyCut(names.entries[names.count].text, text, kPartMax);
     ++names.count;
-    return Stored;
+    return EaNameParse::Stored;
 }
 
 void selectAllEas() {

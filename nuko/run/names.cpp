@@ -83,17 +83,17 @@ NameCheck checkNameForm(const char* name) {
     return NameCheck::Usable;
 }
 
-Result nextName(char** argv, char* nameBuffer) {
+NameSource nextName(char** argv, char* nameBuffer) {
     for (;;) {
         if (runControl.inputList != nullptr) {
-            if (readFromList(argv, nameBuffer)) return Ok;
+            if (readFromList(argv, nameBuffer)) return NameSource::Name;
             continue;
         }
-        if (runControl.nextArgIndex >= runControl.firstOptionIndex) return Abort;
+        if (runControl.nextArgIndex >= runControl.firstOptionIndex) return NameSource::End;
         const char* argument = argv[runControl.nextArgIndex];
         if (argument[0] != '@') {
             ++runControl.nextArgIndex;
-            if (takeName(argument, std::strlen(argument), nameBuffer)) return Ok;
+            if (takeName(argument, std::strlen(argument), nameBuffer)) return NameSource::Name;
             continue;
         }
         runControl.inputList = openListFile(argument + 1);

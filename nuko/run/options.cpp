@@ -102,8 +102,8 @@ Outcome renameMovePartly(const char*) {
 Outcome storePattern(const char* value) {
     std::strncpy(settings.overwritePattern, value, kPatternMax);
     settings.overwritePattern[kPatternMax] = '\0';
-    return validatePattern(settings.overwritePattern) == 0 ? Outcome::OverwriteForm
-                                                            : Outcome::Refused;
+    return validatePattern(settings.overwritePattern) == PatternCheck::Valid ? Outcome::OverwriteForm
+                                                                              : Outcome::Refused;
 }
 
 Outcome overwriteWithPattern(const char* value) {
@@ -134,17 +134,13 @@ Outcome renameMoveCount(const char* value) {
     return Outcome::OverwriteForm;
 }
 
-// The codes that every value parser shares.
-Outcome fromParseCode(ParseCode code) {
-    switch (code) {
-    case Stored:
-        return Outcome::Accepted;
-    case NoMemory:
-        std::fputs(kNotEnoughMemory, stdout);
-        return Outcome::Reported;
-    default:
-        return Outcome::Refused;
-    }
+// The codes that every value parser shares; the others are the invalid value.
+template <typename Code>
+Outcome fromParseCode(Code code) {
+    if (code == Code::Stored) return Outcome::Accepted;
+    if (code != Code::NoMemory) return Outcome::Refused;
+    std::fputs(kNotEnoughMemory, stdout);
+    return Outcome::Reported;
 }
 
 // A condition that cannot be kept ends the run: without it, files it protects would go.
@@ -154,44 +150,64 @@ Outcome listFull(const char* what) {
 }
 
 Outcome searchString(const char* value) {
-    switch (const ParseCode code = addSearchString(value)) {
-    case ListFull:
+    switch (const SearchParse code = addSearchString(value)) {
+    case SearchParse::ListFull:
         return listFull(kSearchStrings);
-    case TextTooLong:
+    case SearchParse::TextTooLong:
         printWithName(kSearchStringTooLong, value);
         return Outcome::Reported;
-    default:
+    case SearchParse::Stored:
+    case SearchParse::NoMemory:
+    case SearchParse::InvalidValue:
         return fromParseCode(code);
     }
+    return Outcome::Refused;
 }
 
 Outcome sizeCondition(const char* value) {
-    const ParseCode code = addSizeCondition(value);
-    return code == ListFull ? listFull(kSizeConditions) : fromParseCode(code);
+    switch (const SizeParse code = addSizeCondition(value)) {
+    case SizeParse::ListFull:
+        return listFull(kSizeConditions);
+    case SizeParse::Stored:
+    case SizeParse::NoMemory:
+    case SizeParse::InvalidValue:
+        return fromParseCode(code);
+    }
+    return Outcome::Refused;
 }
 
 Outcome dateCondition(const char* value) {
-    const ParseCode code = addDateCondition(value);
-    if (code == ListFull) return listFull(kDateConditions);
-    if (code != YearOutOfRange) return fromParseCode(code);
-    std::fputs(kYearOutOfRange, stdout);
-    return Outcome::Reported;
+    switch (const DateParse code = addDateCondition(value)) {
+    case DateParse::ListFull:
+        return listFull(kDateConditions);
+    case DateParse::YearOutOfRange:
+        std::fputs(kYearOutOfRange, stdout);
+        return Outcome::Reported;
+    case DateParse::Stored:
+    case DateParse::NoMemory:
+    case DateParse::InvalidValue:
+        return fromParseCode(code);
+    }
+    return Outcome::Refused;
 }
 
 Outcome excludePattern(const char* value) {
-    switch (const ParseCode code = addExcludePattern(value)) {
-    case TooManyPatterns:
+    switch (const ExcludeParse code = addExcludePattern(value)) {
+    case ExcludeParse::TooManyPatterns:
         std::printf(kTooManyExcludes, kListCapacity);
         return Outcome::Reported;
-    case PatternHasPath:
+    case ExcludeParse::PatternHasPath:
         printWithName(kExcludeHasPath, value);
         return Outcome::Reported;
-    case PatternTooLong:
+    case ExcludeParse::PatternTooLong:
         printPathError(kTooLong, {value});
         return Outcome::Reported;
-    default:
+    case ExcludeParse::Stored:
+    case ExcludeParse::NoMemory:
+    case ExcludeParse::InvalidValue:
         return fromParseCode(code);
     }
+    return Outcome::Refused;
 }
 
 void switchToEaTexts() {
@@ -200,8 +216,8 @@ void switchToEaTexts() {
 }
 
 Outcome eaName(const char* value) {
-    const ParseCode code = addEaName(value);
-    if (code == Stored) switchToEaTexts();
+    const EaNameParse code = addEaName(value);
+    if (code == EaNameParse::Stored) switchToEaTexts();
     return fromParseCode(code);
 }
 
@@ -322,33 +338,33 @@ bool applyEnvironmentOptions(short& overwriteForms) {
 
 }  // namespace
 
-Result parseOptions(int argc, char** argv) {
+Options parseOptions(int argc, char** argv) {
     // What every Linux program understands, but only first: later on the line --help is a name.
     const std::string_view first = argc < 2 ? std::string_view() : argv[1];
     if (argc < 2 || argv[1][0] == '/' || first == "--help") {
         showHelp();
-        return Abort;
+        return Options::EndRun;
     }
     if (first == "--version") {
         showVersion();
-        return Abort;
+        return Options::EndRun;
     }
     runControl.firstOptionIndex = findFirstOption(argc, argv);
     for (int i = 1; i < runControl.firstOptionIndex; ++i)
-        if (!checkName(argv[i])) return Abort;
+        if (!checkName(argv[i])) return Options::EndRun;
 
     short commandLineForms = 0;
     for (int i = runControl.firstOptionIndex; i < argc; ++i)
-        if (!dispatch(argv[i], Source::CommandLine, commandLineForms)) return Abort;
+        if (!dispatch(argv[i], Source::CommandLine, commandLineForms)) return Options::EndRun;
 
     short environmentForms = 0;
-    if (settings.ignoreEnvOptions == 0 && !applyEnvironmentOptions(environmentForms)) return Abort;
+    if (settings.ignoreEnvOptions == 0 && !applyEnvironmentOptions(environmentForms)) return Options::EndRun;
 
     if (commandLineForms + environmentForms > 1) {
         std::fputs(kOneOverwriteOption, stdout);
-        return Abort;
+        return Options::EndRun;
     }
-    return Ok;
+    return Options::Go;
 }
 
 }  // namespace nuko

@@ -22,9 +22,9 @@ constexpr ULONG kFsQueryLength = 132;
 
 // The names one by one until they run out or the user aborts.
 void processAllNames(char** argv) {
-    while (nextName(argv, target.nameBuffer) == Ok) {
-        if (resolveTarget(target.nameBuffer) != Ok) continue;
-        if (processDirectory(target.searchDir) == Abort) break;
+    while (nextName(argv, target.nameBuffer) == NameSource::Name) {
+        if (resolveTarget(target.nameBuffer) == Resolution::Refused) continue;
+        if (processDirectory(target.searchDir) == WalkResult::Abort) break;
     }
 }
 
@@ -195,27 +195,27 @@ void reportUnusableDrives() {
 
 }  // namespace
 
-Result resolveTarget(const char* name) {
+Resolution resolveTarget(const char* name) {
     target.displayOffset = 2;
     const USHORT parts = splitPath(name, target.drive, target.dirPart, target.baseName, target.extension);
     if (parts == kPartTooLong) {
         printPathError(kTooLong, {name});
-        return Abort;
+        return Resolution::Refused;
     }
     std::strcpy(target.displayDrive, target.drive);
-    if ((parts & kPartDrive) == 0 && !setCurrentDrive()) return Abort;
-    if (!readCurrentDirectory()) return Abort;
-    if (!anchorDirectory(parts)) return Abort;
+    if ((parts & kPartDrive) == 0 && !setCurrentDrive()) return Resolution::Refused;
+    if (!readCurrentDirectory()) return Resolution::Refused;
+    if (!anchorDirectory(parts)) return Resolution::Refused;
     buildMask(parts);
-    if (!checkLengthAndDirectory()) return Abort;
-    if (!readFileSystemName()) return Abort;
+    if (!checkLengthAndDirectory()) return Resolution::Refused;
+    if (!readFileSystemName()) return Resolution::Refused;
     setTargetSwitches();
-    return Ok;
+    return Resolution::Accepted;
 }
 
 int runNuko(int argc, char** argv) {
     setStartValues(argc);
-    if (parseOptions(argc, argv) != Ok) {
+    if (parseOptions(argc, argv) == Options::EndRun) {
         releaseOptionLists();
         return 0;
     }

@@ -9,8 +9,10 @@ namespace nuko {
 // exit status.
 int runNuko(int argc, char** argv);
 
-// Fills the Target from the name and sets the per-target switches. Ok, or Abort when the name
-// was refused (its message has been printed).
-Result resolveTarget(const char* name);
+enum class Resolution : short { Accepted = 0, Refused = -1 };
+
+// Fills the Target from the name and sets the per-target switches. Refused: its message has
+// been printed.
+Resolution resolveTarget(const char* name);
 
 }  // namespace nuko

@@ -39,40 +39,43 @@ private:
 
 }  // namespace
 
-ParseCode addSearchString(const char* text) {
-    if (*text == '\0') return InvalidValue;
+SearchParse addSearchString(const char* text) {
+    if (*text == '\0') return SearchParse::InvalidValue;
     OptionList<TextSlot256>& list = settings.searchStrings;
     // A string cut short, or one left out, would select files that lack what was asked for.
-    if (std::strlen(text) > std::size_t(kPartMax)) return TextTooLong;
-    if (list.count >= kListCapacity) return ListFull;
-    if (!ensureListBlock(list)) return NoMemory;
+    if (std::strlen(text) > std::size_t(kPartMax)) return SearchParse::TextTooLong;
+    if (list.count >= kListCapacity) return SearchParse::ListFull;
+    if (!ensureListBlock(list)) return SearchParse::NoMemory;
     copyCut(list.entries[list.count].text, text, kPartMax);
     ++list.count;
-    return Stored;
+    return SearchParse::Stored;
 }
 
-Result containsAllStrings(const char* path, short& found) {
+FileWork containsAllStrings(const char* path, short& found) {
     found = 0;
     SearchedFile file(path);
-    if (!file.isOpen()) return Failed;
+    if (!file.isOpen()) return FileWork::Failed;
     // Each string from the start of the file, so that they may come in any order and overlap.
     const OptionList<TextSlot256>& list = settings.searchStrings;
     for (short i = 0; i < list.count; ++i) {
-        if (!file.rewind()) return Failed;
+        if (!file.rewind()) return FileWork::Failed;
         const char* string = list.entries[i].text;
         switch (searchFile(file.handle(), string, int(std::strlen(string)))) {
-            case 0: break;
-            case -1: return file.close() ? Ok : Failed;
-            case -2:
-                // The user has stopped the run; a failing close must not make it go on.
-                file.close();
-                return Abort;
-            default: return Failed;
+        case Scan::Found:
+            break;
+        case Scan::NotFound:
+            return file.close() ? FileWork::Ok : FileWork::Failed;
+        case Scan::Abort:
+            // The user has stopped the run; a failing close must not make it go on.
+            file.close();
+            return FileWork::Abort;
+        case Scan::Failed:
+            return FileWork::Failed;
         }
     }
-    if (!file.close()) return Failed;
+    if (!file.close()) return FileWork::Failed;
     found = 1;
-    return Ok;
+    return FileWork::Ok;
 }
 
 }  // namespace nuko

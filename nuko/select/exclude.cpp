@@ -14,22 +14,22 @@ constexpr ULONG kEditLevel = 1;  // the editing rules of OS/2 2.0
 
 }  // namespace
 
-ParseCode addExcludePattern(const char* text) {
+ExcludeParse addExcludePattern(const char* text) {
     OptionList<TextSlot255>& list = settings.excludePatterns;
-    if (list.count >= kListCapacity) return TooManyPatterns;
+    if (list.count >= kListCapacity) return ExcludeParse::TooManyPatterns;
     char drive[3];
     char directory[kPartBuffer];
     char baseName[kPartBuffer];
     char extension[kPartBuffer];
     const USHORT parts = splitPath(text, drive, directory, baseName, extension);
-    if ((parts & (kPartDrive | kPartDirectory)) != 0) return PatternHasPath;
+    if ((parts & (kPartDrive | kPartDirectory)) != 0) return ExcludeParse::PatternHasPath;
     // A pattern cut short would no longer protect the names it was written for.
-    if (parts == kPartTooLong || std::strlen(text) > std::size_t(kPatternMax)) return PatternTooLong;
-    if ((parts & kPartBaseName) == 0) return InvalidValue;
-    if (!ensureListBlock(list)) return NoMemory;
+    if (parts == kPartTooLong || std::strlen(text) > std::size_t(kPatternMax)) return ExcludeParse::PatternTooLong;
+    if ((parts & kPartBaseName) == 0) return ExcludeParse::InvalidValue;
+    if (!ensureListBlock(list)) return ExcludeParse::NoMemory;
     copyCut(list.entries[list.count].text, text, kPatternMax);
     ++list.count;
-    return Stored;
+    return ExcludeParse::Stored;
 }
 
 bool isExcluded(const char* path) {

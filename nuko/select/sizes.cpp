@@ -28,20 +28,20 @@ ULONG boundValue(const char* digits) {
 
 }  // namespace
 
-ParseCode addSizeCondition(const char* text) {
+SizeParse addSizeCondition(const char* text) {
     const char* op = takeCompareOp(text);
-    if (!isBound(text)) return InvalidValue;
+    if (!isBound(text)) return SizeParse::InvalidValue;
     OptionList<SizeCondition>& list = settings.sizeConditions;
     // A condition narrows what is deleted: one that cannot be kept must not be dropped.
-    if (list.count >= kListCapacity) return ListFull;
+    if (list.count >= kListCapacity) return SizeParse::ListFull;
     const ULONG bound = boundValue(text);
-    if (!ensureListBlock(list)) return NoMemory;
+    if (!ensureListBlock(list)) return SizeParse::NoMemory;
     SizeCondition& entry = list.entries[list.count];
     entry.size = bound;
     std::memset(entry.op, 0, sizeof entry.op);
     std::memcpy(entry.op, op, 2);
     ++list.count;
-    return Stored;
+    return SizeParse::Stored;
 }
 
 // Compared in 64 bits: a file of more than 4294967295 bytes is greater than every bound.

@@ -10,16 +10,23 @@ namespace nuko::walk {
 
 namespace {
 
-// Ok, or Abort. A failed overwrite is reported and the file is deleted all the same.
-Result prepare(const char* path, const char*& deleteName) {
-    Result result = Ok;
+// Go, or Abort. A failed overwrite is reported and the file is deleted all the same.
+Decision prepare(const char* path, const char*& deleteName) {
+    FileWork work = FileWork::Ok;
     if (settings.renameMove == 1)
-        result = renameMoveOverwrite(path, deleteName);
+        work = renameMoveOverwrite(path, deleteName);
     else if (settings.overwrite == 1)
-        result = overwriteFile(deleteName);
-    if (result == Abort) return Abort;
-    if (result == Failed) printWithPath(kFailedToOverwrite, path);
-    return Ok;
+        work = overwriteFile(deleteName);
+    switch (work) {
+    case FileWork::Abort:
+        return Decision::Abort;
+    case FileWork::Failed:
+        printWithPath(kFailedToOverwrite, path);
+        return Decision::Go;
+    case FileWork::Ok:
+        return Decision::Go;
+    }
+    return Decision::Go;
 }
 
 // Cutting a file that other names share would empty those names too, which the user never
@@ -44,22 +51,22 @@ APIRET deleteWithChosenCall(const char* deleteName) {
 
 // Ok (deleted or reported), Abort, or StopWalk on a write-protected medium. The line shown is
 // always the path as found, also when the file was moved to a temporary name first.
-Result deleteSelectedFile(const char* path) {
+WalkResult deleteSelectedFile(const char* path) {
     const char* deleteName = path;
-    if (prepare(path, deleteName) == Abort) return Abort;
+    if (prepare(path, deleteName) == Decision::Abort) return WalkResult::Abort;
     if (settings.truncateFirst == 1) truncateToZero(deleteName);
     const APIRET rc = deleteWithChosenCall(deleteName);
     if (rc == NO_ERROR) {
         ++counters.filesDeleted;
         if (settings.quiet == 0) printWithPath(kDeletedName, path);
-        return Ok;
+        return WalkResult::Ok;
     }
     if (rc == ERROR_WRITE_PROTECT) {
         std::printf(kWriteProtected, target.drive);
-        return StopWalk;
+        return WalkResult::StopWalk;
     }
     printWithPath(rc == ERROR_ACCESS_DENIED ? kAccessDenied : kCannotDelete, path);
-    return Ok;
+    return WalkResult::Ok;
 }
 
 }  // namespace nuko::walk

@@ -20,14 +20,14 @@ void pointTmpHere(const char* path) {
 
 }  // namespace
 
-// Ok; Failed, without a message, when the directory cannot be read or is read-only under /X.
-Result checkDirectoryItself(const char* directory, DirWorkArea& area) {
+// Ok; Skipped, without a message, when the directory cannot be read or is read-only under /X.
+WalkResult checkDirectoryItself(const char* directory, DirWorkArea& area) {
     stripClosingBackslash(area.path, directory);
     if (DosQueryPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status) != NO_ERROR)
-        return Failed;
-    if (settings.skipReadOnlyDirs == 1 && (area.status.attrFile & FILE_READONLY) != 0) return Failed;
+        return WalkResult::Skipped;
+    if (settings.skipReadOnlyDirs == 1 && (area.status.attrFile & FILE_READONLY) != 0) return WalkResult::Skipped;
     pointTmpHere(area.path);
-    return Ok;
+    return WalkResult::Ok;
 }
 
 }  // namespace nuko::walk

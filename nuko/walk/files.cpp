@@ -16,44 +16,52 @@ bool eaMode() { return settings.eaNames.count != 0; }
 
 bool isReadOnly(const FILESTATUS3& status) { return (status.attrFile & FILE_READONLY) != 0; }
 
-// Ok: the file is selected; Failed: skip it; Abort.
-Result selectFile(DirWorkArea& area) {
+// Go: the file is selected.
+Decision selectFile(DirWorkArea& area) {
     const char* path = area.path;
     FILESTATUS3& status = area.status;
-    if (settings.excludePatterns.count > 0 && isExcluded(path)) return Failed;
-    if (DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status) != NO_ERROR) return Failed;
-    if ((status.attrFile & FILE_DIRECTORY) != 0) return Failed;
+    if (settings.excludePatterns.count > 0 && isExcluded(path)) return Decision::Skip;
+    if (DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status) != NO_ERROR) return Decision::Skip;
+    if ((status.attrFile & FILE_DIRECTORY) != 0) return Decision::Skip;
     if (settings.dateConditions.count > 0 && !matchDates(status.fdateLastWrite, status.ftimeLastWrite))
-        return Failed;
-    if (settings.sizeConditions.count > 0 && !matchSizes(status.cbFile)) return Failed;
+        return Decision::Skip;
+    if (settings.sizeConditions.count > 0 && !matchSizes(status.cbFile)) return Decision::Skip;
     if (settings.searchStrings.count > 0) {
         short found = 0;
-        const Result result = containsAllStrings(path, found);
-        if (result == Abort) return Abort;
-        if (result != Ok || found == 0) return Failed;
+        switch (containsAllStrings(path, found)) {
+        case FileWork::Abort:
+            return Decision::Abort;
+        case FileWork::Failed:
+            return Decision::Skip;
+        case FileWork::Ok:
+            if (found == 0) return Decision::Skip;
+            break;
+        }
     }
-    if (isReadOnly(status) && settings.deleteReadOnly != 1) return Failed;
-    return Ok;
+    if (isReadOnly(status) && settings.deleteReadOnly != 1) return Decision::Skip;
+    return Decision::Go;
 }
 
-// Ok: go on with the file; Failed: the user said No; Abort.
-Result askAboutFile(const char* path) {
-    if (settings.pauseEachFile != 1) return Ok;
+Decision askAboutFile(const char* path) {
+    if (settings.pauseEachFile != 1) return Decision::Go;
     return obeyAnswer(askDeleteFile(path), settings.pauseEachFile);
 }
 
-// Ok: the bit is gone; Failed: it stays (its message printed); StopWalk.
-Result clearReadOnly(DirWorkArea& area) {
+// Ok: the bit is gone; Skipped: it stays (its message printed); StopWalk.
+WalkResult clearReadOnly(DirWorkArea& area) {
     area.status.attrFile &= ~FILE_READONLY;
     const APIRET rc = DosSetPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status, 0);
-    if (rc == NO_ERROR) return Ok;
+    if (rc == NO_ERROR) return WalkResult::Ok;
     if (rc == ERROR_WRITE_PROTECT) {
         std::printf(kWriteProtected, target.drive);
-        return StopWalk;
+        return WalkResult::StopWalk;
     }
     printWithPath(rc == ERROR_ACCESS_DENIED ? kAccessDenied : kCannotClearReadOnly, area.path);
-    return Failed;
+    return WalkResult::Skipped;
 }
+
+// The walk's answer to a decision against the file: Skip goes on with the next one.
+WalkResult walkOn(Decision decision) { return decision == Decision::Abort ? WalkResult::Abort : WalkResult::Skipped; }
 
 void removeExtendedAttributes(const char* path) {
     const int removed = removeEas(path);
@@ -65,24 +73,24 @@ void removeExtendedAttributes(const char* path) {
     }
 }
 
-// One entry of the file search. Ok or Failed: next entry; Abort; StopWalk.
-Result processFile(const char* directory, DirWorkArea& area) {
-    if (checkAbortKey()) return Abort;
+// One entry of the file search. Ok or Skipped: next entry; Abort; StopWalk.
+WalkResult processFile(const char* directory, DirWorkArea& area) {
+    if (checkAbortKey()) return WalkResult::Abort;
     const char* name = area.findBuffer.achName;
     if (!joinPath(area.path, directory, name)) {
         printPathError(kTooLong, {directory, name});
-        return Failed;
+        return WalkResult::Skipped;
     }
-    if (const Result result = selectFile(area); result != Ok) return result;
-    if (const Result result = askAboutFile(area.path); result != Ok) return result;
+    if (const Decision selected = selectFile(area); selected != Decision::Go) return walkOn(selected);
+    if (const Decision answer = askAboutFile(area.path); answer != Decision::Go) return walkOn(answer);
     // In EA mode the file stays, and so does its read-only attribute.
     if (!eaMode() && isReadOnly(area.status)) {
-        if (const Result result = clearReadOnly(area); result != Ok) return result;
+        if (const WalkResult cleared = clearReadOnly(area); cleared != WalkResult::Ok) return cleared;
     }
-    if (checkAbortKey()) return Abort;
+    if (checkAbortKey()) return WalkResult::Abort;
     if (eaMode()) {
         removeExtendedAttributes(area.path);
-        return Ok;
+        return WalkResult::Ok;
     }
     return deleteSelectedFile(area.path);
 }
@@ -90,17 +98,17 @@ Result processFile(const char* directory, DirWorkArea& area) {
 }  // namespace
 
 // Ok, Abort or StopWalk.
-Result processFiles(const char* directory, DirWorkArea& area) {
+WalkResult processFiles(const char* directory, DirWorkArea& area) {
     // No file has an empty name: a name that is neither file nor directory selects nothing.
-    if (target.mask[0] == '\0') return Ok;
-    if (!joinPath(area.path, directory, target.mask)) return Ok;
+    if (target.mask[0] == '\0') return WalkResult::Ok;
+    if (!joinPath(area.path, directory, target.mask)) return WalkResult::Ok;
     Search search(area.path, kFindFiles, area.findBuffer);
     if (search.ambiguous()) printWithPath(kAmbiguousName, area.path);
     for (; search.found(); search.next()) {
-        const Result result = processFile(directory, area);
-        if (result == Abort || result == StopWalk) return result;
+        const WalkResult result = processFile(directory, area);
+        if (result == WalkResult::Abort || result == WalkResult::StopWalk) return result;
     }
-    return Ok;
+    return WalkResult::Ok;
 }
 
 }  // namespace nuko::walk

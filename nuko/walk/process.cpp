@@ -9,23 +9,21 @@
 
 namespace nuko {
 
-Result processDirectory(const char* directory) {
+WalkResult processDirectory(const char* directory) {
     if (std::strlen(directory) + std::strlen(target.mask) >= std::size_t(kPathBuffer)) {
         printPathError(kTooLong, {directory, target.mask});
-        return Failed;
+        return WalkResult::Skipped;
     }
     // One block per directory level, outside the call stack, released on every way out.
     const MemoryBlock block(sizeof(walk::DirWorkArea));
-    if (!block) return Failed;
+    if (!block) return WalkResult::Skipped;
     walk::DirWorkArea& area = *block.as<walk::DirWorkArea>();
 
     if (settings.recurse == 1) {
-        if (const Result result = walk::processSubdirectories(directory, area); result != Ok)
-            return result;
+        if (const WalkResult result = walk::processSubdirectories(directory, area); result != WalkResult::Ok) return result;
     }
-    if (const Result result = walk::checkDirectoryItself(directory, area); result != Ok)
-        return result;
-    if (const Result result = walk::processFiles(directory, area); result != Ok) return result;
+    if (const WalkResult result = walk::checkDirectoryItself(directory, area); result != WalkResult::Ok) return result;
+    if (const WalkResult result = walk::processFiles(directory, area); result != WalkResult::Ok) return result;
     return walk::removeIfEmpty(directory, area);
 }
 

@@ -32,9 +32,8 @@ bool leadsToCurrentDirectory(const char* directory) {
     return equalIgnoringCase(here, current);
 }
 
-// Ok: go on; Failed: keep the directory; Abort.
-Result askAboutDirectory(const char* path) {
-    if (settings.pauseEachDir != 1) return Ok;
+Decision askAboutDirectory(const char* path) {
+    if (settings.pauseEachDir != 1) return Decision::Go;
     return obeyAnswer(askRemoveDir(path), settings.pauseEachDir);
 }
 
@@ -52,21 +51,21 @@ bool mayRemove(DirWorkArea& area) {
 }  // namespace
 
 // Ok, Abort, or StopWalk when the directory's path climbs above its root.
-Result removeIfEmpty(const char* directory, DirWorkArea& area) {
+WalkResult removeIfEmpty(const char* directory, DirWorkArea& area) {
     std::strcpy(target.nameBuffer, directory);
-    if (!collapseDotDirs(target.nameBuffer)) return StopWalk;
-    if (settings.removeEmptyDirs != 1) return Ok;
-    if (equalIgnoringCase(target.nameBuffer, target.cwdPath)) return Ok;
+    if (!collapseDotDirs(target.nameBuffer)) return WalkResult::StopWalk;
+    if (settings.removeEmptyDirs != 1) return WalkResult::Ok;
+    if (equalIgnoringCase(target.nameBuffer, target.cwdPath)) return WalkResult::Ok;
     // Only an empty directory is worth asking the layer where its path leads.
-    if (!dirIsEmpty(directory, area.second)) return Ok;
-    if (leadsToCurrentDirectory(directory)) return Ok;
+    if (!dirIsEmpty(directory, area.second)) return WalkResult::Ok;
+    if (leadsToCurrentDirectory(directory)) return WalkResult::Ok;
 
     stripClosingBackslash(area.path, directory);
-    Result decision = askAboutDirectory(area.path);
-    if (decision == Abort) return Abort;
-    if (decision == Ok && !mayRemove(area)) decision = Failed;
-    if (checkAbortKey()) return Abort;
-    if (decision != Ok) return Ok;
+    Decision decision = askAboutDirectory(area.path);
+    if (decision == Decision::Abort) return WalkResult::Abort;
+    if (decision == Decision::Go && !mayRemove(area)) decision = Decision::Skip;
+    if (checkAbortKey()) return WalkResult::Abort;
+    if (decision != Decision::Go) return WalkResult::Ok;
 
     if (DosDeleteDir(area.path) == NO_ERROR) {
         ++counters.dirsRemoved;
@@ -74,7 +73,7 @@ Result removeIfEmpty(const char* directory, DirWorkArea& area) {
     } else {
         printWithPath(kCannotRemoveDirectory, area.path);
     }
-    return Ok;
+    return WalkResult::Ok;
 }
 
 }  // namespace nuko::walk

@@ -43,9 +43,12 @@ private:
     bool found_ = false;
 };
 
-// What an answer at a file or directory prompt means for the step: Ok goes on (All also turns
-// the prompts of that kind off for the rest of the run), Failed leaves this one, Abort.
-Result obeyAnswer(PromptAnswer answer, short& pauseFlag);
+// Whether the step goes on with this file or directory.
+enum class Decision : short { Go = 0, Abort = -1, Skip = -2 };
+
+// What an answer at a file or directory prompt decides; All also turns the prompts of that
+// kind off for the rest of the run.
+Decision obeyAnswer(PromptAnswer answer, short& pauseFlag);
 
 // "." and "..", which every directory search reports.
 bool isDotEntry(const char* name);
@@ -56,10 +59,10 @@ bool joinPath(char* path, const char* directory, const char* name);
 // path = the directory without its closing backslash, which a root (C:\) keeps.
 void stripClosingBackslash(char* path, const char* directory);
 
-Result processSubdirectories(const char* directory, DirWorkArea& area);
-Result checkDirectoryItself(const char* directory, DirWorkArea& area);
-Result processFiles(const char* directory, DirWorkArea& area);
-Result deleteSelectedFile(const char* path);
-Result removeIfEmpty(const char* directory, DirWorkArea& area);
+WalkResult processSubdirectories(const char* directory, DirWorkArea& area);
+WalkResult checkDirectoryItself(const char* directory, DirWorkArea& area);
+WalkResult processFiles(const char* directory, DirWorkArea& area);
+WalkResult deleteSelectedFile(const char* path);
+WalkResult removeIfEmpty(const char* directory, DirWorkArea& area);
 
 }  // namespace nuko::walk

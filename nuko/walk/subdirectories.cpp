@@ -17,8 +17,8 @@ bool isRealDirectory(DirWorkArea& area) {
 }  // namespace
 
 // Ok, or a child's Abort or StopWalk, which ends this directory too.
-Result processSubdirectories(const char* directory, DirWorkArea& area) {
-    if (!joinPath(area.path, directory, "*")) return Ok;
+WalkResult processSubdirectories(const char* directory, DirWorkArea& area) {
+    if (!joinPath(area.path, directory, "*")) return WalkResult::Ok;
     Search search(area.path, kFindSubdirectories, area.findBuffer);
     for (; search.found(); search.next()) {
         const char* name = area.findBuffer.achName;
@@ -29,10 +29,10 @@ Result processSubdirectories(const char* directory, DirWorkArea& area) {
         }
         if (!isRealDirectory(area)) continue;
         std::strcat(area.path, "\\");
-        const Result result = processDirectory(area.path);
-        if (result == Abort || result == StopWalk) return result;
+        const WalkResult result = processDirectory(area.path);
+        if (result == WalkResult::Abort || result == WalkResult::StopWalk) return result;
     }
-    return Ok;
+    return WalkResult::Ok;
 }
 
 }  // namespace nuko::walk

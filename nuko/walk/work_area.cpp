@@ -24,14 +24,19 @@ void Search::next() {
     found_ = DosFindNext(handle_, &buffer_, sizeof buffer_, &count) == NO_ERROR && count == 1;
 }
 
-Result obeyAnswer(PromptAnswer answer, short& pauseFlag) {
+Decision obeyAnswer(PromptAnswer answer, short& pauseFlag) {
     switch (answer) {
-    case PromptAnswer::Abort: return Abort;
-    case PromptAnswer::No: return Failed;
-    case PromptAnswer::All: pauseFlag = 0; return Ok;
-    case PromptAnswer::Yes: return Ok;
+    case PromptAnswer::Abort:
+        return Decision::Abort;
+    case PromptAnswer::No:
+        return Decision::Skip;
+    case PromptAnswer::All:
+        pauseFlag = 0;
+        return Decision::Go;
+    case PromptAnswer::Yes:
+        return Decision::Go;
     }
-    return Failed;
+    return Decision::Skip;
 }
 
 bool isDotEntry(const char* name) {

@@ -75,7 +75,7 @@ int countPasses() {
     BYTE value = 0;
     firstPatternByte(value);
     int passes = 1;
-    while (nextPatternByte(value) == 0) ++passes;
+    while (nextPatternByte(value) == PatternStep::Value) ++passes;
     return passes;
 }
 
@@ -123,42 +123,42 @@ private:
     int passes_ = 1;
 };
 
-Result writePass(const OpenFile& file, BYTE* buffer, BYTE value, ULONGLONG length, Progress& progress) {
+FileWork writePass(const OpenFile& file, BYTE* buffer, BYTE value, ULONGLONG length, Progress& progress) {
     ULONGLONG position = 1;
-    if (DosSetFilePtr(file.handle(), 0, FILE_BEGIN, &position) != NO_ERROR || position != 0) return Failed;
+    if (DosSetFilePtr(file.handle(), 0, FILE_BEGIN, &position) != NO_ERROR || position != 0)
+        return FileWork::Failed;
     std::memset(buffer, value, kChunk);
     progress.nextPass();
     for (ULONGLONG remaining = length; remaining > 0;) {
-        if (checkAbortKey()) return Abort;
+        if (checkAbortKey()) return FileWork::Abort;
         progress.show(length - remaining, length);
         const ULONG chunk = remaining < kChunk ? ULONG(remaining) : kChunk;
         ULONG written = 0;
-        if (DosWrite(file.handle(), buffer, chunk, &written) != NO_ERROR || written != chunk) return Failed;
+        if (DosWrite(file.handle(), buffer, chunk, &written) != NO_ERROR || written != chunk)
+            return FileWork::Failed;
         remaining -= chunk;
     }
-    return DosResetBuffer(file.handle()) == NO_ERROR ? Ok : Failed;
+    return DosResetBuffer(file.handle()) == NO_ERROR ? FileWork::Ok : FileWork::Failed;
 }
 
 }  // namespace
 
-Result overwriteFile(const char* path) {
-    if (settings.partialBytes == 0) return Ok;
+FileWork overwriteFile(const char* path) {
+    if (settings.partialBytes == 0) return FileWork::Ok;
     MemoryBlock buffer(kChunk);
-    if (!buffer) return Failed;
+    if (!buffer) return FileWork::Failed;
     OpenFile file(path);
-    if (!file || hasOtherNames(file)) return Failed;
+    if (!file || hasOtherNames(file)) return FileWork::Failed;
     ULONGLONG length = 0;
-    if (!queryPassLength(file, length)) return Failed;
+    if (!queryPassLength(file, length)) return FileWork::Failed;
 
     Progress progress(path);
     BYTE value = 0;
-    short more = firstPatternByte(value);
-    while (more == 0) {
-        if (const Result result = writePass(file, buffer.as<BYTE>(), value, length, progress); result != Ok)
-            return result;
-        more = nextPatternByte(value);
+    for (PatternStep step = firstPatternByte(value); step == PatternStep::Value; step = nextPatternByte(value)) {
+        const FileWork pass = writePass(file, buffer.as<BYTE>(), value, length, progress);
+        if (pass != FileWork::Ok) return pass;
     }
-    return file.close() == NO_ERROR ? Ok : Failed;
+    return file.close() == NO_ERROR ? FileWork::Ok : FileWork::Failed;
 }
 
 }  // namespace nuko

@@ -37,8 +37,8 @@ std::size_t decodeElement(const char* at, BYTE& value) {
 
 }  // namespace
 
-short validatePattern(const char* text) {
-    if (*text == '\0') return -1;
+PatternCheck validatePattern(const char* text) {
+    if (*text == '\0') return PatternCheck::Invalid;
     while (*text != '\0') {
         if (*text != '\\') {
             ++text;
@@ -47,28 +47,28 @@ short validatePattern(const char* text) {
         } else if (isEscape(text) && escapeValue(text) <= 255) {
             text += 4;
         } else {
-            return -1;
+            return PatternCheck::Invalid;
         }
     }
-    return 0;
+    return PatternCheck::Valid;
 }
 
-short firstPatternByte(BYTE& value) {
+PatternStep firstPatternByte(BYTE& value) {
     cursor = 0;
     const char* pattern = settings.overwritePattern;
     if (*pattern == '\0') {
         value = 0;  // an empty pattern is one pass of zeros
-        return 0;
+        return PatternStep::Value;
     }
     cursor = decodeElement(pattern, value);
-    return 0;
+    return PatternStep::Value;
 }
 
-short nextPatternByte(BYTE& value) {
+PatternStep nextPatternByte(BYTE& value) {
     const char* at = settings.overwritePattern + cursor;
-    if (*at == '\0') return -1;
+    if (*at == '\0') return PatternStep::End;
     cursor += decodeElement(at, value);
-    return 0;
+    return PatternStep::Value;
 }
 
 }  // namespace nuko

@@ -60,16 +60,16 @@ void resetTimeStamps(const char* name) {
 
 }  // namespace
 
-Result renameMoveOverwrite(const char* path, const char*& deleteName) {
+FileWork renameMoveOverwrite(const char* path, const char*& deleteName) {
     deleteName = target.nameBuffer;
     copyToNameBuffer(path);
-    if (const Result result = overwriteFile(path); result != Ok) return result;
+    if (const FileWork overwrite = overwriteFile(path); overwrite != FileWork::Ok) return overwrite;
 
     const std::string name = moveToTempName(path);
-    if (name.empty()) return Ok;
+    if (name.empty()) return FileWork::Ok;
     resetTimeStamps(name.c_str());
     copyToNameBuffer(name.c_str());
-    return Ok;
+    return FileWork::Ok;
 }
 
 }  // namespace nuko

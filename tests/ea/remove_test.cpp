@@ -65,7 +65,7 @@ protected:
     std::string os2(const std::string& name) const { return "E:\\" + dirName_ + "\\" + name; }
 
     void select(const std::vector<std::string>& names) {
-        for (const std::string& name : names) ASSERT_EQ(nuko::addEaName(name.c_str()), nuko::Stored);
+        for (const std::string& name : names) ASSERT_EQ(nuko::addEaName(name.c_str()), nuko::EaNameParse::Stored);
     }
 
     std::string dirName_;

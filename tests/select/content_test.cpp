@@ -114,10 +114,10 @@ TEST_F(ContentSearch, FilesAreSearchedToAVerdict) {
         SCOPED_TRACE(c.what);
         releaseOptionLists();
         setStartValues(1);
-        for (const std::string& string : c.strings) ASSERT_EQ(addSearchString(string.c_str()), Stored);
+        for (const std::string& string : c.strings) ASSERT_EQ(addSearchString(string.c_str()), SearchParse::Stored);
         const std::string path = putFile("case" + std::to_string(index++) + ".bin", c.content);
         short found = -7;
-        EXPECT_EQ(containsAllStrings(path.c_str(), found), Ok);
+        EXPECT_EQ(containsAllStrings(path.c_str(), found), FileWork::Ok);
         EXPECT_EQ(found, c.found ? 1 : 0);
     }
 }
@@ -129,13 +129,13 @@ TEST_F(ContentSearch, SearchFileFromTheCurrentPosition) {
     ASSERT_EQ(DosOpen(path.c_str(), &file, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
                       OPEN_ACCESS_READONLY | OPEN_SHARE_DENYWRITE, nullptr),
               NO_ERROR);
-    EXPECT_EQ(searchFile(file, "xyz", 3), 0);
+    EXPECT_EQ(searchFile(file, "xyz", 3), Scan::Found);
     ULONGLONG position = 0;
     ASSERT_EQ(DosSetFilePtr(file, 1, FILE_BEGIN, &position), NO_ERROR);
-    EXPECT_EQ(searchFile(file, "xyz", 3), -1);
+    EXPECT_EQ(searchFile(file, "xyz", 3), Scan::NotFound);
     ASSERT_EQ(DosSetFilePtr(file, 0, FILE_BEGIN, &position), NO_ERROR);
     LxTestFailAllocation(1);
-    EXPECT_EQ(searchFile(file, "xyz", 3), -3);
+    EXPECT_EQ(searchFile(file, "xyz", 3), Scan::Failed);
     EXPECT_EQ(DosClose(file), NO_ERROR);
 }
 
@@ -144,36 +144,36 @@ TEST_F(ContentSearch, SearchFileFromTheCurrentPosition) {
 TEST_F(ContentSearch, LongestTextIsKeptWholeALongerOneIsRefused) {
     std::string text;
     for (int i = 0; text.size() < 300; ++i) text += std::to_string(i) + ",";
-    EXPECT_EQ(addSearchString(text.substr(0, 256).c_str()), TextTooLong);
+    EXPECT_EQ(addSearchString(text.substr(0, 256).c_str()), SearchParse::TextTooLong);
     EXPECT_EQ(settings.searchStrings.count, 0);
-    ASSERT_EQ(addSearchString(text.substr(0, 255).c_str()), Stored);
+    ASSERT_EQ(addSearchString(text.substr(0, 255).c_str()), SearchParse::Stored);
     EXPECT_EQ(std::string(settings.searchStrings.entries[0].text), text.substr(0, 255));
     const std::string path = putFile("cut.txt", "<" + text.substr(0, 254) + ">");
     short found = 0;
-    EXPECT_EQ(containsAllStrings(path.c_str(), found), Ok);
+    EXPECT_EQ(containsAllStrings(path.c_str(), found), FileWork::Ok);
     EXPECT_EQ(found, 0);
 }
 
 TEST_F(ContentSearch, EmptyTextIsInvalidAndSeventeenthIsRefused) {
-    EXPECT_EQ(addSearchString(""), InvalidValue);
+    EXPECT_EQ(addSearchString(""), SearchParse::InvalidValue);
     EXPECT_EQ(settings.searchStrings.count, 0);
     for (int i = 0; i < kListCapacity; ++i)
-        ASSERT_EQ(addSearchString(("s" + std::to_string(i)).c_str()), Stored);
-    EXPECT_EQ(addSearchString("seventeenth"), ListFull);
-    EXPECT_EQ(addSearchString(""), InvalidValue);
+        ASSERT_EQ(addSearchString(("s" + std::to_string(i)).c_str()), SearchParse::Stored);
+    EXPECT_EQ(addSearchString("seventeenth"), SearchParse::ListFull);
+    EXPECT_EQ(addSearchString(""), SearchParse::InvalidValue);
     ASSERT_EQ(settings.searchStrings.count, kListCapacity);
     EXPECT_STREQ(settings.searchStrings.entries[15].text, "s15");
 }
 
 TEST_F(ContentSearch, NoMemoryForTheFirstString) {
     LxTestFailAllocation(1);
-    EXPECT_EQ(addSearchString("x"), NoMemory);
+    EXPECT_EQ(addSearchString("x"), SearchParse::NoMemory);
     EXPECT_EQ(settings.searchStrings.count, 0);
     EXPECT_EQ(settings.searchStrings.entries, nullptr);
 }
 
 TEST_F(ContentSearch, UnsearchableFilesFail) {
-    ASSERT_EQ(addSearchString("x"), Stored);
+    ASSERT_EQ(addSearchString("x"), SearchParse::Stored);
     support::makeDir(SearchDrive::dir() / "adir");
     const std::string fifo = SearchDrive::dir() / "a.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -184,28 +184,28 @@ TEST_F(ContentSearch, UnsearchableFilesFail) {
         if (root && std::strcmp(path, "S:\\locked.txt") == 0) continue;  // root reads it anyway
         SCOPED_TRACE(path);
         short found = 7;
-        EXPECT_EQ(containsAllStrings(path, found), Failed);
+        EXPECT_EQ(containsAllStrings(path, found), FileWork::Failed);
         EXPECT_EQ(found, 0);
     }
 }
 
 TEST_F(ContentSearch, NoMemoryForTheWindowFails) {
-    ASSERT_EQ(addSearchString("x"), Stored);
+    ASSERT_EQ(addSearchString("x"), SearchParse::Stored);
     const std::string path = putFile("window.txt", "x");
     LxTestFailAllocation(1);
     short found = 7;
-    EXPECT_EQ(containsAllStrings(path.c_str(), found), Failed);
+    EXPECT_EQ(containsAllStrings(path.c_str(), found), FileWork::Failed);
     EXPECT_EQ(found, 0);
 }
 
 TEST_F(ContentSearch, FileOpenForWritingElsewhereIsSkipped) {
-    ASSERT_EQ(addSearchString("x"), Stored);
+    ASSERT_EQ(addSearchString("x"), SearchParse::Stored);
     const std::string path = putFile("written.txt", "x marks the spot");
     const std::string linuxPath = SearchDrive::dir() / "written.txt";
     if (!support::leasesWork(linuxPath)) GTEST_SKIP() << "no read leases on this file system";
 
     short found = 7;
-    Result held = Ok;
+    FileWork held = FileWork::Ok;
     short foundWhileHeld = 0;
     {
         const support::OpenElsewhere writer(linuxPath, O_WRONLY | O_APPEND);
@@ -213,10 +213,10 @@ TEST_F(ContentSearch, FileOpenForWritingElsewhereIsSkipped) {
         held = containsAllStrings(path.c_str(), found);
         foundWhileHeld = found;
     }
-    EXPECT_EQ(held, Failed);
+    EXPECT_EQ(held, FileWork::Failed);
     EXPECT_EQ(foundWhileHeld, 0);
     // Once the writer is gone the file is searched again.
-    EXPECT_EQ(containsAllStrings(path.c_str(), found), Ok);
+    EXPECT_EQ(containsAllStrings(path.c_str(), found), FileWork::Ok);
     EXPECT_EQ(found, 1);
 }
 

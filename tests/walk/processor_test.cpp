@@ -42,7 +42,7 @@ protected:
 TEST_F(OnDrive, NoMemoryForTheWorkBlockSkipsTheDirectory) {
     support::writeFile(root / "t/a.txt", "x");
     LxTestFailAllocation(1);
-    EXPECT_EQ(processDirectory("C:\\t\\"), Failed);
+    EXPECT_EQ(processDirectory("C:\\t\\"), WalkResult::Skipped);
     EXPECT_TRUE(exists("t/a.txt"));
     EXPECT_EQ(counters.filesDeleted, 0);
 }
@@ -53,7 +53,7 @@ TEST_F(OnDrive, NoMemoryForASubdirectoryCostsOnlyThatSubdirectory) {
     settings.recurse = 1;
     settings.removeEmptyDirs = 1;
     LxTestFailAllocation(2);
-    EXPECT_EQ(processDirectory("C:\\t\\"), Ok);
+    EXPECT_EQ(processDirectory("C:\\t\\"), WalkResult::Ok);
     EXPECT_TRUE(exists("t/s/x.txt"));
     EXPECT_FALSE(exists("t/y.txt"));
     EXPECT_TRUE(exists("t"));

@@ -48,7 +48,7 @@ protected:
         setTmp(os2("sub"));  // as the directory processor sets it off HPFS
     }
 
-    nuko::Result prepare(const std::string& relative, const char*& deleteName) {
+    nuko::FileWork prepare(const std::string& relative, const char*& deleteName) {
         return nuko::renameMoveOverwrite(os2(relative).c_str(), deleteName);
     }
 };
@@ -59,7 +59,7 @@ TEST_F(RenameMove, FileTakesATimeNameInTmpWithStampsOf1980) {
     setOldStamps(onDisk("sub/REPORT.DOC"));
 
     const char* deleteName = nullptr;
-    ASSERT_EQ(prepare("sub\\REPORT.DOC", deleteName), nuko::Ok);
+    ASSERT_EQ(prepare("sub\\REPORT.DOC", deleteName), nuko::FileWork::Ok);
     EXPECT_EQ(deleteName, target.nameBuffer);
     const std::string first = target.nameBuffer;
     EXPECT_TRUE(std::regex_match(first, std::regex(regexQuote(os2("sub")) + R"(\\\d{8}\.tmp)"))) << first;
@@ -69,7 +69,7 @@ TEST_F(RenameMove, FileTakesATimeNameInTmpWithStampsOf1980) {
     EXPECT_EQ(atimeOf(moved), kResetStamp);
     EXPECT_EQ(support::readFile(moved), std::string(100, '\0'));
 
-    ASSERT_EQ(prepare("sub\\SECOND.DOC", deleteName), nuko::Ok);
+    ASSERT_EQ(prepare("sub\\SECOND.DOC", deleteName), nuko::FileWork::Ok);
     const std::string second = target.nameBuffer;
     EXPECT_EQ((counterOf(second) - counterOf(first) + 1000) % 1000, 1) << first << " " << second;
     EXPECT_EQ(support::readFile(onDisk("sub/" + lastComponent(second))), std::string(1, '\0'));
@@ -132,7 +132,7 @@ TEST_F(RenameMove, LowerCaseDriveStillMoves) {
     std::strcpy(target.drive, "c:");
     support::writeFile(onDisk("sub/A.TXT"), "a");
     const char* deleteName = nullptr;
-    ASSERT_EQ(prepare("sub\\A.TXT", deleteName), nuko::Ok);
+    ASSERT_EQ(prepare("sub\\A.TXT", deleteName), nuko::FileWork::Ok);
     EXPECT_FALSE(support::exists(onDisk("sub/A.TXT")));
     EXPECT_TRUE(support::exists(onDisk("sub/" + lastComponent(target.nameBuffer))));
 }
@@ -152,7 +152,7 @@ TEST_F(RenameMove, NameOnAnotherDriveOrTooLongIsNotUsed) {
         setOldStamps(onDisk("sub/A.TXT"));
         const ULONG moves = LxTestMoveCalls();
         const char* deleteName = nullptr;
-        ASSERT_EQ(prepare("sub\\A.TXT", deleteName), nuko::Ok);
+        ASSERT_EQ(prepare("sub\\A.TXT", deleteName), nuko::FileWork::Ok);
         EXPECT_EQ(std::string(deleteName), os2("sub\\A.TXT"));
         EXPECT_EQ(LxTestMoveCalls(), moves);
         EXPECT_EQ(mtimeOf(onDisk("sub/A.TXT")), localStamp(kOld));
@@ -185,7 +185,7 @@ TEST_F(RenameMove, MoveIsRetriedWithFreshNamesOnlyWhileAccessIsDenied) {
 
         LxTestForceMoveResult(row.code, row.times);
         const char* deleteName = nullptr;
-        ASSERT_EQ(prepare("sub\\A.TXT", deleteName), nuko::Ok);
+        ASSERT_EQ(prepare("sub\\A.TXT", deleteName), nuko::FileWork::Ok);
         LxTestForceMoveResult(0, 0);
 
         EXPECT_EQ(LxTestMoveCalls() - moves, row.calls);
@@ -223,7 +223,7 @@ TEST_F(RenameMove, MoveOnlyNeverOpensTheFile) {
     ASSERT_GE(::inotify_add_watch(watch, onDisk("sub").c_str(), IN_OPEN | IN_MOVED_FROM), 0);
 
     const char* deleteName = nullptr;
-    ASSERT_EQ(prepare("sub\\LOCKED", deleteName), nuko::Ok);
+    ASSERT_EQ(prepare("sub\\LOCKED", deleteName), nuko::FileWork::Ok);
     EXPECT_EQ(openedOrMovedNames(watch), std::vector<std::string>{"move LOCKED"});
     ::close(watch);
 
@@ -241,12 +241,12 @@ TEST_F(RenameMove, FileWithAnotherNameKeepsItsDataAndStamps) {
     const char* deleteName = nullptr;
 
     const ULONG moves = LxTestMoveCalls();
-    EXPECT_EQ(prepare("sub\\A.TXT", deleteName), nuko::Failed);  // /O+: would write
+    EXPECT_EQ(prepare("sub\\A.TXT", deleteName), nuko::FileWork::Failed);  // /O+: would write
     EXPECT_EQ(LxTestMoveCalls(), moves);
     EXPECT_EQ(std::string(deleteName), os2("sub\\A.TXT"));
 
     settings.partialBytes = 0;  // /O-: only the name changes
-    ASSERT_EQ(prepare("sub\\A.TXT", deleteName), nuko::Ok);
+    ASSERT_EQ(prepare("sub\\A.TXT", deleteName), nuko::FileWork::Ok);
     EXPECT_FALSE(support::exists(onDisk("sub/A.TXT")));
     EXPECT_EQ(support::readFile(onDisk("other")), "shared");
     EXPECT_EQ(mtimeOf(onDisk("other")), localStamp(kOld));
@@ -256,7 +256,7 @@ TEST_F(RenameMove, FileWithAnotherNameKeepsItsDataAndStamps) {
 TEST_F(RenameMove, FailedOverwriteKeepsTheName) {
     const ULONG moves = LxTestMoveCalls();
     const char* deleteName = nullptr;
-    EXPECT_EQ(prepare("sub\\MISSING", deleteName), nuko::Failed);
+    EXPECT_EQ(prepare("sub\\MISSING", deleteName), nuko::FileWork::Failed);
     EXPECT_EQ(deleteName, target.nameBuffer);
     EXPECT_EQ(std::string(deleteName), os2("sub\\MISSING"));
     EXPECT_EQ(LxTestMoveCalls(), moves);
