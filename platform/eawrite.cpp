@@ -16,9 +16,6 @@
 namespace lx {
 namespace {
 
-constexpr APIRET ERROR_INVALID_EA_NAME = 254;
-constexpr APIRET ERROR_EA_LIST_INCONSISTENT = 255;
-
 // The record's size on OS/2: two 32-bit pointers and oError. The layer reads the EAOP2 that
 // the pointer names, whatever length the caller gives beyond that.
 constexpr ULONG kEaop2Size = 12;

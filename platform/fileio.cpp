@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr APIRET ERROR_NEGATIVE_SEEK = 131;
-
 ULONG slowWriteMs = 0;  // LxTestSlowWrites
 
 void waitBeforeWriting() {

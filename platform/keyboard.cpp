@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr APIRET ERROR_HANDLE_EOF = 38;  // every waiting read once the input has ended
 constexpr int kInput = STDIN_FILENO;
 constexpr HKBD kDefaultKeyboard = 0;
 constexpr USHORT kEchoBits = KEYBOARD_ECHO_ON | KEYBOARD_ECHO_OFF;

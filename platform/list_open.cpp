@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr APIRET ERROR_PIPE_NOT_CONNECTED = 233;
-
 // How long a FIFO may take to be opened by its writer. A writer started together with the run
 // (mkfifo f; find ... > f & nuko @f) is there within milliseconds.
 constexpr int kWriterWaitMs = 2000;

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr APIRET ERROR_OPEN_FAILED = 110;  // the file exists and the action says fail
-
 constexpr ULONG kExistActionMask = 0x000F;
 constexpr ULONG kNewActionMask = 0x00F0;
 constexpr ULONG kAccessMask = 0x0007;

@@ -48,13 +48,19 @@ inline constexpr APIRET ERROR_WRITE_PROTECT = 19;
 inline constexpr APIRET ERROR_NOT_READY = 21;
 inline constexpr APIRET ERROR_GEN_FAILURE = 31;
 inline constexpr APIRET ERROR_SHARING_VIOLATION = 32;
+inline constexpr APIRET ERROR_HANDLE_EOF = 38;  // every waiting read once the input has ended
 inline constexpr APIRET ERROR_NOT_SUPPORTED = 50;
 inline constexpr APIRET ERROR_INVALID_PARAMETER = 87;
+inline constexpr APIRET ERROR_OPEN_FAILED = 110;  // the file exists and the action says fail
 inline constexpr APIRET ERROR_BUFFER_OVERFLOW = 111;
 inline constexpr APIRET ERROR_DISK_FULL = 112;
 inline constexpr APIRET ERROR_INVALID_LEVEL = 124;
+inline constexpr APIRET ERROR_NEGATIVE_SEEK = 131;
 inline constexpr APIRET ERROR_DIR_NOT_EMPTY = 145;
 inline constexpr APIRET ERROR_FILENAME_EXCED_RANGE = 206;
+inline constexpr APIRET ERROR_PIPE_NOT_CONNECTED = 233;
+inline constexpr APIRET ERROR_INVALID_EA_NAME = 254;
+inline constexpr APIRET ERROR_EA_LIST_INCONSISTENT = 255;
 inline constexpr APIRET ERROR_EAS_NOT_SUPPORTED = 282;
 // The layer's own: a name typed without wildcards matches no entry spelled exactly so and
 // several entries that differ from it only in letter case (Linux can hold them all), so it
