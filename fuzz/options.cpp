@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -166,23 +167,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkAccepted(nuko::settings);
     }
 
-    const Settings firstSettings = nuko::settings;
-    nuko::Settings kept = firstSettings;
-    // The second parse releases the first one's lists; keep copies of their entries.
-    std::vector<std::vector<unsigned char>> blocks;
-    auto keep = [&blocks](auto& list) {
-        using Entry = std::remove_reference_t<decltype(*list.entries)>;
-        if (list.entries == nullptr) return;
-        const auto* bytes = reinterpret_cast<const unsigned char*>(list.entries);
-        blocks.emplace_back(bytes, bytes + sizeof(Entry) * nuko::kListCapacity);
-        list.entries = reinterpret_cast<Entry*>(blocks.back().data());
-    };
-    blocks.reserve(5);
-    keep(kept.dateConditions);
-    keep(kept.sizeConditions);
-    keep(kept.searchStrings);
-    keep(kept.eaNames);
-    keep(kept.excludePatterns);
+    // The first parse's record is moved aside with its lists, so that the second parse starts
+    // from the start values.
+    const Settings kept = std::move(nuko::settings);
 
     const Parsed second = parse(arguments);
     fuzz::require(second.result == first.result, "the same input parsed twice gives another result");

@@ -16,20 +16,12 @@ void setStartValues(int argc) {
     runControl.firstOptionIndex = static_cast<short>(argc);
 }
 
-namespace {
-template <typename Entry>
-void release(OptionList<Entry>& list) {
-    if (list.entries != nullptr) DosFreeMem(list.entries);
-    list.entries = nullptr;
-}
-}  // namespace
-
 void releaseOptionLists() {
-    release(settings.dateConditions);
-    release(settings.sizeConditions);
-    release(settings.searchStrings);
-    release(settings.eaNames);
-    release(settings.excludePatterns);
+    settings.dateConditions.release();
+    settings.sizeConditions.release();
+    settings.searchStrings.release();
+    settings.eaNames.release();
+    settings.excludePatterns.release();
 }
 
 }  // namespace nuko

@@ -6,6 +6,8 @@
 #include "nuko/core/texts.h"
 #include "platform/os2.h"
 
+#include <utility>
+
 namespace nuko {
 
 // Fixed limits, visible to the user, defined once.
@@ -42,24 +44,42 @@ struct TextSlot255 {
 };
 
 // One block of kListCapacity entries, allocated with DosAllocMem when the first entry is added
-// and released at the end of the run.
+// and released at the end of the run, or when the list goes.
 template <typename Entry>
 struct OptionList {
     Entry* entries = nullptr;
     short count = 0;
-};
 
-// True when the list has its block, getting it now if this is the first entry.
-template <typename Entry>
-bool ensureListBlock(OptionList<Entry>& list) {
-    if (list.entries != nullptr) return true;
-    PVOID block = nullptr;
-    if (DosAllocMem(&block, ULONG(sizeof(Entry) * kListCapacity), PAG_COMMIT | PAG_READ | PAG_WRITE) !=
-        NO_ERROR)
-        return false;
-    list.entries = static_cast<Entry*>(block);
-    return true;
-}
+    OptionList() = default;
+    ~OptionList() { release(); }
+    OptionList(const OptionList&) = delete;
+    OptionList& operator=(const OptionList&) = delete;
+    OptionList(OptionList&& other) noexcept
+        : entries(std::exchange(other.entries, nullptr)), count(std::exchange(other.count, 0)) {}
+    OptionList& operator=(OptionList&& other) noexcept {
+        if (this == &other) return *this;
+        release();
+        entries = std::exchange(other.entries, nullptr);
+        count = std::exchange(other.count, 0);
+        return *this;
+    }
+
+    // True when the list has its block, getting it now if this is the first entry.
+    bool ensureBlock() {
+        if (entries != nullptr) return true;
+        PVOID block = nullptr;
+        if (DosAllocMem(&block, ULONG(sizeof(Entry) * kListCapacity), PAG_COMMIT | PAG_READ | PAG_WRITE) != NO_ERROR)
+            return false;
+        entries = static_cast<Entry*>(block);
+        return true;
+    }
+
+    // Frees the block; the count stays as it is.
+    void release() {
+        if (entries != nullptr) DosFreeMem(entries);
+        entries = nullptr;
+    }
+};
 
 // Copies at most `limit` characters of text into a slot of limit + 1 bytes, always terminated;
 // a longer text is cut without a word.
@@ -133,8 +153,8 @@ extern RunCounters counters;
 extern Target target;
 extern RunControl runControl;
 
-// Gives every record its start value (the argument count becomes firstOptionIndex). Releases
-// nothing: call releaseOptionLists first when lists may hold storage.
+// Gives every record its start value (the argument count becomes firstOptionIndex); the blocks
+// of the option lists go with their old values.
 void setStartValues(int argc);
 
 // Releases the storage of every option list that has some.

@@ -10,7 +10,7 @@ EaNameParse addEaName(const char* text) {
     OptionList<TextSlot256>& names = settings.eaNames;
     // Once every EA is selected a name adds nothing, and a full list drops further names.
     if (names.count == -1 || names.count >= kListCapacity) return EaNameParse::Stored;
-    if (!ensureListBlock(names)) return EaNameParse::NoMemory;
+    if (!names.ensureBlock()) return EaNameParse::NoMemory;
     copyCut(names.entries[names.count].text, text, kPartMax);
     ++names.count;
     return EaNameParse::Stored;
@@ -18,8 +18,7 @@ EaNameParse addEaName(const char* text) {
 
 void selectAllEas() {
     OptionList<TextSlot256>& names = settings.eaNames;
-    if (names.entries != nullptr) DosFreeMem(names.entries);
-    names.entries = nullptr;
+    names.release();
     names.count = -1;
 }
 

@@ -92,7 +92,7 @@ DateParse addDateCondition(const char* text) {
     OptionList<DateCondition>& list = settings.dateConditions;
     // A condition narrows what is deleted: one that cannot be kept must not be dropped.
     if (list.count >= kListCapacity) return DateParse::ListFull;
-    if (!ensureListBlock(list)) return DateParse::NoMemory;
+    if (!list.ensureBlock()) return DateParse::NoMemory;
     DateCondition& entry = list.entries[list.count];
     entry.date = date;
     entry.time = time;

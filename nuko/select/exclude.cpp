@@ -26,7 +26,7 @@ ExcludeParse addExcludePattern(const char* text) {
     // A pattern cut short would no longer protect the names it was written for.
     if (parts == kPartTooLong || std::strlen(text) > std::size_t(kPatternMax)) return ExcludeParse::PatternTooLong;
     if ((parts & kPartBaseName) == 0) return ExcludeParse::InvalidValue;
-    if (!ensureListBlock(list)) return ExcludeParse::NoMemory;
+    if (!list.ensureBlock()) return ExcludeParse::NoMemory;
     copyCut(list.entries[list.count].text, text, kPatternMax);
     ++list.count;
     return ExcludeParse::Stored;

@@ -35,7 +35,7 @@ SizeParse addSizeCondition(const char* text) {
     // A condition narrows what is deleted: one that cannot be kept must not be dropped.
     if (list.count >= kListCapacity) return SizeParse::ListFull;
     const ULONG bound = boundValue(text);
-    if (!ensureListBlock(list)) return SizeParse::NoMemory;
+    if (!list.ensureBlock()) return SizeParse::NoMemory;
     SizeCondition& entry = list.entries[list.count];
     entry.size = bound;
     std::memset(entry.op, 0, sizeof entry.op);

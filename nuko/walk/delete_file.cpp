@@ -2,6 +2,7 @@
 // to length 0 under /0, delete it, count it and show it.
 #include "nuko/walk/steps.h"
 
+#include "nuko/core/open_file.h"
 #include "nuko/wipe/wipe.h"
 
 #include <cstdio>
@@ -34,12 +35,10 @@ Decision prepare(const char* path, const char*& deleteName) {
 void truncateToZero(const char* deleteName) {
     ULONG links = 0;
     if (LxQueryLinkCount(deleteName, &links) != NO_ERROR || links != 1) return;
-    HFILE file = 0;
-    ULONG action = 0;
-    const ULONG openFlags = OPEN_ACTION_REPLACE_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW;
-    const ULONG openMode = OPEN_FLAGS_WRITE_THROUGH | OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READWRITE;
-    if (DosOpen(deleteName, &file, &action, 0, FILE_NORMAL, openFlags, openMode, nullptr) == NO_ERROR)
-        DosClose(file);
+    // Opening with the replace action cuts the file; the guard closes it at once.
+    OpenFile file;
+    file.open(deleteName, OPEN_ACTION_REPLACE_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
+              OPEN_FLAGS_WRITE_THROUGH | OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READWRITE);
 }
 
 APIRET deleteWithChosenCall(const char* deleteName) {

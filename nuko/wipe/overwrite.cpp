@@ -9,6 +9,7 @@
 
 #include "nuko/console/console.h"
 #include "nuko/core/memory.h"
+#include "nuko/core/open_file.h"
 
 #include <cstdio>
 #include <cstring>
@@ -23,29 +24,6 @@ constexpr ULONG kChunk = 65536;
 
 constexpr ULONG kOpenAction = OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW;
 constexpr ULONG kOpenMode = OPEN_FLAGS_SEQUENTIAL | OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_WRITEONLY;
-
-// A file handle, closed when the guard goes unless close() was called.
-class OpenFile {
-public:
-    explicit OpenFile(const char* path) {
-        ULONG action = 0;
-        open_ = DosOpen(path, &handle_, &action, 0, FILE_NORMAL, kOpenAction, kOpenMode, nullptr) == NO_ERROR;
-    }
-    ~OpenFile() {
-        if (open_) DosClose(handle_);
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    explicit operator bool() const { return open_; }
-    HFILE handle() const { return handle_; }
-    APIRET close() {
-        open_ = false;
-        return DosClose(handle_);
-    }
-private:
-    HFILE handle_ = 0;
-    bool open_ = false;
-};
 
 // Another name sharing the data would see it destroyed, and that name was not given to us.
 bool hasOtherNames(const OpenFile& file) {
@@ -147,8 +125,8 @@ FileWork overwriteFile(const char* path) {
     if (settings.partialBytes == 0) return FileWork::Ok;
     MemoryBlock buffer(kChunk);
     if (!buffer) return FileWork::Failed;
-    OpenFile file(path);
-    if (!file || hasOtherNames(file)) return FileWork::Failed;
+    OpenFile file;
+    if (file.open(path, kOpenAction, kOpenMode) != NO_ERROR || hasOtherNames(file)) return FileWork::Failed;
     ULONGLONG length = 0;
     if (!queryPassLength(file, length)) return FileWork::Failed;
 
