@@ -2,6 +2,7 @@
 #include "nuko/ea/ea.h"
 #include "platform/testhooks.h"
 #include "support/harness.h"
+#include "support/mapped_drive.h"
 #include "support/xattrs.h"
 
 #include <gtest/gtest.h>
@@ -20,17 +21,20 @@ namespace {
 
 using nuko::settings;
 
-// The layer reads its drive table once, so one directory is drive E: for the whole program
-// and every test works in a subdirectory of its own.
+// One directory is drive E: for the whole program, and every test works in a subdirectory of
+// its own.
 support::TempDir* driveRoot = nullptr;
+support::MappedDrives* driveMapping = nullptr;
 
 class DriveE : public testing::Environment {
 public:
     void SetUp() override {
         driveRoot = new support::TempDir;
-        setenv("OS2_DRIVES", ("E=" + driveRoot->path()).c_str(), 1);
+        driveMapping = new support::MappedDrives("E=" + driveRoot->path());
     }
     void TearDown() override {
+        delete driveMapping;
+        driveMapping = nullptr;
         delete driveRoot;
         driveRoot = nullptr;
     }

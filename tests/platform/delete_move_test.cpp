@@ -1,5 +1,6 @@
 // Deleting files and directories, moving, and the codes that tell the walk what happened.
-#include "drive_fixture.h"
+#include "platform/os2.h"
+#include "support/mapped_drive.h"
 #include "mount_child.h"
 
 #include "platform/testhooks.h"
@@ -11,6 +12,8 @@
 
 #include <cerrno>
 #include <cstring>
+
+using support::DriveTest;
 
 namespace {
 

@@ -1,5 +1,6 @@
 // DosFindFirst/DosFindNext/DosFindClose: names, attribute masks, links, mount points, codes.
-#include "drive_fixture.h"
+#include "platform/os2.h"
+#include "support/mapped_drive.h"
 #include "mount_child.h"
 
 #include <sys/mount.h>
@@ -11,6 +12,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+using support::DriveTest;
 
 namespace {
 

@@ -1,6 +1,7 @@
 // DosQueryPathInfo and DosSetPathInfo: attributes from permissions and user.DOSATTRIB, stamps,
 // sizes, the absolute form of a path, and writing back only what changed.
-#include "drive_fixture.h"
+#include "platform/os2.h"
+#include "support/mapped_drive.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+
+using support::DriveTest;
 
 namespace {
 

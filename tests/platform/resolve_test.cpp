@@ -1,9 +1,12 @@
 // OS/2 paths onto Linux ones: separators, dots that never leave the drive, letter case.
-#include "drive_fixture.h"
+#include "platform/os2.h"
+#include "support/mapped_drive.h"
 
 #include "platform/internal.h"
 
 #include <sys/stat.h>
+
+using support::DriveTest;
 
 namespace {
 

@@ -1,5 +1,6 @@
 // File-system query, memory with its failure hook, and the environment.
-#include "drive_fixture.h"
+#include "platform/os2.h"
+#include "support/mapped_drive.h"
 #include "mount_child.h"
 
 #include "platform/testhooks.h"
@@ -8,6 +9,8 @@
 
 #include <cstring>
 #include <string>
+
+using support::DriveTest;
 
 namespace {
 

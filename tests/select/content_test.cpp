@@ -3,6 +3,7 @@
 #include "nuko/select/select.h"
 #include "support/elsewhere.h"
 #include "support/harness.h"
+#include "support/mapped_drive.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,17 +21,21 @@ using namespace nuko;
 
 namespace {
 
-// The layer reads its drives once, so drive S: is mapped before the first test runs.
+// Drive S: for the whole program; every test puts files of its own names on it.
 class SearchDrive : public ::testing::Environment {
 public:
     void SetUp() override {
         dir_ = std::make_unique<support::TempDir>();
-        setenv("OS2_DRIVES", ("S=" + dir_->path()).c_str(), 1);
+        mapping_ = std::make_unique<support::MappedDrives>("S=" + dir_->path());
     }
-    void TearDown() override { dir_.reset(); }
+    void TearDown() override {
+        mapping_.reset();
+        dir_.reset();
+    }
     static const support::TempDir& dir() { return *dir_; }
 private:
     static inline std::unique_ptr<support::TempDir> dir_;
+    static inline std::unique_ptr<support::MappedDrives> mapping_;
 };
 
 [[maybe_unused]] auto* const kDrive = ::testing::AddGlobalTestEnvironment(new SearchDrive);

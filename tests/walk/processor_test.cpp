@@ -4,6 +4,7 @@
 
 #include "platform/testhooks.h"
 #include "support/harness.h"
+#include "support/mapped_drive.h"
 
 #include "nuko/walk/walk.h"
 
@@ -22,9 +23,9 @@ using namespace nuko;
 class OnDrive : public ::testing::Test {
 protected:
     support::TempDir root;
+    support::MappedDrives mapping{"C=" + root.path()};
 
     void SetUp() override {
-        setenv("OS2_DRIVES", ("C=" + root.path()).c_str(), 1);
         setStartValues(1);
         std::strcpy(target.drive, "C:");
         std::strcpy(target.cwdPath, "C:\\");
@@ -34,7 +35,6 @@ protected:
     }
     void TearDown() override {
         LxTestFailAllocation(0);
-        unsetenv("OS2_DRIVES");
     }
     bool exists(const std::string& relative) const { return support::exists(root / relative); }
 };
