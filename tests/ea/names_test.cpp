@@ -64,13 +64,13 @@ TEST_F(EaNames, SelectingAllWithoutNamesReleasesNothing) {
 }
 
 TEST_F(EaNames, OnlyTheFirstNameTakesMemory) {
-    LxTestFailAllocation(1);
+    LxTestFailAllocation(sizeof(nuko::TextSlot256) * nuko::kListCapacity);
     EXPECT_EQ(nuko::addEaName("A"), nuko::EaNameParse::NoMemory);
     EXPECT_EQ(settings.eaNames.count, 0);
     EXPECT_EQ(settings.eaNames.entries, nullptr);
 
     ASSERT_EQ(nuko::addEaName("A"), nuko::EaNameParse::Stored);
-    LxTestFailAllocation(1);
+    LxTestFailAllocation(sizeof(nuko::TextSlot256) * nuko::kListCapacity);
     EXPECT_EQ(nuko::addEaName("B"), nuko::EaNameParse::Stored);
     EXPECT_EQ(settings.eaNames.count, 2);
 }

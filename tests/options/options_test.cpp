@@ -395,7 +395,7 @@ TEST_F(ParseOptions, NoMemoryForAListEndsTheRun) {
     for (const auto& [args, env] : {std::pair<std::vector<std::string>, std::optional<std::string>>{
                                         {"a.txt", "/A:x"}, std::nullopt},
                                     {{"a.txt"}, "/A:x"}}) {
-        LxTestFailAllocation(1);
+        LxTestFailAllocation(sizeof(nuko::TextSlot256) * nuko::kListCapacity);  // the list's block
         EXPECT_EQ(parse(args, env), nuko::Options::EndRun);
         EXPECT_EQ(out_, "ERROR: not enough memory\n");
         EXPECT_EQ(settings.searchStrings.count, 0);

@@ -46,6 +46,9 @@ std::string putFile(const std::string& name, std::string_view content) {
     return "S:\\" + name;
 }
 
+// The block a search reads into: 256 KiB, and room in front for the 254 bytes carried over.
+constexpr ULONG kSearchWindow = 254 + 256 * 1024;
+
 // Filler without any letter of the strings searched for.
 std::string filler(std::size_t length) { return std::string(length, '.'); }
 
@@ -139,7 +142,7 @@ TEST_F(ContentSearch, SearchFileFromTheCurrentPosition) {
     ASSERT_EQ(DosSetFilePtr(file, 1, FILE_BEGIN, &position), NO_ERROR);
     EXPECT_EQ(searchFile(file, "xyz", 3), Scan::NotFound);
     ASSERT_EQ(DosSetFilePtr(file, 0, FILE_BEGIN, &position), NO_ERROR);
-    LxTestFailAllocation(1);
+    LxTestFailAllocation(kSearchWindow);
     EXPECT_EQ(searchFile(file, "xyz", 3), Scan::Failed);
     EXPECT_EQ(DosClose(file), NO_ERROR);
 }
@@ -171,7 +174,7 @@ TEST_F(ContentSearch, EmptyTextIsInvalidAndSeventeenthIsRefused) {
 }
 
 TEST_F(ContentSearch, NoMemoryForTheFirstString) {
-    LxTestFailAllocation(1);
+    LxTestFailAllocation(sizeof(TextSlot256) * kListCapacity);
     EXPECT_EQ(addSearchString("x"), SearchParse::NoMemory);
     EXPECT_EQ(settings.searchStrings.count, 0);
     EXPECT_EQ(settings.searchStrings.entries, nullptr);
@@ -197,7 +200,7 @@ TEST_F(ContentSearch, UnsearchableFilesFail) {
 TEST_F(ContentSearch, NoMemoryForTheWindowFails) {
     ASSERT_EQ(addSearchString("x"), SearchParse::Stored);
     const std::string path = putFile("window.txt", "x");
-    LxTestFailAllocation(1);
+    LxTestFailAllocation(kSearchWindow);
     short found = 7;
     EXPECT_EQ(containsAllStrings(path.c_str(), found), FileWork::Failed);
     EXPECT_EQ(found, 0);

@@ -123,13 +123,14 @@ TEST_F(DateConditions, SeventeenthIsRefusedAfterItsCheck) {
 }
 
 TEST_F(DateConditions, NoMemoryForTheFirstCondition) {
-    LxTestFailAllocation(1);
+    constexpr ULONG kListBlock = sizeof(DateCondition) * kListCapacity;
+    LxTestFailAllocation(kListBlock);
     EXPECT_EQ(addDateCondition("2001"), DateParse::NoMemory);
     EXPECT_EQ(settings.dateConditions.count, 0);
     EXPECT_EQ(settings.dateConditions.entries, nullptr);
     EXPECT_EQ(addDateCondition("2001"), DateParse::Stored);
     // Only the first condition allocates.
-    LxTestFailAllocation(1);
+    LxTestFailAllocation(kListBlock);
     EXPECT_EQ(addDateCondition("2002"), DateParse::Stored);
     EXPECT_EQ(settings.dateConditions.count, 2);
 }

@@ -62,7 +62,7 @@ TEST_F(ExcludePatterns, SeventeenthIsRefusedEvenWhenValid) {
 }
 
 TEST_F(ExcludePatterns, NoMemoryForTheFirstPattern) {
-    LxTestFailAllocation(1);
+    LxTestFailAllocation(sizeof(TextSlot255) * kListCapacity);
     EXPECT_EQ(addExcludePattern("*.BAK"), ExcludeParse::NoMemory);
     EXPECT_EQ(settings.excludePatterns.count, 0);
     EXPECT_EQ(settings.excludePatterns.entries, nullptr);

@@ -71,7 +71,7 @@ TEST_F(SizeConditions, SeventeenthIsRefusedAfterItsCheck) {
 }
 
 TEST_F(SizeConditions, NoMemoryForTheFirstCondition) {
-    LxTestFailAllocation(1);
+    LxTestFailAllocation(sizeof(SizeCondition) * kListCapacity);
     EXPECT_EQ(addSizeCondition("100"), SizeParse::NoMemory);
     EXPECT_EQ(settings.sizeConditions.count, 0);
     EXPECT_EQ(settings.sizeConditions.entries, nullptr);

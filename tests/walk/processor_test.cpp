@@ -6,6 +6,7 @@
 #include "support/harness.h"
 #include "support/mapped_drive.h"
 
+#include "nuko/walk/steps.h"
 #include "nuko/walk/walk.h"
 
 #include <cstdlib>
@@ -41,7 +42,7 @@ protected:
 
 TEST_F(OnDrive, NoMemoryForTheWorkBlockSkipsTheDirectory) {
     support::writeFile(root / "t/a.txt", "x");
-    LxTestFailAllocation(1);
+    LxTestFailAllocation(sizeof(walk::DirWorkArea));
     EXPECT_EQ(processDirectory("C:\\t\\"), WalkResult::Skipped);
     EXPECT_TRUE(exists("t/a.txt"));
     EXPECT_EQ(counters.filesDeleted, 0);
@@ -52,7 +53,7 @@ TEST_F(OnDrive, NoMemoryForASubdirectoryCostsOnlyThatSubdirectory) {
     support::writeFile(root / "t/y.txt", "y");
     settings.recurse = 1;
     settings.removeEmptyDirs = 1;
-    LxTestFailAllocation(2);
+    LxTestFailAllocation(sizeof(walk::DirWorkArea), 2);  // the work block of t\s
     EXPECT_EQ(processDirectory("C:\\t\\"), WalkResult::Ok);
     EXPECT_TRUE(exists("t/s/x.txt"));
     EXPECT_FALSE(exists("t/y.txt"));

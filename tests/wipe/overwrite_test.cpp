@@ -129,9 +129,9 @@ TEST_F(Overwrite, FailuresLeaveTheFileAndCloseTheHandle) {
     support::makeDir(onDisk("dir"));
     const int descriptors = openDescriptors();
 
-    LxTestFailAllocation(1);  // the write buffer
+    LxTestFailAllocation(64 * 1024);  // the write buffer
     EXPECT_EQ(nuko::overwriteFile(os2("f").c_str()), nuko::FileWork::Failed);
-    LxTestFailAllocation(2);  // the status block, with the file open
+    LxTestFailAllocation(sizeof(FILESTATUS3));  // the status block, with the file open
     EXPECT_EQ(nuko::overwriteFile(os2("f").c_str()), nuko::FileWork::Failed);
     LxTestFailAllocation(0);
     EXPECT_EQ(nuko::overwriteFile(os2("dir").c_str()), nuko::FileWork::Failed);
