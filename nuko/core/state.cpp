@@ -7,6 +7,7 @@ Settings settings;
 RunCounters counters;
 Target target;
 RunControl runControl;
+RunStorage runStorage;
 
 void setStartValues(int argc) {
     settings = Settings{};
@@ -20,6 +21,7 @@ void releaseOptionLists() {
     settings.dateConditions.release();
     settings.sizeConditions.release();
     settings.searchStrings.release();
+    runStorage.searchWindow = MemoryBlock();
     settings.eaNames.release();
     settings.excludePatterns.release();
 }

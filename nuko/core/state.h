@@ -3,6 +3,7 @@
 // worked on (Target), and the values that drive the name source (RunControl).
 #pragma once
 
+#include "nuko/core/memory.h"
 #include "nuko/core/texts.h"
 #include "platform/os2.h"
 
@@ -140,6 +141,13 @@ struct Target {
     char tempPrefix[7] = {};      // time-based prefix of temporary names
 };
 
+// Storage kept for the whole run and released with the option lists: the content search's read
+// window, made when the first file is searched, since a walk searches file after file, most of
+// them small.
+struct RunStorage {
+    MemoryBlock searchWindow;
+};
+
 struct ListFile;  // an open input list, known only to the name source
 
 struct RunControl {
@@ -152,12 +160,13 @@ extern Settings settings;
 extern RunCounters counters;
 extern Target target;
 extern RunControl runControl;
+extern RunStorage runStorage;
 
 // Gives every record its start value (the argument count becomes firstOptionIndex); the blocks
 // of the option lists go with their old values.
 void setStartValues(int argc);
 
-// Releases the storage of every option list that has some.
+// Releases the storage of every option list that has some, and the run's other storage.
 void releaseOptionLists();
 
 }  // namespace nuko

@@ -37,8 +37,11 @@ Scan scan(const BYTE* data, std::size_t available, const char* string, std::size
 
 }  // namespace
 
+void releaseSearchWindow() { runStorage.searchWindow = MemoryBlock(); }
+
 Scan searchFile(HFILE file, const char* string, int length) {
-    MemoryBlock window(kCarryBytes + kBlockBytes);
+    MemoryBlock& window = runStorage.searchWindow;
+    if (!window) window = MemoryBlock(kCarryBytes + kBlockBytes);
     if (!window) return Scan::Failed;
     const std::size_t n = std::size_t(length);
     ULONG kept = 0;

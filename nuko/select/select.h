@@ -46,6 +46,8 @@ FileWork containsAllStrings(const char* path, short& found);
 // One pass over an open file for one string. Failed: no memory, or a read failed.
 enum class Scan : short { Found = 0, NotFound = -1, Abort = -2, Failed = -3 };
 Scan searchFile(HFILE file, const char* string, int length);
+// The read window that searchFile keeps for the run, released with the option lists.
+void releaseSearchWindow();
 
 // Exclusion (/U:).
 ExcludeParse addExcludePattern(const char* text);
