@@ -22,8 +22,7 @@ namespace {
 constexpr ULONG kEaop2Size = 12;
 constexpr std::size_t kListHeader = offsetof(FEA2LIST, list);
 constexpr std::size_t kEntryHeader = offsetof(FEA2, szName);
-constexpr std::string_view kUserPrefix = "user.";
-constexpr std::string_view kAttributeStore = "DOSATTRIB";
+constexpr std::string_view kAttributeStore = std::string_view(kDosAttribName).substr(kUserPrefix.size());
 
 struct EaEntry {
     ULONG offset;  // from the start of the list, for oError

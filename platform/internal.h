@@ -45,6 +45,11 @@ APIRET findOtherSpelling(const std::string& directory, std::string_view name, st
 // EXDEV -> 17, ENOTEMPTY -> 145, ENAMETOOLONG -> 206, anything else ERROR_GEN_FAILURE).
 APIRET fromErrno(int error);
 
+// The extended attribute that keeps hidden, system and archive, as Samba names it; the EA
+// calls never show or write it.
+inline constexpr char kDosAttribName[] = "user.DOSATTRIB";
+inline constexpr std::string_view kUserPrefix = "user.";
+
 // The attribute bits kept in user.DOSATTRIB, in every form Samba, Wine and dosemu2 write:
 // hidden, system and archive only (read-only always comes from the permission bits). 0 when
 // the attribute is missing, unreadable, or the file system has none.
