@@ -99,9 +99,7 @@ std::string pathOfDescriptor(int fd, std::string_view fallback) {
 }
 
 // Climbs by "..", which no link can redirect, until the top of the directory's mount.
-bool locate(int directory, std::string_view directoryPath, Place& place) {
-    struct statx here {};
-    if (!statusOf(directory, here)) return false;
+bool locate(int directory, struct statx here, const std::string& path, Place& place) {
     Descriptor current(openat(directory, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!current.valid()) return false;
     place.chain.clear();
@@ -120,9 +118,9 @@ bool locate(int directory, std::string_view directoryPath, Place& place) {
     }
     place.topId = idOf(here);
     place.top.reset(current.release());
-    place.path = pathOfDescriptor(directory, directoryPath);
-    place.valid = !place.path.empty() && place.path[0] == '/';
-    return place.valid;
+    place.path = path;
+    place.valid = true;
+    return true;
 }
 
 // The last `levels` components of an absolute path; false when it has fewer.
@@ -361,8 +359,13 @@ APIRET moveToTrash(int directory, const char* name, const struct statx& entry, s
     if (S_ISDIR(entry.stx_mode)) return ERROR_ACCESS_DENIED;
     struct statx here {};
     if (!statusOf(directory, here)) return fromErrno(errno);
-    const bool samePlace = place.valid && place.directory == idOf(here) && place.mount == mountOf(here);
-    if (!samePlace && !locate(directory, directoryPath, place)) {
+    // The place of the last file's directory is kept; a directory made since under a number
+    // that a removed one had is told apart by its path.
+    const std::string path = pathOfDescriptor(directory, directoryPath);
+    if (path.empty() || path[0] != '/') return ERROR_PATH_NOT_FOUND;
+    const bool samePlace =
+        place.valid && place.directory == idOf(here) && place.mount == mountOf(here) && place.path == path;
+    if (!samePlace && !locate(directory, here, path, place)) {
         place.valid = false;
         return ERROR_PATH_NOT_FOUND;
     }
