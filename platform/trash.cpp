@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace lx {
@@ -243,6 +244,11 @@ bool openTopTrash(const Place& place, Trash& trash) {
 Place place;
 Trash trash;
 
+// The last number given to a name that was taken in the trash: a tree with the same names in
+// many directories then costs one try per file, not one for every earlier file of that name.
+std::unordered_map<std::string, int> lastNumbers;
+constexpr std::size_t kNumbersKept = 4096;
+
 // The trash for the place just located: the one kept from the last file when it is the same
 // place, else found anew (the home trash first, then the top directory's).
 bool trashFor(bool reuse) {
@@ -250,6 +256,7 @@ bool trashFor(bool reuse) {
     if (reuse && trash.valid && trash.mount == place.mount && trash.top == place.topId && trash.homePath == homePath)
         return true;
     trash.valid = false;
+    lastNumbers.clear();
     trash.mount = place.mount;
     trash.top = place.topId;
     trash.homePath = homePath;
@@ -292,7 +299,8 @@ std::string deletionDate() {
 // The name in the trash: the file's own, then with .2, .3, ...; cut (never inside a UTF-8
 // character) so that the info file's name still fits.
 std::string trashName(std::string_view name, int number) {
-    const std::string suffix = number == 1 ? std::string() : "." + std::to_string(number);
+    std::string suffix;
+    if (number > 1) suffix.append(1, '.').append(std::to_string(number));
     const std::size_t room = kNameMax - kInfoSuffix.size() - suffix.size();
     std::size_t keep = std::min(name.size(), room);
     while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
@@ -324,7 +332,10 @@ int renameIntoFiles(int directory, const char* name, int files, const char* newN
 // the move fails.
 APIRET moveInto(int directory, const char* name, const std::string& original) {
     const std::string text = "[Trash Info]\nPath=" + escaped(original) + "\nDeletionDate=" + deletionDate() + "\n";
-    for (int number = 1; number <= kMaxNumber; ++number) {
+    if (lastNumbers.size() > kNumbersKept) lastNumbers.clear();
+    const auto last = lastNumbers.find(name);
+    const int first = last == lastNumbers.end() ? 1 : last->second + 1;
+    for (int number = first; number < first + kMaxNumber; ++number) {
         const std::string candidate = trashName(name, number);
         const std::string infoName = candidate + std::string(kInfoSuffix);
         Descriptor info(openat(trash.info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -341,11 +352,26 @@ APIRET moveInto(int directory, const char* name, const std::string& original) {
             return fromErrno(written ? EIO : writeError);
         }
         const int error = renameIntoFiles(directory, name, trash.files.get(), candidate.c_str());
-        if (error == 0) return NO_ERROR;
+        if (error == 0) {
+            if (number > 1) lastNumbers[name] = number;
+            return NO_ERROR;
+        }
         unlinkat(trash.info.get(), infoName.c_str(), 0);
         if (error != EEXIST) return fromErrno(error);
     }
     return ERROR_ACCESS_DENIED;
+}
+
+// The file's original place as its info file records it: absolute in the home trash, relative
+// to the top directory in a trash there.
+bool originalPlace(const char* name, std::string& out) {
+    if (trash.home)
+        out = place.path;
+    else if (!lastComponents(place.path, place.chain.size() - 1, out))
+        return false;
+    if (!out.empty() && out.back() != '/') out.push_back('/');
+    out.append(name);
+    return true;
 }
 
 }  // namespace
@@ -377,12 +403,7 @@ APIRET moveToTrash(int directory, const char* name, const struct statx& entry, s
         if (std::find(place.chain.begin(), place.chain.end(), trash.root) != place.chain.end())
             return ERROR_ACCESS_DENIED;
         std::string original;
-        if (trash.home) {
-            original = place.path == "/" ? "/" + std::string(name) : place.path + "/" + name;
-        } else {
-            if (!lastComponents(place.path, place.chain.size() - 1, original)) return ERROR_PATH_NOT_FOUND;
-            original = original.empty() ? std::string(name) : original + "/" + name;
-        }
+        if (!originalPlace(name, original)) return ERROR_PATH_NOT_FOUND;
         const APIRET rc = moveInto(directory, name, original);
         if (rc == NO_ERROR) return NO_ERROR;
         trash.valid = false;

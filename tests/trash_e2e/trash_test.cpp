@@ -159,12 +159,20 @@ TEST_F(Trash, WithoutDeldirTheFileIsGoneAndNoTrashIsMade) {
     EXPECT_FALSE(exists("WORK/data"));
 }
 
-TEST_F(Trash, OtherNamesOfAHardLinkedFileStay) {
+// Only the name given moves: a hard link's other names keep the data, and a symbolic link goes
+// into the trash as the link, leaving what it points to.
+TEST_F(Trash, OnlyTheNameGivenMoves) {
     file("WORK/a.txt", "shared");
     ASSERT_EQ(link(at("WORK/a.txt").c_str(), at("other").c_str()), 0);
-    EXPECT_EQ(keep({"a.txt", "/0"}).out, "a.txt\n" + summary(1, 0));
+    file("target", "pointed to");
+    ASSERT_EQ(symlink(at("target").c_str(), at("WORK/ln").c_str()), 0);
+    EXPECT_EQ(keep({"a.txt", "ln", "/0"}).out, "a.txt\nln\n" + summary(2, 0));
     EXPECT_EQ(support::readFile(at("other")), "shared");
     EXPECT_EQ(support::readFile(homeTrash + "/files/a.txt"), "shared");
+    EXPECT_EQ(support::readFile(at("target")), "pointed to");
+    struct stat status {};
+    ASSERT_EQ(lstat((homeTrash + "/files/ln").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
 }
 
 // The walk of C:\WORK passes the home trash over; only a name that points into it reaches it,
