@@ -101,6 +101,20 @@ TEST_F(Trash, AFileGoesToTheHomeTrashWithItsOriginalPlaceAndTheDateOfDeletion) {
     EXPECT_EQ(status.st_mode & 07777, 0700u);
 }
 
+// NAME.trashinfo must fit in 255 bytes, so a long name is cut in the trash, never inside a
+// UTF-8 character; the info file keeps the whole original name.
+TEST_F(Trash, ALongNameIsCutToFitItsInfoFile) {
+    const std::string name = std::string(244, 'a') + "\xC3\xA9" + std::string(8, 'b');
+    file(name, "long");
+    EXPECT_EQ(nuko({name}, "", keeping()).out, name + "\n" + summary(1, 0));
+    EXPECT_EQ(names(homeTrash + "/files"), std::string(244, 'a'));
+    EXPECT_EQ(names(homeTrash + "/info"), std::string(244, 'a') + ".trashinfo");
+    const std::string info = support::readFile(homeTrash + "/info/" + std::string(244, 'a') + ".trashinfo");
+    EXPECT_NE(info.find("\nPath=" + realPath(root.path()) + "/" + std::string(244, 'a') + "%C3%A9bbbbbbbb\n"),
+              std::string::npos)
+        << info;
+}
+
 TEST_F(Trash, TrashListShowsTheFileAndTrashRestoreBringsItBackWithItsStamps) {
     std::string why;
     if (!haveTrashCli(why)) GTEST_SKIP() << why;
