@@ -100,7 +100,7 @@ std::string pathOfDescriptor(int fd, std::string_view fallback) {
 }
 
 // Climbs by "..", which no link can redirect, until the top of the directory's mount.
-bool locate(int directory, struct statx here, const std::string& path, Place& place) {
+bool findPlace(int directory, struct statx here, const std::string& path, Place& place) {
     Descriptor current(openat(directory, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!current.valid()) return false;
     place.chain.clear();
@@ -391,7 +391,7 @@ APIRET moveToTrash(int directory, const char* name, const struct statx& entry, s
     if (path.empty() || path[0] != '/') return ERROR_PATH_NOT_FOUND;
     const bool samePlace =
         place.valid && place.directory == idOf(here) && place.mount == mountOf(here) && place.path == path;
-    if (!samePlace && !locate(directory, here, path, place)) {
+    if (!samePlace && !findPlace(directory, here, path, place)) {
         place.valid = false;
         return ERROR_PATH_NOT_FOUND;
     }
