@@ -2,17 +2,35 @@
 #include "platform/filehandles.h"
 #include "platform/internal.h"
 #include "platform/os2.h"
+#include "platform/testhooks.h"
 
 #include <cerrno>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr APIRET ERROR_NEGATIVE_SEEK = 131;
 
+ULONG slowWriteMs = 0;  // LxTestSlowWrites
+
+void waitBeforeWriting() {
+    if (slowWriteMs == 0) return;
+    timespec pause{time_t(slowWriteMs / 1000), long(slowWriteMs % 1000) * 1'000'000};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+}
+
 // The handle is known to be open here, so EBADF can only mean the wrong direction: reading a
 // handle opened for writing only, or the reverse.
 APIRET transferError(int error) { return error == EBADF ? ERROR_ACCESS_DENIED : lx::fromErrno(error); }
+
+// A short read from a pipe is what its writer has sent so far, not its end.
+bool isPipe(int fd) {
+    struct stat status {};
+    return fstat(fd, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
+}
 
 }  // namespace
 
@@ -25,7 +43,9 @@ APIRET DosClose(HFILE hFile) {
     return NO_ERROR;
 }
 
-// Reads until the count is there or the data ends, so that a short count always means the end.
+// Reads until the count is there or the data ends, so that from a file a short count always
+// means the end. A pipe (an input list) gives what has arrived, once there is something, so
+// that names are taken as they come.
 APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, ULONG* pcbActual) {
     int fd = lx::descriptorOf(hFile);
     if (fd < 0) return ERROR_INVALID_HANDLE;
@@ -36,6 +56,7 @@ APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, ULONG* pcbActual) {
         ssize_t got = read(fd, buffer + done, cbRead - done);
         if (got > 0) {
             done += ULONG(got);
+            if (done < cbRead && isPipe(fd)) break;
         } else if (got == 0) {
             break;
         } else if (errno != EINTR) {
@@ -47,10 +68,13 @@ APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, ULONG* pcbActual) {
     return NO_ERROR;
 }
 
+void LxTestSlowWrites(ULONG milliseconds) { slowWriteMs = milliseconds; }
+
 APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, ULONG* pcbActual) {
     int fd = lx::descriptorOf(hFile);
     if (fd < 0) return ERROR_INVALID_HANDLE;
     if (pcbActual == nullptr || (pBuffer == nullptr && cbWrite > 0)) return ERROR_INVALID_PARAMETER;
+    waitBeforeWriting();
     const char* buffer = static_cast<const char*>(pBuffer);
     ULONG done = 0;
     APIRET rc = NO_ERROR;

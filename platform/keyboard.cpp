@@ -1,7 +1,8 @@
-// KbdGetStatus, KbdSetStatus and KbdCharIn on standard input. On a terminal the keys are read
-// raw and escape sequences become extended keys; any other input (a pipe, a file, /dev/null)
-// gives its bytes in order to waiting reads, and nothing to polls, since nobody can press a key
-// there. The choices are listed in platform/README.md.
+// KbdGetStatus, KbdSetStatus and KbdCharIn on standard input, or on the controlling terminal
+// while standard input is an input list. On a terminal the keys are read raw and escape
+// sequences become extended keys; any other input (a pipe, a file, /dev/null) gives its bytes
+// in order to waiting reads, and nothing to polls, since nobody can press a key there. The
+// choices are listed in platform/README.md.
 #include "platform/keyseq.h"
 #include "platform/os2.h"
 #include "platform/terminal.h"
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <fcntl.h>
 #include <poll.h>
 #include <string>
 #include <string_view>
@@ -64,6 +66,8 @@ private:
 
 class TerminalKeys {
 public:
+    void setInput(int fd) { input_ = fd; }
+
     Outcome next(Key& key, bool wait) {
         for (;;) {
             if (takeQueued(key, false)) return Outcome::Key;
@@ -111,12 +115,12 @@ private:
     // Whatever the terminal has, waiting up to timeoutMs (-1: for ever) for the first byte.
     Read readAvailable(int timeoutMs) {
         lx::keepTerminalRaw();
-        pollfd input{kInput, POLLIN, 0};
+        pollfd input{input_, POLLIN, 0};
         int ready = poll(&input, 1, timeoutMs);
         if (ready <= 0) return (ready < 0 && errno != EINTR) ? Read::Ended : Read::Nothing;
         if (!(input.revents & POLLIN)) return Read::Ended;  // hung up
         char buffer[256];
-        ssize_t count = read(kInput, buffer, sizeof buffer);
+        ssize_t count = read(input_, buffer, sizeof buffer);
         if (count > 0) {
             queue_.append(buffer, std::size_t(count));
             return Read::Bytes;
@@ -125,6 +129,7 @@ private:
         return Read::Ended;
     }
 
+    int input_ = kInput;
     ByteQueue queue_;
     bool ended_ = false;
     bool lookNow_ = true;
@@ -161,6 +166,10 @@ private:
     bool ended_ = false;
 };
 
+// Set by LxKeyboardFromTerminal before the keyboard is first used.
+bool fromControllingTerminal = false;
+bool keyboardStarted = false;
+
 class Keyboard {
 public:
     static Keyboard& get() {
@@ -176,12 +185,37 @@ public:
         if (mask & kInputModeBits) inputMode_ = mask & kInputModeBits;
     }
 
-    Outcome next(Key& key, bool wait) { return terminal_ ? terminalKeys_.next(key, wait) : streamKeys_.next(key, wait); }
+    Outcome next(Key& key, bool wait) {
+        switch (source_) {
+        case Source::Terminal: return terminalKeys_.next(key, wait);
+        case Source::Stream: return streamKeys_.next(key, wait);
+        case Source::None: break;
+        }
+        return wait ? Outcome::Ended : Outcome::NoKey;
+    }
 
 private:
-    Keyboard() : terminal_(lx::startRawTerminal()) {}
+    enum class Source { Terminal, Stream, None };
 
-    bool terminal_;
+    Keyboard() {
+        keyboardStarted = true;
+        if (!fromControllingTerminal) {
+            source_ = lx::startRawTerminal(kInput) ? Source::Terminal : Source::Stream;
+            return;
+        }
+        // Standard input is the list. Without a controlling terminal nobody can press a key,
+        // so every question is answered as at the end of input.
+        const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (tty >= 0 && lx::startRawTerminal(tty)) {
+            terminalKeys_.setInput(tty);
+            source_ = Source::Terminal;
+            return;
+        }
+        if (tty >= 0) close(tty);
+        source_ = Source::None;
+    }
+
+    Source source_ = Source::None;
     USHORT echo_ = KEYBOARD_ECHO_ON;
     USHORT inputMode_ = KEYBOARD_ASCII_MODE;
     TerminalKeys terminalKeys_;
@@ -193,6 +227,12 @@ bool validStatusRecord(const KBDINFO* info) { return info != nullptr && info->cb
 ULONG keyTimeMs() { return ULONG(coarseClockNs() / 1'000'000); }
 
 }  // namespace
+
+APIRET LxKeyboardFromTerminal() {
+    if (keyboardStarted) return ERROR_INVALID_PARAMETER;
+    fromControllingTerminal = true;
+    return NO_ERROR;
+}
 
 APIRET KbdGetStatus(KBDINFO* pkbdinfo, HKBD hkbd) {
     if (hkbd != kDefaultKeyboard) return ERROR_INVALID_HANDLE;

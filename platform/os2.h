@@ -352,3 +352,27 @@ APIRET LxPutEnv(PCSZ pszAssignment);
 // the user did not give.
 APIRET LxQueryLinkCount(PCSZ pszPathName, ULONG* pcLinks);
 APIRET LxQueryFileLinkCount(HFILE hf, ULONG* pcLinks);
+
+// Milliseconds of a monotonic clock (DosQuerySysInfo with QSV_MS_COUNT on OS/2; only that
+// index is provided). It wraps after about 49 days, so callers compare differences.
+inline constexpr ULONG QSV_MS_COUNT = 14;
+APIRET DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf);
+
+// Whether standard output is a terminal: NO_ERROR, with its width in *pcColumns when that is
+// given (80 when the terminal does not say); ERROR_INVALID_HANDLE for a pipe, a file or any
+// other device, where the output must stay byte for byte what the program printed.
+APIRET LxQueryOutputTerminal(ULONG* pcColumns);
+
+// Input lists that come from a pipe, as a shell hands them over: "-", "\dev\stdin" and
+// "\dev\fd\0" are standard input, "\dev\fd\N" the inherited descriptor N (a process
+// substitution), with either separator and whatever drive C: is mapped to.
+bool LxIsStandardInputName(PCSZ pszName);
+// Opens an input list for reading: one of the names above, or an OS/2 path naming a regular
+// file or a FIFO. A FIFO that no writer opens within a moment is refused instead of blocking
+// the run; a directory, a device, a socket or a link is refused without being opened. The
+// handle is read with DosRead and closed with DosClose.
+APIRET LxOpenList(PCSZ pszName, HFILE* phf);
+// Takes the keys from the controlling terminal (/dev/tty) instead of standard input, which is
+// an input list. Without a terminal there are no keys: polls find none and every waiting read
+// fails, as at the end of input. Must come before the first keyboard call (else 87).
+APIRET LxKeyboardFromTerminal();

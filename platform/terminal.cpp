@@ -12,7 +12,9 @@
 namespace lx {
 namespace {
 
-constexpr int kInput = STDIN_FILENO;
+// The terminal the keys come from: standard input, or the controlling terminal while standard
+// input is an input list. Set before the first handler is installed.
+int input = STDIN_FILENO;
 
 // Read by the signal handlers, so set up completely before the first handler is installed.
 struct termios savedMode;
@@ -33,14 +35,14 @@ bool isFault(int sig) {
 
 // Changing the mode from a background process group would stop the process (SIGTTOU).
 bool inForeground() {
-    pid_t group = tcgetpgrp(kInput);
+    pid_t group = tcgetpgrp(input);
     return group < 0 || group == getpgrp();
 }
 
 // Async-signal-safe: tcsetattr from a saved record and nothing else.
 void restoreMode() {
     if (!rawActive) return;
-    tcsetattr(kInput, TCSANOW, &savedMode);
+    tcsetattr(input, TCSANOW, &savedMode);
     rawActive = 0;
 }
 
@@ -49,7 +51,7 @@ void enterRawMode() {
     // Marked first: a signal that comes in between then restores a mode that may not have
     // changed yet, which is harmless; the other order could leave the terminal raw.
     rawActive = 1;
-    if (tcsetattr(kInput, TCSANOW, &rawMode) != 0) rawActive = 0;
+    if (tcsetattr(input, TCSANOW, &rawMode) != 0) rawActive = 0;
 }
 
 // Keys come one by one, unechoed and untranslated (Enter is 13, as on OS/2); output keeps its
@@ -135,8 +137,9 @@ void installHandlers() {
 
 }  // namespace
 
-bool startRawTerminal() {
-    if (!isatty(kInput) || tcgetattr(kInput, &savedMode) != 0) return false;
+bool startRawTerminal(int fd) {
+    if (!isatty(fd) || tcgetattr(fd, &savedMode) != 0) return false;
+    input = fd;
     rawMode = makeRawMode(savedMode);
     installHandlers();
     std::atexit(restoreMode);

@@ -14,3 +14,7 @@ void LxTestForceMoveResult(APIRET code, ULONG times);
 
 // How many DosMove calls were made since the process started (hooked ones included).
 ULONG LxTestMoveCalls();
+
+// Every DosWrite from now on waits this many milliseconds before it writes, so that a test can
+// watch a long overwrite on a small file. 0 disarms the hook.
+void LxTestSlowWrites(ULONG milliseconds);

@@ -69,7 +69,13 @@ void changeAttributes(const char* directory, FILESTATUS3 status,
 }  // namespace
 
 int run(int argc, char** argv) {
-    if (argc < 2 || asksForHelp(argc, argv)) {
+    // The Linux habits, only as the first argument: a directory named --help elsewhere on the
+    // line is still a directory.
+    if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::fputs("veldrix " NUKO_VERSION "\n", stdout);
+        return 0;
+    }
+    if (argc < 2 || asksForHelp(argc, argv) || std::strcmp(argv[1], "--help") == 0) {
         printHelp();
         return 0;
     }

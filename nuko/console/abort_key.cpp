@@ -11,6 +11,7 @@ bool checkAbortKey() {
     // that several quick keys make one question and none of them answers it.
     while (readKey(false) != kNoKey) {
     }
+    eraseStatusLine();
     std::fputs("\rAbort NUKO ([Y]es [N]o) -> ", stdout);
     return askYesNo();
 }

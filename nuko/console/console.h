@@ -32,6 +32,13 @@ bool confirmStart(char** argv);
 // Waits for one key press and throws it away (an extended key counts as one press).
 void waitForKey();
 
+// The status line of long work, only when standard output is a terminal: before, the name
+// (shortened from its start when the line would not fit, control bytes shown as "?"), after,
+// drawn in place over the status line shown before. Erased before anything else is printed:
+// the abort question does so itself, every other caller with eraseStatusLine.
+void showStatusLine(std::string_view before, std::string_view name, std::string_view after);
+void eraseStatusLine();  // nothing when no status line is shown
+
 // "message", the texts joined, a line feed; every text printed literally.
 void printPathError(std::string_view message, std::initializer_list<std::string_view> texts);
 

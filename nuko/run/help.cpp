@@ -1,5 +1,6 @@
-// The four help pages of NUKO. Each page after the first begins with a carriage return, so
-// that it writes over the "Press any key for next page" line that the page before it left.
+// The four help pages of NUKO, and its version line. Each page after the first begins with a
+// carriage return, so that it writes over the "Press any key for next page" line that the page
+// before it left.
 #include "nuko/run/help.h"
 
 #include "nuko/console/console.h"
@@ -104,12 +105,17 @@ NUKO can be stopped any time by pressing a key.
 
 }  // namespace
 
+// Only a person at a terminal can press the key: into a pipe or a file (nuko | less) the pages
+// follow one another at once, with the same bytes.
 void showHelp() {
+    const bool pause = LxQueryOutputTerminal(nullptr) == NO_ERROR;
     std::fputs(kPages[0], stdout);
     for (std::size_t page = 1; page < std::size(kPages); ++page) {
-        waitForKey();
+        if (pause) waitForKey();
         std::fputs(kPages[page], stdout);
     }
 }
+
+void showVersion() { std::fputs("nuko " NUKO_VERSION "\n", stdout); }
 
 }  // namespace nuko

@@ -77,11 +77,7 @@ private:
 
 ListFile* openListFile(const char* name) {
     HFILE handle = 0;
-    ULONG action = 0;
-    const ULONG openFlags = OPEN_ACTION_FAIL_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS;
-    const ULONG openMode = OPEN_FLAGS_NOINHERIT | OPEN_SHARE_DENYNONE | OPEN_ACCESS_READONLY;
-    if (DosOpen(name, &handle, &action, 0, FILE_NORMAL, openFlags, openMode, nullptr) != NO_ERROR)
-        return nullptr;
+    if (LxOpenList(name, &handle) != NO_ERROR) return nullptr;
     PVOID memory = nullptr;
     if (DosAllocMem(&memory, sizeof(ListFile), PAG_COMMIT | PAG_READ | PAG_WRITE) != NO_ERROR) {
         DosClose(handle);

@@ -19,8 +19,10 @@ struct ListLine {
 
 enum class LineRead : short { Line, End, ReadError };
 
-// Opens a list read-only, letting others read and write it. Nullptr when it cannot be opened:
-// missing, a directory, a device, or no memory for the reader.
+// Opens a list read-only, letting others read and write it: a file, a FIFO, or a pipe the shell
+// hands over ("-" and \dev\stdin for standard input, \dev\fd\N for a process substitution).
+// Nullptr when it cannot be opened: missing, a directory, a device, a FIFO that no writer
+// opens, or no memory for the reader.
 ListFile* openListFile(const char* name);
 
 // The next line. Like a C text stream, a line stops at a zero byte: what follows it up to

@@ -108,6 +108,15 @@ Result nextName(char** argv, char* nameBuffer) {
     }
 }
 
+void keepKeysApartFromLists(char** argv) {
+    for (short i = 1; i < runControl.firstOptionIndex; ++i) {
+        if (argv[i][0] == '@' && LxIsStandardInputName(argv[i] + 1)) {
+            LxKeyboardFromTerminal();
+            return;
+        }
+    }
+}
+
 void closeInputList() {
     closeListFile(runControl.inputList);
     runControl.inputList = nullptr;

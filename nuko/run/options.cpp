@@ -320,8 +320,14 @@ bool applyEnvironmentOptions(short& overwriteForms) {
 }  // namespace
 
 Result parseOptions(int argc, char** argv) {
-    if (argc < 2 || argv[1][0] == '/') {
+    // What every Linux program understands, but only first: later on the line --help is a name.
+    const std::string_view first = argc < 2 ? std::string_view() : argv[1];
+    if (argc < 2 || argv[1][0] == '/' || first == "--help") {
         showHelp();
+        return Abort;
+    }
+    if (first == "--version") {
+        showVersion();
         return Abort;
     }
     runControl.firstOptionIndex = findFirstOption(argc, argv);

@@ -5,7 +5,7 @@
 
 namespace nuko {
 
-// Shows the help, checks the name arguments (turning their slashes into backslashes in place),
+// Shows the help (or the version for a first argument --version), checks the name arguments (turning their slashes into backslashes in place),
 // applies the command-line options, then those of NUKO-DEFAULT-OPTIONS unless /I was given,
 // and enforces the one-/O rule. Prints its own messages. Ok: go on; Abort: end the run.
 Result parseOptions(int argc, char** argv);

@@ -195,6 +195,7 @@ int runNuko(int argc, char** argv) {
         return 0;
     }
     DosError(FERR_DISABLEHARDERR);
+    keepKeysApartFromLists(argv);
     bool start = true;
     if (settings.noStartPrompt == 0) {
         start = confirmStart(argv);

@@ -9,7 +9,10 @@
 #include "nuko/run/memory.h"
 #include "nuko/wipe/wipe.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace nuko {
 
@@ -60,12 +63,73 @@ bool queryPassLength(const OpenFile& file, ULONGLONG& length) {
     return true;
 }
 
-Result writePass(const OpenFile& file, BYTE* buffer, BYTE value, ULONGLONG length) {
+ULONG milliseconds() {
+    ULONG now = 0;
+    DosQuerySysInfo(QSV_MS_COUNT, QSV_MS_COUNT, &now, sizeof now);
+    return now;
+}
+
+// Walks the pattern once; the overwrite sets the cursor back to its start.
+int countPasses() {
+    BYTE value = 0;
+    firstPatternByte(value);
+    int passes = 1;
+    while (nextPatternByte(value) == 0) ++passes;
+    return passes;
+}
+
+// What a person at a terminal sees of an overwrite that runs for more than a second: the file,
+// the pass and how far it has come, redrawn a few times a second, and gone from the screen
+// when the overwrite ends, whichever way it ends. Into a pipe or a file nothing is written.
+class Progress {
+public:
+    explicit Progress(const char* path) : path_(path), start_(milliseconds()) {
+        onTerminal_ = LxQueryOutputTerminal(nullptr) == NO_ERROR;
+        if (onTerminal_) passes_ = countPasses();
+    }
+    ~Progress() { eraseStatusLine(); }
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+
+    void nextPass() { ++pass_; }
+
+    void show(ULONGLONG done, ULONGLONG length) {
+        if (!onTerminal_) return;
+        const ULONG now = milliseconds();
+        if (now - start_ < kQuietMs || (drawn_ && now - lastDraw_ < kRedrawMs)) return;
+        drawn_ = true;
+        lastDraw_ = now;
+        const std::size_t offset = target.displayOffset < 0 ? 0 : std::size_t(target.displayOffset);
+        const std::string_view full = path_;
+        std::string name = target.displayDrive;
+        if (offset <= full.size()) name += full.substr(offset);
+        char after[64];
+        const unsigned percent = length == 0 ? 100 : unsigned(done * 100 / length);
+        std::snprintf(after, sizeof after, ", pass %d of %d: %u%%", pass_, passes_, percent);
+        showStatusLine("Overwriting ", name, after);
+    }
+
+private:
+    static constexpr ULONG kQuietMs = 1000;
+    static constexpr ULONG kRedrawMs = 250;
+
+    const char* path_;
+    ULONG start_;
+    ULONG lastDraw_ = 0;
+    bool onTerminal_ = false;
+    bool drawn_ = false;
+    int pass_ = 0;
+    int passes_ = 1;
+};
+
+Result writePass(const OpenFile& file, BYTE* buffer, BYTE value, ULONGLONG length, Progress& progress) {
     ULONGLONG position = 1;
     if (DosSetFilePtr(file.handle(), 0, FILE_BEGIN, &position) != NO_ERROR || position != 0) return Failed;
     std::memset(buffer, value, kChunk);
+    progress.nextPass();
     for (ULONGLONG remaining = length; remaining > 0;) {
         if (checkAbortKey()) return Abort;
+        progress.show(length - remaining, length);
         const ULONG chunk = remaining < kChunk ? ULONG(remaining) : kChunk;
         ULONG written = 0;
         if (DosWrite(file.handle(), buffer, chunk, &written) != NO_ERROR || written != chunk) return Failed;
@@ -85,10 +149,12 @@ Result overwriteFile(const char* path) {
     ULONGLONG length = 0;
     if (!queryPassLength(file, length)) return Failed;
 
+    Progress progress(path);
     BYTE value = 0;
     short more = firstPatternByte(value);
     while (more == 0) {
-        if (const Result result = writePass(file, buffer.as<BYTE>(), value, length); result != Ok) return result;
+        if (const Result result = writePass(file, buffer.as<BYTE>(), value, length, progress); result != Ok)
+            return result;
         more = nextPatternByte(value);
     }
     return file.close() == NO_ERROR ? Ok : Failed;

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <set>
 #include <string>
@@ -166,7 +169,7 @@ const std::string kHelp = "\n" + kPage1 + "\r" + kPage2 + "\r" + kPage3 + "\r" +
 TEST(Help, FourPagesWithOneKeyPressBeforeEachNextPage) {
     TempDir drive;
     for (std::vector<std::string> args :
-         {std::vector<std::string>{}, {"/S"}, {"/?", "a.txt"}, {"//server/share/x.txt"}}) {
+         {std::vector<std::string>{}, {"/S"}, {"/?", "a.txt"}, {"//server/share/x.txt"}, {"--help"}, {"--help", "a.txt"}}) {
         SCOPED_TRACE(::testing::PrintToString(args));
         Pty pty(kNuko, args, onDrive(drive));
         std::string shown = "\n" + kPage1;
@@ -186,6 +189,37 @@ TEST(Help, InputThatEndsDoesNotHoldThePagesBack) {
     const support::RunResult result = support::runOnDrive(kNuko, drive, {});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, kHelp);
+}
+
+// Nobody can press a key for a pager or a file: the pages follow one another at once, byte for
+// byte the same, although the keyboard is a terminal that would answer.
+TEST(Help, PagesIntoAPipeOrAFileWaitForNoKey) {
+    TempDir drive;
+    for (const char* command : {"'%s' > help.txt", "'%s' --help | cat > help.txt", "'%s' /? a.txt >> help.txt"}) {
+        SCOPED_TRACE(command);
+        char script[512];
+        std::snprintf(script, sizeof script, command, kNuko);
+        ::unlink((drive / "help.txt").c_str());
+        Pty pty("/bin/sh", {"-c", script}, onDrive(drive));
+        EXPECT_EQ(pty.wait(10000), 0);
+        EXPECT_EQ(pty.output(), "");
+        EXPECT_EQ(support::readFile(drive / "help.txt"), kHelp);
+    }
+}
+
+// --help and --version are understood only as the first argument; later on the line --help
+// is a name like any other.
+TEST(Help, VersionAndLongOptionsOnlyFirst) {
+    TempDir drive;
+    support::writeFile(drive / "a.txt", "a");
+    support::writeFile(drive / "--help", "h");
+    EXPECT_EQ(support::runOnDrive(kNuko, drive, {"--version"}).out, "nuko " NUKO_VERSION "\n");
+    EXPECT_EQ(support::runOnDrive(kNuko, drive, {"--version", "a.txt", "/N"}).out, "nuko " NUKO_VERSION "\n");
+    EXPECT_EQ(support::runOnDrive(kNuko, drive, {"--help", "a.txt", "/N"}).out, kHelp);
+    EXPECT_TRUE(support::exists(drive / "a.txt"));
+    EXPECT_EQ(support::runOnDrive(kNuko, drive, {"a.txt", "--help", "/N"}).out,
+              "a.txt\n--help\n2 files and 0 directories deleted\n");
+    EXPECT_FALSE(support::exists(drive / "--help"));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -417,14 +417,15 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
     int pid = ::fork();
     if (pid < 0) fail("fork");
     if (pid == 0) {
-        ::setpgid(0, 0);
+        // A session of its own, without a controlling terminal: the child finds no /dev/tty
+        // whatever terminal runs the tests, and is killed with its whole process group.
+        ::setsid();
         int in = options.input ? inPipe[0] : ::open("/dev/null", O_RDONLY);
         ::dup2(in, 0);
         ::dup2(outPipe[1], 1);
         ::dup2(errPipe[1], 2);
         execChild(options.cwd, plan, argv, envp);
     }
-    ::setpgid(pid, pid);
     ::close(outPipe[1]);
     ::close(errPipe[1]);
     if (options.input) {
@@ -489,10 +490,27 @@ Pty::Pty(const std::string& program, const std::vector<std::string>& args,
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
+    // Standard input can be a pipe of its own instead, with the terminal still the controlling
+    // one: the bytes are written at once, so they must fit the pipe.
+    int inPipe[2] = {-1, -1};
+    if (options.input && ::pipe2(inPipe, O_CLOEXEC) != 0) fail("pipe");
     int master = -1;
     int pid = ::forkpty(&master, nullptr, nullptr, &size);
     if (pid < 0) fail("forkpty");
-    if (pid == 0) execChild(options.cwd, plan, argv, envp);
+    if (pid == 0) {
+        if (options.input) ::dup2(inPipe[0], 0);
+        execChild(options.cwd, plan, argv, envp);
+    }
+    if (options.input) {
+        ::close(inPipe[0]);
+        Fd in(inPipe[1]);
+        for (std::size_t done = 0; done < options.input->size();) {
+            ssize_t n = ::write(in.get(), options.input->data() + done, options.input->size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += std::size_t(n);
+        }
+    }
     master_ = master;
     pid_ = pid;
     ::fcntl(master_, F_SETFD, FD_CLOEXEC);

@@ -70,7 +70,8 @@ RunResult runOnDrive(const std::string& program, const TempDir& drive,
                      const std::vector<std::string>& args, const std::string& cwd = "",
                      RunOptions options = {});
 
-// A program running on a pseudo-terminal as its standard input and output.
+// A program running on a pseudo-terminal as its standard input and output (standard input a
+// pipe of options.input instead, when given; the terminal stays the controlling one).
 class Pty {
 public:
     Pty(const std::string& program, const std::vector<std::string>& args,

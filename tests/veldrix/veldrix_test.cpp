@@ -116,6 +116,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"HelpAfterASwitch", {"+R", "/?"}, kBanner + kUsage},
         RefusalCase{"HelpBeforeTheDirectory", {"+H", "/?", "C:\\D"}, kBanner + kUsage},
         RefusalCase{"HelpEvenAfterAnInvalidSwitch", {"+x", "C:\\D", "/?"}, kBanner + kUsage},
+        RefusalCase{"LongHelp", {"--help"}, kBanner + kUsage},
+        RefusalCase{"LongHelpFirst", {"--help", "+H", "C:\\D"}, kBanner + kUsage},
+        RefusalCase{"Version", {"--version"}, "veldrix " NUKO_VERSION "\n"},
+        RefusalCase{"VersionFirst", {"--version", "+H", "C:\\D"}, "veldrix " NUKO_VERSION "\n"},
         RefusalCase{"InvalidSwitchShownUpperCased", {"+x", "C:\\D"}, invalidArgument("+X")},
         RefusalCase{"InvalidSwitchAfterAValidOne", {"+R", "-h", "/h", "C:\\D"}, invalidArgument("/H")},
         RefusalCase{"SwitchWithMoreText", {"+RH", "C:\\D"}, invalidArgument("+RH")},
@@ -256,6 +260,14 @@ TEST_F(Veldrix, DirectoryNamedLikeASwitchIsTheTarget) {
     EXPECT_EQ(diskState(drive / "+A"), (DiskState{0755, dosattribText("0x2")}));
     EXPECT_EQ(veldrix({"+A"}).out, "   D  H    +A\n");
     EXPECT_EQ(diskState(drive / "D"), kPlain);
+}
+
+// --help is the help only as the first argument; as the last it is a directory like any other.
+TEST_F(Veldrix, DirectoryNamedLongHelpIsTheTarget) {
+    support::makeDir(drive / "--help");
+    ::chmod((drive / "--help").c_str(), 0755);
+    EXPECT_EQ(veldrix({"+H", "--help"}).out, "");
+    EXPECT_EQ(diskState(drive / "--help"), (DiskState{0755, dosattribText("0x2")}));
 }
 
 TEST_F(Veldrix, RelativeDirectoryIsChanged) {

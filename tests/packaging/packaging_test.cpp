@@ -1,0 +1,179 @@
+// What a packager and a Linux user get: `cmake --install` of this build puts exactly the two
+// programs, their manual pages and the README in place, with or without DESTDIR; CPack makes a
+// Debian package of them; the manual pages pass mandoc's lint and name every option.
+#include <gtest/gtest.h>
+
+#include "support/harness.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using support::RunResult;
+using support::TempDir;
+
+const std::set<std::string> kInstalled = {
+    "bin/nuko",
+    "bin/veldrix",
+    "share/doc/nuko-veldrix/README.md",
+    "share/man/man1/nuko.1.gz",
+    "share/man/man1/veldrix.1.gz",
+};
+
+// Every file below root, as paths relative to it.
+void listFiles(const std::string& root, const std::string& relative, std::set<std::string>& files) {
+    DIR* dir = ::opendir((root + "/" + relative).c_str());
+    if (dir == nullptr) return;
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string path = relative.empty() ? name : relative + "/" + name;
+        struct stat st {};
+        if (::lstat((root + "/" + path).c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode))
+            listFiles(root, path, files);
+        else
+            files.insert(path);
+    }
+    ::closedir(dir);
+}
+
+std::set<std::string> filesBelow(const std::string& root) {
+    std::set<std::string> files;
+    listFiles(root, "", files);
+    return files;
+}
+
+// Where a tool is on PATH; empty when it is not there.
+std::string findTool(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        const std::string candidate = dir + "/" + name;
+        if (!dir.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return "";
+}
+
+bool isExecutable(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && (st.st_mode & 0111) == 0111;
+}
+
+TEST(Install, PutsExactlyTheProgramsPagesAndReadme) {
+    TempDir prefix;
+    const RunResult install = support::run(CMAKE_BINARY, {"--install", BUILD_DIR, "--prefix", prefix.path()});
+    ASSERT_EQ(install.status, 0) << install.out << install.err;
+    EXPECT_EQ(filesBelow(prefix.path()), kInstalled);
+    EXPECT_TRUE(isExecutable(prefix / "bin/nuko"));
+    EXPECT_EQ(support::run(prefix / "bin/nuko", {"--version"}).out, "nuko " NUKO_VERSION "\n");
+    EXPECT_EQ(support::run(prefix / "bin/veldrix", {"--version"}).out, "veldrix " NUKO_VERSION "\n");
+}
+
+TEST(Install, DestdirStagesUnderThePrefix) {
+    TempDir stage;
+    support::RunOptions options;
+    options.env = {{"DESTDIR", stage.path()}};
+    const RunResult install = support::run(CMAKE_BINARY, {"--install", BUILD_DIR, "--prefix", "/usr"}, options);
+    ASSERT_EQ(install.status, 0) << install.out << install.err;
+    std::set<std::string> expected;
+    for (const std::string& file : kInstalled) expected.insert("usr/" + file);
+    EXPECT_EQ(filesBelow(stage.path()), expected);
+}
+
+// Field of `dpkg-deb -f`, without its line end.
+std::string debField(const std::string& dpkgDeb, const std::string& package, const std::string& field) {
+    std::string value = support::run(dpkgDeb, {"-f", package, field}).out;
+    while (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
+}
+
+TEST(Package, DebianPackageHoldsTheProgramsAndNamesItsDependencies) {
+    const std::string dpkgDeb = findTool("dpkg-deb");
+    const std::string dpkg = findTool("dpkg");
+    if (dpkgDeb.empty() || dpkg.empty()) GTEST_SKIP() << "no dpkg-deb here: not a Debian system";
+    if (findTool("dpkg-shlibdeps").empty())
+        GTEST_SKIP() << "dpkg-shlibdeps is missing (apt-get install dpkg-dev), which finds the package's dependencies";
+    TempDir out;
+    const RunResult cpack =
+        support::run(CPACK_BINARY, {"--config", std::string(BUILD_DIR) + "/CPackConfig.cmake", "-G", "DEB", "-B", out.path()});
+    ASSERT_EQ(cpack.status, 0) << cpack.out << cpack.err;
+
+    std::string architecture = support::run(dpkg, {"--print-architecture"}).out;
+    while (!architecture.empty() && architecture.back() == '\n') architecture.pop_back();
+    const std::string package = out / ("nuko-veldrix_" NUKO_VERSION "_" + architecture + ".deb");
+    ASSERT_TRUE(support::exists(package)) << cpack.out;
+
+    std::set<std::string> listed;
+    std::istringstream contents(support::run(dpkgDeb, {"--contents", package}).out);
+    for (std::string line; std::getline(contents, line);) {
+        const std::size_t path = line.find(" ./");
+        if (path != std::string::npos && line[0] == '-') listed.insert(line.substr(path + 3));
+    }
+    std::set<std::string> expected;
+    for (const std::string& file : kInstalled) expected.insert("usr/" + file);
+    EXPECT_EQ(listed, expected);
+
+    EXPECT_EQ(debField(dpkgDeb, package, "Package"), "nuko-veldrix");
+    EXPECT_EQ(debField(dpkgDeb, package, "Version"), NUKO_VERSION);
+    EXPECT_EQ(debField(dpkgDeb, package, "Architecture"), architecture);
+    EXPECT_NE(debField(dpkgDeb, package, "Maintainer").find('@'), std::string::npos);
+    EXPECT_NE(debField(dpkgDeb, package, "Depends").find("libc6"), std::string::npos);
+    EXPECT_EQ(debField(dpkgDeb, package, "Description").rfind("extended file deleter", 0), 0u);
+}
+
+const std::string kPages[] = {std::string(SOURCE_DIR) + "/man/nuko.1", std::string(SOURCE_DIR) + "/man/veldrix.1"};
+
+TEST(ManualPages, PassMandocLintWithoutAWarning) {
+    const std::string mandoc = findTool("mandoc");
+    if (mandoc.empty()) GTEST_SKIP() << "mandoc is not installed (apt-get install mandoc), so the pages cannot be linted";
+    for (const std::string& page : kPages) {
+        const RunResult lint = support::run(mandoc, {"-T", "lint", "-W", "warning", page});
+        EXPECT_EQ(lint.status, 0) << page;
+        EXPECT_EQ(lint.out + lint.err, "") << page;
+    }
+}
+
+// The page as a reader sees it, without the overstrike of bold and underlined text.
+std::string rendered(const std::string& mandoc, const std::string& page) {
+    const std::string text = support::run(mandoc, {"-T", "ascii", "-O", "width=200", page}).out;
+    std::string plain;
+    for (char c : text) {
+        if (c == '\b') {
+            if (!plain.empty()) plain.pop_back();
+        } else {
+            plain += c;
+        }
+    }
+    return plain;
+}
+
+TEST(ManualPages, NameEveryOptionAndTheSectionsAUserLooksFor) {
+    const std::string mandoc = findTool("mandoc");
+    if (mandoc.empty()) GTEST_SKIP() << "mandoc is not installed (apt-get install mandoc), so the pages cannot be read";
+    const std::vector<std::string> sections = {"SYNOPSIS", "ENVIRONMENT", "EXIT STATUS", "EXAMPLES", "SEE ALSO"};
+    const std::string nuko = rendered(mandoc, kPages[0]);
+    for (const char* word : {"/A:searchstring", "/B:[operator]filesize", "/D", "/EA[:name]", "/F", "/I", "/L", "/N",
+                             "/O[:pattern]", "/O+[:pattern]", "/O-[:bytes]", "/P", "/Q", "/R", "/S",
+                             "/T:[operator]year[-month[-day[-hours[-minutes]]]]", "/U:filename", "/X", "/Y", "/0",
+                             "/?", "--help", "--version", "@-", "/dev/tty", "NUKO-DEFAULT-OPTIONS", "OS2_DRIVES",
+                             "DELDIR", "TMP", "FILES", "SECURITY CONSIDERATIONS"})
+        EXPECT_NE(nuko.find(word), std::string::npos) << word;
+    const std::string veldrix = rendered(mandoc, kPages[1]);
+    for (const char* word : {"+R, -R", "+H, -H", "+S, -S", "+A, -A", "/?", "--help", "--version", "OS2_DRIVES"})
+        EXPECT_NE(veldrix.find(word), std::string::npos) << word;
+    for (const std::string& section : sections) {
+        EXPECT_NE(nuko.find("\n" + section + "\n"), std::string::npos) << section;
+        EXPECT_NE(veldrix.find("\n" + section + "\n"), std::string::npos) << section;
+    }
+}
+
+}  // namespace
