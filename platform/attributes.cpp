@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace lx {
@@ -32,16 +33,25 @@ std::uint32_t littleEndian32(const unsigned char* bytes) {
            std::uint32_t(bytes[3]) << 24;
 }
 
+void putLittleEndian32(unsigned char* bytes, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
 // Samba 4.9 and later: 00, a pad byte, the version twice as 16-bit words (4 or 5), padding to
 // byte 8, the valid-flags word, then the attribute word at byte 12.
-ULONG binaryAttributes(const unsigned char* bytes, std::size_t size) {
-    constexpr std::size_t kVersionAt = 2;
-    constexpr std::size_t kValidAt = 8;
-    constexpr std::size_t kAttribAt = 12;
-    constexpr std::uint32_t kAttribValid = 0x1;
-    if (size < kAttribAt + 4) return 0;
+constexpr std::size_t kVersionAt = 2;
+constexpr std::size_t kValidAt = 8;
+constexpr std::size_t kAttribAt = 12;
+constexpr std::uint32_t kAttribValid = 0x1;
+
+bool isBinaryForm(const unsigned char* bytes, std::size_t size) {
+    if (size < kAttribAt + 4 || bytes[0] != 0) return false;
     const unsigned version = bytes[kVersionAt] | bytes[kVersionAt + 1] << 8;
-    if (version != 4 && version != 5) return 0;
+    return version == 4 || version == 5;
+}
+
+ULONG binaryAttributes(const unsigned char* bytes, std::size_t size) {
+    if (!isBinaryForm(bytes, size)) return 0;
     if ((littleEndian32(bytes + kValidAt) & kAttribValid) == 0) return 0;
     return ULONG(littleEndian32(bytes + kAttribAt));
 }
@@ -57,6 +67,24 @@ ULONG parseDosAttrib(const char* value, std::size_t size) {
         bits = bits << 4 | ULONG(hexDigit(value[i]));
     }
     return bits & kStoredBits;
+}
+
+std::size_t dosAttribValue(const char* present, std::size_t size, ULONG attributes, char (&out)[kDosAttribMax]) {
+    constexpr ULONG kWrittenBits = FILE_READONLY | kStoredBits;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(present);
+    if (present == nullptr || size > kDosAttribMax || !isBinaryForm(bytes, size)) {
+        const int length = std::snprintf(out, kDosAttribMax, "0x%x", unsigned(attributes & kWrittenBits));
+        return std::size_t(length) + 1;
+    }
+    // Samba keeps more in its attribute word than these four bits; those stay as they were,
+    // unless the word was not valid at all.
+    std::memcpy(out, present, size);
+    auto* value = reinterpret_cast<unsigned char*>(out);
+    const std::uint32_t valid = littleEndian32(bytes + kValidAt);
+    const std::uint32_t kept = (valid & kAttribValid) != 0 ? littleEndian32(bytes + kAttribAt) & ~kWrittenBits : 0;
+    putLittleEndian32(value + kAttribAt, kept | (attributes & kWrittenBits));
+    putLittleEndian32(value + kValidAt, valid | kAttribValid);
+    return size;
 }
 
 ULONG storedAttributesOfPath(const char* linuxPath) {

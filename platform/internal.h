@@ -44,6 +44,14 @@ APIRET fromErrno(int error);
 // hidden, system and archive only (read-only always comes from the permission bits). 0 when
 // the attribute is missing, unreadable, or the file system has none.
 ULONG parseDosAttrib(const char* value, std::size_t size);
+// The user.DOSATTRIB value that records read-only, hidden, system and archive of `attributes`,
+// in the form of the value now stored (`present`, `size` bytes; 0 when there is none): Samba's
+// binary form again with only its attribute bits and their valid flag changed, so that its
+// creation time and every other byte survive; otherwise the text "0x%x" and one NUL. Written
+// into `out` without allocating, so that it can stand between two mode changes; returns its
+// length. A present value longer than kDosAttribMax is rewritten as text.
+inline constexpr std::size_t kDosAttribMax = 256;
+std::size_t dosAttribValue(const char* present, std::size_t size, ULONG attributes, char (&out)[kDosAttribMax]);
 ULONG storedAttributesOfPath(const char* linuxPath);  // never through a link (lgetxattr)
 ULONG storedAttributesOfFd(int fd);                   // fgetxattr
 // The same for `name` within the open directory `directory`, never through a link;

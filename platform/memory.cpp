@@ -3,18 +3,63 @@
 #include "platform/os2.h"
 #include "platform/testhooks.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
 
 ULONG failingAllocation = 0;  // counts down to the allocation that fails; 0 = none
 
+// The same fault armed from outside, so that a test can sweep the real programs: the
+// environment of the process names the allocation that fails and the file that keeps count.
+// Both are inert unless set.
+struct ProcessHook {
+    unsigned long failAt = 0;        // LX_TEST_FAIL_ALLOCATION: the nth call of the process fails
+    const char* countFile = nullptr;  // LX_TEST_ALLOCATION_COUNT: holds the calls made so far
+    unsigned long calls = 0;
+};
+
+ProcessHook& processHook() {
+    static ProcessHook hook = [] {
+        ProcessHook h;
+        if (const char* n = std::getenv("LX_TEST_FAIL_ALLOCATION")) h.failAt = std::strtoul(n, nullptr, 10);
+        h.countFile = std::getenv("LX_TEST_ALLOCATION_COUNT");
+        return h;
+    }();
+    return hook;
+}
+
+// Rewritten at every call, so the count is there however the process ends.
+void keepCount(const ProcessHook& hook) {
+    const int fd = open(hook.countFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    char text[24];
+    const int length = std::snprintf(text, sizeof text, "%lu\n", hook.calls);
+    if (write(fd, text, std::size_t(length)) != length) {
+        // A count that cannot be kept shows as a short file; the test that asked for it fails.
+    }
+    close(fd);
+}
+
+// True when this call is the one a hook makes fail.
+bool hookedFailure() {
+    bool failing = failingAllocation > 0 && --failingAllocation == 0;
+    ProcessHook& hook = processHook();
+    ++hook.calls;
+    if (hook.failAt != 0 && hook.calls == hook.failAt) failing = true;
+    if (hook.countFile != nullptr) keepCount(hook);
+    return failing;
+}
+
 }  // namespace
 
 void LxTestFailAllocation(ULONG nth) { failingAllocation = nth; }
 
 APIRET DosAllocMem(PVOID* ppb, ULONG cb, ULONG /*flag*/) {
-    const bool failing = failingAllocation > 0 && --failingAllocation == 0;
+    const bool failing = hookedFailure();
     if (ppb == nullptr || cb == 0) return ERROR_INVALID_PARAMETER;
     *ppb = nullptr;
     if (failing) return ERROR_NOT_ENOUGH_MEMORY;

@@ -7,7 +7,6 @@
 #include <sys/xattr.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -74,10 +73,13 @@ APIRET setMode(const lx::ResolvedPath& entry, bool readOnly) {
     return NO_ERROR;
 }
 
+// Rewritten in the form it was found in, so that Samba's own record keeps its other fields.
 APIRET setAttributeText(const char* path, ULONG attributes) {
-    char text[16];
-    const int length = std::snprintf(text, sizeof text, "0x%x", unsigned(attributes));
-    if (lsetxattr(path, kAttributeName, text, std::size_t(length) + 1, 0) != 0) return lx::fromErrno(errno);
+    char present[lx::kDosAttribMax];
+    const ssize_t size = lgetxattr(path, kAttributeName, present, sizeof present);
+    char value[lx::kDosAttribMax];
+    const std::size_t length = lx::dosAttribValue(present, size > 0 ? std::size_t(size) : 0, attributes, value);
+    if (lsetxattr(path, kAttributeName, value, length, 0) != 0) return lx::fromErrno(errno);
     return NO_ERROR;
 }
 

@@ -8,6 +8,14 @@
 // 0 disarms the hook.
 void LxTestFailAllocation(ULONG nth);
 
+// The same for a whole program, armed through its environment so that a test can run the real
+// binaries once per allocation they make:
+//   LX_TEST_FAIL_ALLOCATION=n    the nth DosAllocMem call of the process (1 = the first) fails
+//                                with ERROR_NOT_ENOUGH_MEMORY, once;
+//   LX_TEST_ALLOCATION_COUNT=f   the file f holds the number of DosAllocMem calls the process
+//                                has made so far (no file: none was made).
+// Without them the layer behaves normally.
+
 // The next `times` DosMove calls return `code` without touching the file system, then DosMove
 // works normally again. times 0 disarms the hook.
 void LxTestForceMoveResult(APIRET code, ULONG times);

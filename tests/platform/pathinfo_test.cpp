@@ -108,6 +108,34 @@ TEST_F(PathInfo, StoredAttributesAreWrittenAsTextOnlyWhenOneChanges) {
     EXPECT_EQ(query("C:\\dir").attrFile, FILE_DIRECTORY | FILE_ARCHIVED);
 }
 
+// Samba keeps its creation time and more in the same value: a change of one of the four bits
+// rewrites the attribute word alone, and only where a bit really changes.
+TEST_F(PathInfo, SambasBinaryFormIsWrittenBackInItsOwnForm) {
+    using namespace std::string_literals;
+    const std::string creation = "\x11\x22\x33\x44\x55\x66\x77\x08"s;
+    const std::string samba5 = "\0\0\x05\0\x05\0\0\0"s + "\x01\0\0\0"s + "\x90\0\0\0"s + creation;
+    const std::string notValid = "\0\0\x04\0\x04\0\0\0"s + "\x02\0\0\0"s + "\xff\xff\0\0"s + creation + creation;
+    const struct {
+        std::string before;
+        ULONG add;
+        std::string after;
+    } cases[] = {
+        {samba5, FILE_HIDDEN, "\0\0\x05\0\x05\0\0\0"s + "\x01\0\0\0"s + "\x92\0\0\0"s + creation},
+        {notValid, FILE_SYSTEM, "\0\0\x04\0\x04\0\0\0"s + "\x03\0\0\0"s + "\x04\0\0\0"s + creation + creation},
+    };
+    support::makeDir(drive / "dir");
+    for (const auto& c : cases) {
+        if (!store(drive / "dir", c.before)) GTEST_SKIP() << "no user extended attributes: " << std::strerror(errno);
+        FILESTATUS3 status = query("C:\\DIR");
+        ASSERT_EQ(set("C:\\DIR", status), NO_ERROR);
+        EXPECT_EQ(stored(drive / "dir"), c.before) << "nothing changed, nothing written";
+        status.attrFile |= c.add;
+        ASSERT_EQ(set("C:\\DIR", status), NO_ERROR);
+        EXPECT_EQ(stored(drive / "dir"), c.after);
+        EXPECT_EQ(query("C:\\dir").attrFile, status.attrFile);
+    }
+}
+
 TEST_F(PathInfo, RecordWrittenBackAsQueriedChangesNothing) {
     support::writeFile(drive / "f", "x");
     setStamps(drive / "f", 1700000001, 123456789);
