@@ -3,6 +3,7 @@
 #include "platform/drives.h"
 #include "platform/internal.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -14,8 +15,14 @@
 namespace lx {
 namespace {
 
+struct Unusable {
+    std::string entry;
+    ULONG reason;
+};
+
 struct DriveTable {
     bool built = false;
+    std::vector<Unusable> unusable;     // entries that name no drive, in their order
     std::string source;                 // the OS2_DRIVES text the table was built from
     std::array<std::string, 26> roots;  // empty = not mapped
     std::array<std::string, 26> realRoots;  // the roots with their links resolved, on demand
@@ -49,20 +56,37 @@ std::string normalizedRoot(std::string_view text) {
     return root.empty() ? std::string("/") : root;
 }
 
-// Entries are LETTER=/absolute/dir separated by ';'. An entry without a letter, an equals sign
-// or an absolute directory is ignored, so one typing error costs that drive and no other.
+// Why an entry names no drive, or 0 when it does (its root in `root`). A directory that is
+// missing is a drive that is not ready; something there that is no directory is no drive.
+ULONG readEntry(std::string_view entry, std::string& root) {
+    if (entry.size() < 2 || !isAsciiLetter(entry[0]) || entry[1] != '=') return LX_DRIVE_ENTRY_FORM;
+    root = normalizedRoot(entry.substr(2));
+    if (root.empty()) return LX_DRIVE_ENTRY_RELATIVE;
+    struct stat status {};
+    if (stat(root.c_str(), &status) == 0 && !S_ISDIR(status.st_mode)) return LX_DRIVE_ENTRY_NOT_DIRECTORY;
+    return 0;
+}
+
+// Entries are LETTER=/absolute/dir separated by ';'. An entry that names no drive is kept
+// aside for the program to report, so one typing error costs that drive and no other, and
+// never in silence. Empty entries (";;", a ';' at the end) are no entries.
 void build(std::string_view source) {
     table.roots = {};
     table.realRoots = {};
+    table.unusable.clear();
     table.roots['C' - 'A'].assign(1, '/');
     while (!source.empty()) {
         const std::size_t end = source.find(';');
         std::string_view entry = source.substr(0, end);
         source = end == std::string_view::npos ? std::string_view{} : source.substr(end + 1);
         while (!entry.empty() && (entry.front() == ' ' || entry.front() == '\t')) entry.remove_prefix(1);
-        if (entry.size() < 3 || !isAsciiLetter(entry[0]) || entry[1] != '=') continue;
-        std::string root = normalizedRoot(entry.substr(2));
-        if (!root.empty()) table.roots[upper(entry[0]) - 'A'] = std::move(root);
+        if (entry.find_first_not_of(" \t") == std::string_view::npos) continue;
+        std::string root;
+        if (const ULONG reason = readEntry(entry, root)) {
+            table.unusable.push_back({std::string(entry), reason});
+            continue;
+        }
+        table.roots[upper(entry[0]) - 'A'] = std::move(root);
     }
 }
 
@@ -76,6 +100,8 @@ const DriveTable& current() {
     }
     return table;
 }
+
+const std::vector<Unusable>& currentUnusable() { return current().unusable; }
 
 const std::string& realRoot(int index) {
     std::string& real = table.realRoots[index];
@@ -168,3 +194,13 @@ APIRET currentDirectory(char letter, std::vector<std::string>& components) {
 }
 
 }  // namespace lx
+
+APIRET LxQueryUnusableDriveEntry(ULONG index, PCSZ* ppszEntry, ULONG* pcbEntry, ULONG* pulReason) {
+    if (ppszEntry == nullptr || pcbEntry == nullptr || pulReason == nullptr) return ERROR_INVALID_PARAMETER;
+    const auto& unusable = lx::currentUnusable();
+    if (index >= unusable.size()) return ERROR_NO_MORE_FILES;
+    *ppszEntry = unusable[index].entry.c_str();
+    *pcbEntry = ULONG(unusable[index].entry.size());
+    *pulReason = unusable[index].reason;
+    return NO_ERROR;
+}

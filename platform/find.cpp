@@ -1,6 +1,7 @@
 // DosFindFirst, DosFindNext, DosFindClose: one entry per call, read from an open directory
 // stream, each entry's status taken relative to it.
 #include "platform/internal.h"
+#include "platform/spelling.h"
 #include "platform/trash.h"
 #include "platform/wildcard.h"
 
@@ -24,6 +25,8 @@ struct Search {
     std::unique_ptr<DIR, DirCloser> dir;
     std::string directory;  // Linux path of the searched directory
     std::string pattern;
+    bool exactOnly = false;  // a pattern without wildcards: only `chosen` is reported
+    std::string chosen;
     ULONG attributes = 0;
     unsigned deviceMajor = 0;
     unsigned deviceMinor = 0;
@@ -86,6 +89,7 @@ bool nameWanted(const Search& search, const char* name) {
     if (isDotEntry(name) && (search.atDriveRoot || (search.attributes & FILE_DIRECTORY) == 0)) return false;
     // A name with a backslash cannot be addressed: the path built from it names another file.
     if (std::strchr(name, '\\') != nullptr) return false;
+    if (search.exactOnly) return search.chosen == name;
     return lx::matchesWildcard(search.pattern, name);
 }
 
@@ -128,6 +132,23 @@ std::string_view splitSpec(std::string_view spec, std::string& pattern) {
     return ".";
 }
 
+bool matchesAsPattern(std::string_view typed, std::string_view entry) {
+    return lx::matchesWildcard(typed, entry);
+}
+
+// A pattern without wildcards names one entry: the one spelled so, else the one that differs
+// only in letter case; several such entries make it ambiguous.
+APIRET chooseExactEntry(int fd, Search& search) {
+    if (search.pattern.find_first_of("*?") != std::string::npos) return NO_ERROR;
+    search.exactOnly = true;
+    switch (lx::chooseInDirectory(fd, search.pattern, matchesAsPattern, search.chosen)) {
+    case lx::Spelling::One: return NO_ERROR;
+    case lx::Spelling::Ambiguous: return ERROR_AMBIGUOUS_NAME;
+    case lx::Spelling::None: return ERROR_FILE_NOT_FOUND;
+    }
+    return ERROR_FILE_NOT_FOUND;
+}
+
 APIRET openSearch(PCSZ spec, ULONG attributes, Search& search) {
     const std::string directory(splitSpec(spec, search.pattern));
     if (search.pattern.empty()) return ERROR_FILE_NOT_FOUND;
@@ -151,7 +172,7 @@ APIRET openSearch(PCSZ spec, ULONG attributes, Search& search) {
     search.directory = resolved.linuxPath;
     if (search.directory.back() != '/') search.directory += '/';
     search.entryPath = search.directory;
-    return NO_ERROR;
+    return chooseExactEntry(fd, search);
 }
 
 Search* find(HDIR handle) {

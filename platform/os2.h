@@ -56,6 +56,10 @@ inline constexpr APIRET ERROR_INVALID_LEVEL = 124;
 inline constexpr APIRET ERROR_DIR_NOT_EMPTY = 145;
 inline constexpr APIRET ERROR_FILENAME_EXCED_RANGE = 206;
 inline constexpr APIRET ERROR_EAS_NOT_SUPPORTED = 282;
+// The layer's own: a name typed without wildcards matches no entry spelled exactly so and
+// several entries that differ from it only in letter case (Linux can hold them all), so it
+// names none of them. No OS/2 call returns this value.
+inline constexpr APIRET ERROR_AMBIGUOUS_NAME = 0xF001;
 
 // ---------------------------------------------------------------------------------------------
 // Dates and times: packed words, local time, two-second resolution.
@@ -376,3 +380,18 @@ APIRET LxOpenList(PCSZ pszName, HFILE* phf);
 // an input list. Without a terminal there are no keys: polls find none and every waiting read
 // fails, as at the end of input. Must come before the first keyboard call (else 87).
 APIRET LxKeyboardFromTerminal();
+
+// The entries of OS2_DRIVES that name no drive, so that the programs can say which ones they
+// could not use: entry `index` (0 = the first) and its length (the text stays valid until
+// OS2_DRIVES changes), and why. ERROR_NO_MORE_FILES past the last.
+inline constexpr ULONG LX_DRIVE_ENTRY_FORM = 1;           // no letter A-Z, or no "=" after it
+inline constexpr ULONG LX_DRIVE_ENTRY_RELATIVE = 2;       // no absolute directory after the "="
+inline constexpr ULONG LX_DRIVE_ENTRY_NOT_DIRECTORY = 3;  // it names something else
+APIRET LxQueryUnusableDriveEntry(ULONG index, PCSZ* ppszEntry, ULONG* pcbEntry, ULONG* pulReason);
+
+// Writes a name or path taken from the file system or the user to standard output (the C
+// stream, in order with everything printed there): byte for byte to a pipe or a file; on a
+// terminal (LxQueryOutputTerminal, asked once) each control byte, C1 control and byte that is
+// not part of valid UTF-8 as "?", so that no name can move the cursor, clear the screen or
+// forge a line.
+void LxWriteName(const char* text, ULONG length);

@@ -4,6 +4,7 @@
 // layer look for another spelling of it.
 #include "platform/internal.h"
 #include "platform/paths.h"
+#include "platform/spelling.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -36,7 +37,8 @@ bool statEntry(const std::string& path, struct statx& status) {
 // 50907001.tmp is looked up this way on every move.
 constexpr int kProbeLetters = 4;
 
-bool probeSpellings(const std::string& directory, std::string_view name, std::string& found) {
+// Every other spelling is tried, so that a second one is noticed.
+Spelling probeSpellings(const std::string& directory, std::string_view name, std::string& found) {
     std::vector<std::size_t> letters;
     for (std::size_t i = 0; i < name.size(); ++i) {
         if (isAsciiLetter(name[i])) letters.push_back(i);
@@ -44,41 +46,49 @@ bool probeSpellings(const std::string& directory, std::string_view name, std::st
     const unsigned count = 1u << letters.size();
     std::string spelling(name);
     struct statx status {};
+    SpellingChoice choice(name);
     for (unsigned mask = 0; mask < count; ++mask) {
         for (std::size_t j = 0; j < letters.size(); ++j) {
             const bool small = (mask >> (letters.size() - 1 - j)) & 1u;
             spelling[letters[j]] = small ? lower(name[letters[j]]) : upper(name[letters[j]]);
         }
         if (spelling == name) continue;
-        if (statEntry(joinLinux(directory, spelling), status)) {
-            found = spelling;
-            return true;
-        }
+        if (statEntry(joinLinux(directory, spelling), status)) choice.consider(spelling);
     }
-    return false;
+    found = choice.chosen();
+    return choice.result();
 }
 
 struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
 };
 
-// The entry of the directory whose name differs from `name` only in ASCII letter case, the
-// first in byte order. ERROR_FILE_NOT_FOUND when there is none.
+// The one entry of the directory whose name differs from `name` only in ASCII letter case.
+// ERROR_FILE_NOT_FOUND when there is none, ERROR_AMBIGUOUS_NAME when there are several.
 APIRET findOtherSpelling(const std::string& directory, std::string_view name, std::string& found) {
     int letters = 0;
     for (char c : name) letters += isAsciiLetter(c) ? 1 : 0;
     if (letters == 0) return ERROR_FILE_NOT_FOUND;
-    if (letters <= kProbeLetters) return probeSpellings(directory, name, found) ? NO_ERROR : ERROR_FILE_NOT_FOUND;
-
-    std::unique_ptr<DIR, DirCloser> dir(opendir(directory.c_str()));
-    if (!dir) return errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : fromErrno(errno);
-    found.clear();
-    while (const dirent* entry = readdir(dir.get())) {
-        const std::string_view candidate(entry->d_name);
-        if (!equalIgnoringCase(candidate, name)) continue;
-        if (found.empty() || candidate < std::string_view(found)) found.assign(candidate);
+    Spelling spelling = Spelling::None;
+    if (letters <= kProbeLetters) {
+        spelling = probeSpellings(directory, name, found);
+    } else {
+        std::unique_ptr<DIR, DirCloser> dir(opendir(directory.c_str()));
+        if (!dir) return errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : fromErrno(errno);
+        SpellingChoice choice(name);
+        while (const dirent* entry = readdir(dir.get())) {
+            const std::string_view candidate(entry->d_name);
+            if (equalIgnoringCase(candidate, name)) choice.consider(candidate);
+        }
+        found = choice.chosen();
+        spelling = choice.result();
     }
-    return found.empty() ? ERROR_FILE_NOT_FOUND : NO_ERROR;
+    switch (spelling) {
+    case Spelling::One: return NO_ERROR;
+    case Spelling::Ambiguous: return ERROR_AMBIGUOUS_NAME;
+    case Spelling::None: return ERROR_FILE_NOT_FOUND;
+    }
+    return ERROR_FILE_NOT_FOUND;
 }
 
 // A component in the middle of a path must be a directory; a link to one is followed there,

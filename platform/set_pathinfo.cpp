@@ -83,6 +83,21 @@ APIRET setAttributeText(const char* path, ULONG attributes) {
     return NO_ERROR;
 }
 
+// Linux lets no one without CAP_FOWNER change user attributes of an entry without write
+// permission, its owner included. For an entry that stays read-only the owner is given write
+// permission for the moment of the write, and the mode is put back whatever the write did; a
+// mode that cannot be put back makes the change fail. Nothing is allocated in between.
+APIRET setAttributeTextOfReadOnly(const lx::ResolvedPath& entry, ULONG attributes) {
+    const char* path = entry.linuxPath.c_str();
+    const APIRET rc = setAttributeText(path, attributes);
+    const mode_t mode = entry.status.stx_mode & 07777;
+    if (rc != ERROR_ACCESS_DENIED || S_ISLNK(entry.status.stx_mode) || (mode & S_IWUSR) != 0) return rc;
+    if (fchmodat(AT_FDCWD, path, mode | S_IWUSR, 0) != 0) return rc;
+    const APIRET written = setAttributeText(path, attributes);
+    if (fchmodat(AT_FDCWD, path, mode, 0) != 0) return written != NO_ERROR ? written : lx::fromErrno(errno);
+    return written;
+}
+
 // Write permission is needed to change user attributes, so read-only is cleared before and
 // set after the attribute text.
 APIRET apply(const lx::ResolvedPath& entry, const Changes& changes) {
@@ -91,7 +106,10 @@ APIRET apply(const lx::ResolvedPath& entry, const Changes& changes) {
         if (APIRET rc = setMode(entry, false)) return rc;
     }
     if (changes.attributeText) {
-        if (APIRET rc = setAttributeText(path, changes.attributes)) return rc;
+        const bool staysReadOnly = !changes.readOnlyOff && (entry.status.stx_mode & S_IWUSR) == 0;
+        const APIRET rc = staysReadOnly ? setAttributeTextOfReadOnly(entry, changes.attributes)
+                                        : setAttributeText(path, changes.attributes);
+        if (rc != NO_ERROR) return rc;
     }
     if (changes.readOnlyOn) {
         if (APIRET rc = setMode(entry, true)) return rc;

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace veldrix {
@@ -17,6 +19,15 @@ constexpr char kUsage[] =
     "\nUsage: VELDRIX [+R | -R][+S | -S][+H | -H][+A | -A] [DRIVE:][PATH]DIRECTORY\n"
     "       VELDRIX /? displays this help message\n";
 constexpr char kHelpArgument[] = "/?";
+
+// A message whose one "%s" is a name: written, never formatted, and shown on a terminal
+// without the bytes that would steer it.
+void printWithName(std::string_view format, std::string_view name) {
+    const std::size_t at = format.find("%s");
+    std::fwrite(format.data(), 1, at, stdout);
+    LxWriteName(name.data(), ULONG(name.size()));
+    std::fwrite(format.data() + at + 2, 1, format.size() - at - 2, stdout);
+}
 
 void printHelp() {
     std::fputs(kBanner, stdout);
@@ -38,7 +49,7 @@ std::optional<std::vector<Switch>> checkSwitches(char** arguments, int count) {
     for (int i = 0; i < count; ++i) {
         std::optional<Switch> change = parseSwitch(arguments[i]);
         if (!change) {
-            std::printf("Error: Invalid command line argument %s\n", arguments[i]);
+            printWithName("Error: Invalid command line argument %s\n", arguments[i]);
             std::fputs(kUsage, stdout);
             return std::nullopt;
         }
@@ -47,11 +58,32 @@ std::optional<std::vector<Switch>> checkSwitches(char** arguments, int count) {
     return switches;
 }
 
+// Every OS2_DRIVES entry that names no drive is said once, before the directory is looked for.
+void reportUnusableDrives() {
+    PCSZ entry = nullptr;
+    ULONG length = 0;
+    ULONG reason = 0;
+    for (ULONG i = 0; LxQueryUnusableDriveEntry(i, &entry, &length, &reason) == NO_ERROR; ++i) {
+        printWithName("Error: OS2_DRIVES entry %s is not used: ", std::string_view(entry, length));
+        std::fputs(reason == LX_DRIVE_ENTRY_FORM       ? "write a drive letter, =, and an absolute directory\n"
+                   : reason == LX_DRIVE_ENTRY_RELATIVE ? "its directory is not an absolute path\n"
+                                                       : "it does not name a directory\n",
+                   stdout);
+    }
+}
+
 std::optional<FILESTATUS3> queryDirectory(const char* directory) {
     FILESTATUS3 status{};
     APIRET rc = DosQueryPathInfo(directory, FIL_STANDARD, &status, sizeof status);
+    // Several directories that differ only in letter case, none spelled as typed: none of
+    // them is meant.
+    if (rc == ERROR_AMBIGUOUS_NAME) {
+        printWithName("Error: %s is ambiguous: several names differ from it only in letter case\n", directory);
+        std::fputs(kUsage, stdout);
+        return std::nullopt;
+    }
     if (rc != NO_ERROR || (status.attrFile & FILE_DIRECTORY) == 0) {
-        std::printf("Error: %s is not a valid directory\n", directory);
+        printWithName("Error: %s is not a valid directory\n", directory);
         std::fputs(kUsage, stdout);
         return std::nullopt;
     }
@@ -63,7 +95,7 @@ void changeAttributes(const char* directory, FILESTATUS3 status,
                       const std::vector<Switch>& switches) {
     for (Switch change : switches) status.attrFile = applySwitch(status.attrFile, change);
     APIRET rc = DosSetPathInfo(directory, FIL_STANDARD, &status, sizeof status, 0);
-    if (rc != NO_ERROR) std::printf("Error: Cannot change attributes of directory %s\n", directory);
+    if (rc != NO_ERROR) printWithName("Error: Cannot change attributes of directory %s\n", directory);
 }
 
 }  // namespace
@@ -83,12 +115,17 @@ int run(int argc, char** argv) {
     std::optional<std::vector<Switch>> switches = checkSwitches(argv + 1, last - 1);
     if (!switches) return 0;
     const char* directory = argv[last];
+    reportUnusableDrives();
     std::optional<FILESTATUS3> status = queryDirectory(directory);
     if (!status) return 0;
-    if (switches->empty())
-        std::fputs(displayLine(status->attrFile, directory).c_str(), stdout);
-    else
+    if (switches->empty()) {
+        // The letters as they stand, the name as a terminal may show it.
+        const std::string line = displayLine(status->attrFile, "");
+        std::fwrite(line.data(), 1, line.size() - 1, stdout);
+        printWithName("%s\n", directory);
+    } else {
         changeAttributes(directory, *status, *switches);
+    }
     return 0;
 }
 

@@ -42,4 +42,22 @@ void eraseStatusLine();  // nothing when no status line is shown
 // "message", the texts joined, a line feed; every text printed literally.
 void printPathError(std::string_view message, std::initializer_list<std::string_view> texts);
 
+// A path error line whose name comes byte by byte (a list line of any length): the message
+// at once, the name as it comes, in bounded memory, shown on a terminal as printPathError
+// shows it, and the line feed at end().
+class PathErrorStream {
+public:
+    explicit PathErrorStream(std::string_view message);
+    void add(char c);
+    void end();
+
+private:
+    void flush();
+    // A piece is written only where no UTF-8 sequence is split, so that a terminal shows
+    // each character as a whole name would.
+    static constexpr int kPiece = 256;
+    char piece_[kPiece + 4];
+    int filled_ = 0;
+};
+
 }  // namespace nuko

@@ -8,8 +8,33 @@ namespace nuko {
 void printPathError(std::string_view message, std::initializer_list<std::string_view> texts) {
     // Names are written, never formatted: a "%" in a file name is just a character.
     std::fwrite(message.data(), 1, message.size(), stdout);
-    for (std::string_view text : texts) std::fwrite(text.data(), 1, text.size(), stdout);
+    for (std::string_view text : texts) LxWriteName(text.data(), ULONG(text.size()));
     std::fputc('\n', stdout);
+}
+
+namespace {
+bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+}  // namespace
+
+PathErrorStream::PathErrorStream(std::string_view message) {
+    std::fwrite(message.data(), 1, message.size(), stdout);
+}
+
+void PathErrorStream::add(char c) {
+    // Past kPiece only continuation bytes are taken; four of them in a row end every valid
+    // sequence, so the piece can then be written whatever follows.
+    if (filled_ >= kPiece && (!isContinuation(c) || filled_ == kPiece + 4)) flush();
+    piece_[filled_++] = c;
+}
+
+void PathErrorStream::end() {
+    flush();
+    std::fputc('\n', stdout);
+}
+
+void PathErrorStream::flush() {
+    LxWriteName(piece_, ULONG(filled_));
+    filled_ = 0;
 }
 
 }  // namespace nuko

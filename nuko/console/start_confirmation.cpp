@@ -14,7 +14,7 @@ void listNames(char** argv, bool isList, const char* header) {
         if ((argv[i][0] == '@') != isList) continue;
         if (!headerShown) std::fputs(header, stdout);
         headerShown = true;
-        std::printf("    %s\n", argv[i]);
+        printWithName("    %s\n", argv[i]);
     }
 }
 

@@ -1,6 +1,11 @@
 // Reading an @ input list in blocks and handing it out line by line.
 #include "nuko/run/list_file.h"
 
+#include "nuko/console/console.h"
+
+#include <optional>
+#include <string_view>
+
 namespace nuko {
 
 namespace {
@@ -42,16 +47,57 @@ Next nextByte(ListFile& list, char& c) {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
+// Blanks and tabs met after the kept part of a line: they belong to the name only when a
+// character other than a blank follows, so they wait, counted as runs, until one does.
+class PendingBlanks {
+public:
+    // False when the blank cannot be held: more changes between blank and tab than there are
+    // runs. The caller writes the runs held so far, even if the line should end in them.
+    bool add(char c) {
+        if (count_ > 0 && runs_[count_ - 1].c == c) {
+            ++runs_[count_ - 1].times;
+            return true;
+        }
+        if (count_ == kRuns) return false;
+        runs_[count_++] = {c, 1};
+        return true;
+    }
+    void writeTo(PathErrorStream& out) {
+        for (int i = 0; i < count_; ++i)
+            for (unsigned long long n = 0; n < runs_[i].times; ++n) out.add(runs_[i].c);
+        count_ = 0;
+    }
+
+private:
+    static constexpr int kRuns = 16;
+    struct Run {
+        char c;
+        unsigned long long times;
+    };
+    Run runs_[kRuns];
+    int count_ = 0;
+};
+
+// A name takes slashes as separators; the refused line is shown as a name would be.
+char asInName(char c) { return c == '/' ? '\\' : c; }
+
 // Collects one line's bytes: leading blanks dropped, at most kListLineKeep kept, nothing after
-// a zero byte.
+// a zero byte. A line that grows beyond that (and is not a comment) is refused as it is read.
 class LineBuilder {
 public:
     explicit LineBuilder(ListLine& line) : line_(line) {
         line_.length = 0;
-        line_.cut = false;
+        line_.refused = false;
         line_.text[0] = '\0';
     }
-    ~LineBuilder() { line_.text[line_.length] = '\0'; }
+    ~LineBuilder() {
+        line_.text[line_.length] = '\0';
+        if (!refusal_) return;
+        refusal_->end();
+        line_.refused = true;
+    }
+    LineBuilder(const LineBuilder&) = delete;
+    LineBuilder& operator=(const LineBuilder&) = delete;
 
     void add(char c) {
         if (stopped_) return;
@@ -61,16 +107,34 @@ public:
         }
         if (leading_ && isBlank(c)) return;
         leading_ = false;
-        if (line_.length < kListLineKeep)
+        if (line_.length < kListLineKeep) {
             line_.text[line_.length++] = c;
-        else if (!isBlank(c))
-            line_.cut = true;
+            return;
+        }
+        if (line_.text[0] == ';') return;  // a comment is skipped whole, whatever its length
+        // The line is over-long once something other than a blank follows its kept part.
+        if (isBlank(c) && pending_.add(c)) return;
+        if (!refusal_) startRefusal();
+        pending_.writeTo(*refusal_);
+        if (isBlank(c)) {
+            pending_.add(c);
+            return;
+        }
+        refusal_->add(asInName(c));
     }
 
 private:
+    void startRefusal() {
+        refusal_.emplace(kTooLongLine);
+        for (int i = 0; i < line_.length; ++i) refusal_->add(asInName(line_.text[i]));
+    }
+
+    static constexpr std::string_view kTooLongLine = "ERROR: path or filename too long: ";
     ListLine& line_;
     bool leading_ = true;
     bool stopped_ = false;
+    PendingBlanks pending_;
+    std::optional<PathErrorStream> refusal_;
 };
 
 }  // namespace

@@ -6,15 +6,17 @@
 
 namespace nuko {
 
-// At most this many characters of a line are kept. A longer line is far over the path limit
-// anyway; it is refused showing these characters, and what follows them is read and dropped,
-// so a huge line without line end costs no more memory than this.
-inline constexpr int kListLineKeep = 1024;
+// At most this many characters of a line are kept: one more than a name can have. A longer
+// line is refused while it is read, its path error line written as its bytes come in, so that
+// it is named whole and a huge line without line end costs no more memory than this.
+inline constexpr int kListLineKeep = kPathMax + 1;
 
 struct ListLine {
     char text[kListLineKeep + 1];  // leading blanks and tabs already left out; zero-terminated
     int length;
-    bool cut;  // more than kListLineKeep characters, not counting trailing blanks and tabs
+    // More than kListLineKeep characters, not counting trailing blanks and tabs, and not a
+    // comment: already refused, its path error line printed.
+    bool refused;
 };
 
 enum class LineRead : short { Line, End, ReadError };

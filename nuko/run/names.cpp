@@ -46,22 +46,19 @@ bool namesNothing(const char* name) {
 // with its slashes left alone, sub/a.txt would be searched as a mask in the current directory
 // while the file found there is deleted under a name nobody gave.
 bool takeListLine(ListLine& line, char* nameBuffer) {
-    if (!line.cut) trimTrailingBlanks(line.text);
+    if (line.refused) return false;  // over-long, named whole as it was read
+    trimTrailingBlanks(line.text);
     const std::size_t length = std::strlen(line.text);
     if (length == 0 || line.text[0] == ';') return false;
     for (std::size_t i = 0; i < length; ++i)
         if (line.text[i] == '/') line.text[i] = '\\';
-    if (line.cut) {
-        printPathError(kTooLong, {std::string_view(line.text, length)});
-        return false;
-    }
     if (!takeName(line.text, length, nameBuffer)) return false;
     if (nameBuffer[0] == '\\' && nameBuffer[1] == '\\') {
-        std::printf("Sorry, no support for this kind of path: %s\n", nameBuffer);
+        printWithName("Sorry, no support for this kind of path: %s\n", nameBuffer);
         return false;
     }
     if (namesNothing(nameBuffer)) {
-        std::printf("ERROR: %s is not a valid filename\n", nameBuffer);
+        printWithName("ERROR: %s is not a valid filename\n", nameBuffer);
         return false;
     }
     return true;
@@ -78,7 +75,7 @@ bool readFromList(char** argv, char* nameBuffer) {
             continue;
         }
         if (read == LineRead::ReadError)
-            std::printf("ERROR: cannot read from input file %s\n", listName(argv));
+            printWithName("ERROR: cannot read from input file %s\n", listName(argv));
         closeInputList();
         ++runControl.nextArgIndex;
         return false;
@@ -102,7 +99,7 @@ Result nextName(char** argv, char* nameBuffer) {
         }
         runControl.inputList = openListFile(argument + 1);
         if (runControl.inputList == nullptr) {
-            std::printf("ERROR: cannot open input file %s\n", argument + 1);
+            printWithName("ERROR: cannot open input file %s\n", argument + 1);
             ++runControl.nextArgIndex;
         }
     }

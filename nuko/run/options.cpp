@@ -44,7 +44,7 @@ bool checkName(char* argument) {
     std::replace(argument, argument + std::strlen(argument), '/', '\\');
     const char* name = argument[0] == '@' ? argument + 1 : argument;
     if (name[0] == '\\' && name[1] == '\\') {
-        std::printf("Sorry, no support for this kind of path: %s\n", name);
+        printWithName("Sorry, no support for this kind of path: %s\n", name);
         return false;
     }
     char drive[3];
@@ -57,7 +57,7 @@ bool checkName(char* argument) {
         return false;
     }
     if ((parts & (kPartDirectory | kPartBaseName | kPartExtension)) == 0) {
-        std::printf("ERROR: %s is not a valid filename\n", name);
+        printWithName("ERROR: %s is not a valid filename\n", name);
         return false;
     }
     return true;
@@ -155,12 +155,32 @@ Outcome fromParseCode(ParseCode code) {
     }
 }
 
-Outcome searchString(const char* value) { return fromParseCode(addSearchString(value)); }
+// A condition that cannot be kept ends the run: without it, files it protects would go.
+Outcome listFull(const char* what) {
+    std::printf("ERROR: cannot use more than %d %s\n", kListCapacity, what);
+    return Outcome::Reported;
+}
 
-Outcome sizeCondition(const char* value) { return fromParseCode(addSizeCondition(value)); }
+Outcome searchString(const char* value) {
+    switch (const ParseCode code = addSearchString(value)) {
+    case ListFull:
+        return listFull("search strings");
+    case TextTooLong:
+        printWithName("ERROR: search string longer than 255 characters: %s\n", value);
+        return Outcome::Reported;
+    default:
+        return fromParseCode(code);
+    }
+}
+
+Outcome sizeCondition(const char* value) {
+    const ParseCode code = addSizeCondition(value);
+    return code == ListFull ? listFull("size conditions") : fromParseCode(code);
+}
 
 Outcome dateCondition(const char* value) {
     const ParseCode code = addDateCondition(value);
+    if (code == ListFull) return listFull("date conditions");
     if (code != YearOutOfRange) return fromParseCode(code);
     std::fputs("ERROR: the specified year is out of range (must be within 1980 and 2107)\n", stdout);
     return Outcome::Reported;
@@ -172,7 +192,7 @@ Outcome excludePattern(const char* value) {
         std::printf("ERROR: cannot exclude more than %d files from deletion\n", kListCapacity);
         return Outcome::Reported;
     case PatternHasPath:
-        std::printf("ERROR: exclude file %s contains drive or path information\n", value);
+        printWithName("ERROR: exclude file %s contains drive or path information\n", value);
         return Outcome::Reported;
     case PatternTooLong:
         printPathError(kPathTooLong, {value});
@@ -274,9 +294,9 @@ Outcome applyOption(const char* word, Source source) {
 
 void reportInvalid(const char* word, Source source) {
     if (source == Source::CommandLine)
-        std::printf("Invalid command line option: %s\nType NUKO for options\n", word);
+        printWithName("Invalid command line option: %s\nType NUKO for options\n", word);
     else
-        std::printf("\nInvalid option %s in environment variable NUKO-DEFAULT-OPTIONS\n", word);
+        printWithName("\nInvalid option %s in environment variable NUKO-DEFAULT-OPTIONS\n", word);
 }
 
 // Applies one option; false when the run must end (its message has been printed).

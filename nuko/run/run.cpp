@@ -42,14 +42,22 @@ bool append(char* buffer, std::size_t size, std::string_view text) {
     return true;
 }
 
-void setCurrentDrive() {
+// On Linux the working directory can lie outside every drive; the name then has no drive to
+// be taken from, and the user is told how drives come about.
+bool setCurrentDrive() {
     ULONG disk = 0;
     ULONG logical = 0;
-    if (DosQueryCurrentDisk(&disk, &logical) != NO_ERROR || disk < 1 || disk > 26) {
-        target.drive[0] = '\0';
-        return;
+    const APIRET rc = DosQueryCurrentDisk(&disk, &logical);
+    if (rc == NO_ERROR && disk >= 1 && disk <= 26) {
+        std::snprintf(target.drive, sizeof target.drive, "%c:", char('A' + disk - 1));
+        return true;
     }
-    std::snprintf(target.drive, sizeof target.drive, "%c:", char('A' + disk - 1));
+    target.drive[0] = '\0';
+    std::fputs(rc == ERROR_INVALID_DRIVE ? "ERROR: the current directory is on no drive "
+                                           "(OS2_DRIVES maps drive letters to directories)\n"
+                                         : "ERROR: cannot access the current directory\n",
+               stdout);
+    return false;
 }
 
 ULONG driveNumber(const char* drive) {
@@ -110,7 +118,8 @@ void buildMask(USHORT parts) {
     if (parts & kPartExtension) append(target.mask, sizeof target.mask, target.extension);
 }
 
-// A name that is a directory is searched with "*" inside it.
+// A name that is a directory is searched with "*" inside it. A name that several entries
+// could mean is refused here, whichever of its components they are.
 bool checkLengthAndDirectory() {
     char full[2 * kPartBuffer + 8] = {};
     std::snprintf(full, sizeof full, "%s%s%s", target.drive, target.dirPart, target.mask);
@@ -119,8 +128,12 @@ bool checkLengthAndDirectory() {
         return false;
     }
     FILESTATUS3 status{};
-    if (DosQueryPathInfo(full, FIL_STANDARD, &status, sizeof status) == NO_ERROR &&
-        (status.attrFile & FILE_DIRECTORY) != 0) {
+    const APIRET rc = DosQueryPathInfo(full, FIL_STANDARD, &status, sizeof status);
+    if (rc == ERROR_AMBIGUOUS_NAME) {
+        printWithPath(kAmbiguousName, full);
+        return false;
+    }
+    if (rc == NO_ERROR && (status.attrFile & FILE_DIRECTORY) != 0) {
         // Fits: the full path above is shorter than kPathBuffer.
         std::size_t length = std::strlen(target.dirPart);
         const std::size_t maskLength = std::strlen(target.mask);
@@ -168,6 +181,20 @@ void setTargetSwitches() {
     }
 }
 
+// Every OS2_DRIVES entry that names no drive is said once, before anything is done.
+void reportUnusableDrives() {
+    PCSZ entry = nullptr;
+    ULONG length = 0;
+    ULONG reason = 0;
+    for (ULONG i = 0; LxQueryUnusableDriveEntry(i, &entry, &length, &reason) == NO_ERROR; ++i) {
+        printWithName("ERROR: OS2_DRIVES entry %s is not used: ", std::string_view(entry, length));
+        std::fputs(reason == LX_DRIVE_ENTRY_FORM       ? "write a drive letter, =, and an absolute directory\n"
+                   : reason == LX_DRIVE_ENTRY_RELATIVE ? "its directory is not an absolute path\n"
+                                                       : "it does not name a directory\n",
+                   stdout);
+    }
+}
+
 }  // namespace
 
 Result resolveTarget(const char* name) {
@@ -178,7 +205,7 @@ Result resolveTarget(const char* name) {
         return Abort;
     }
     std::strcpy(target.displayDrive, target.drive);
-    if ((parts & kPartDrive) == 0) setCurrentDrive();
+    if ((parts & kPartDrive) == 0 && !setCurrentDrive()) return Abort;
     if (!readCurrentDirectory()) return Abort;
     if (!anchorDirectory(parts)) return Abort;
     buildMask(parts);
@@ -194,6 +221,7 @@ int runNuko(int argc, char** argv) {
         releaseOptionLists();
         return 0;
     }
+    reportUnusableDrives();
     DosError(FERR_DISABLEHARDERR);
     keepKeysApartFromLists(argv);
     bool start = true;

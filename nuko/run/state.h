@@ -5,6 +5,8 @@
 
 #include "platform/os2.h"
 
+#include <string_view>
+
 namespace nuko {
 
 // Fixed limits, visible to the user, defined once.
@@ -26,13 +28,15 @@ enum Result : short {
 
 // Results of the option value parsers (addDateCondition, addSizeCondition, ...).
 enum ParseCode : short {
-    Stored = 0,  // stored, or dropped without a message because the list is full
+    Stored = 0,  // stored (an EA name is dropped without a message when its list is full)
     NoMemory = -1,
     InvalidValue = -2,
     YearOutOfRange = -3,   // addDateCondition
     TooManyPatterns = -3,  // addExcludePattern
     PatternHasPath = -4,   // addExcludePattern
     PatternTooLong = -5,   // addExcludePattern
+    ListFull = -6,         // addDateCondition, addSizeCondition, addSearchString: 16 are stored
+    TextTooLong = -7,      // addSearchString: more than 255 characters
 };
 
 enum class DeleteCall : short { Delete, ForceDelete };
@@ -169,5 +173,14 @@ bool isAllDigits(const char* text);
 // displayOffset on, through the format's "%s%s" pair. Every per-file and per-directory message
 // goes through here.
 void printWithPath(const char* format, const char* fullPath);
+
+// Prints a format whose one "%s" is a name: the name is written, never formatted, and shown
+// on a terminal without the bytes that would steer it (LxWriteName).
+void printWithName(std::string_view format, std::string_view name);
+
+// A name typed without wildcards that names no entry spelled so and several entries that
+// differ from it only in letter case: nothing is done for it.
+inline constexpr const char* kAmbiguousName =
+    "ERROR: %s%s is ambiguous: several names differ from it only in letter case\n";
 
 }  // namespace nuko

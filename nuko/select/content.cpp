@@ -42,7 +42,9 @@ private:
 ParseCode addSearchString(const char* text) {
     if (*text == '\0') return InvalidValue;
     OptionList<TextSlot256>& list = settings.searchStrings;
-    if (list.count >= kListCapacity) return Stored;
+    // A string cut short, or one left out, would select files that lack what was asked for.
+    if (std::strlen(text) > std::size_t(kPartMax)) return TextTooLong;
+    if (list.count >= kListCapacity) return ListFull;
     if (!ensureListBlock(list)) return NoMemory;
     copyCut(list.entries[list.count].text, text, kPartMax);
     ++list.count;

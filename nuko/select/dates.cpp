@@ -91,7 +91,8 @@ ParseCode addDateCondition(const char* text) {
         default: break;
     }
     OptionList<DateCondition>& list = settings.dateConditions;
-    if (list.count >= kListCapacity) return Stored;
+    // A condition narrows what is deleted: one that cannot be kept must not be dropped.
+    if (list.count >= kListCapacity) return ListFull;
     if (!ensureListBlock(list)) return NoMemory;
     DateCondition& entry = list.entries[list.count];
     entry.date = date;

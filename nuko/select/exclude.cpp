@@ -29,7 +29,8 @@ ParseCode addExcludePattern(const char* text) {
     char extension[kPartBuffer];
     const USHORT parts = splitPath(text, drive, directory, baseName, extension);
     if ((parts & (kPartDrive | kPartDirectory)) != 0) return PatternHasPath;
-    if (parts == kPartTooLong) return PatternTooLong;
+    // A pattern cut short would no longer protect the names it was written for.
+    if (parts == kPartTooLong || std::strlen(text) > std::size_t(kPatternMax)) return PatternTooLong;
     if ((parts & kPartBaseName) == 0) return InvalidValue;
     if (!ensureListBlock(list)) return NoMemory;
     copyCut(list.entries[list.count].text, text, kPatternMax);

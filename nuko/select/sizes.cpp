@@ -30,7 +30,8 @@ ParseCode addSizeCondition(const char* text) {
     const char* op = takeCompareOp(text);
     if (!isBound(text)) return InvalidValue;
     OptionList<SizeCondition>& list = settings.sizeConditions;
-    if (list.count >= kListCapacity) return Stored;
+    // A condition narrows what is deleted: one that cannot be kept must not be dropped.
+    if (list.count >= kListCapacity) return ListFull;
     const ULONG bound = boundValue(text);
     if (!ensureListBlock(list)) return NoMemory;
     SizeCondition& entry = list.entries[list.count];

@@ -98,6 +98,7 @@ Result processFiles(const char* directory, DirWorkArea& area) {
     if (target.mask[0] == '\0') return Ok;
     if (!joinPath(area.path, directory, target.mask)) return Ok;
     Search search(area.path, kFindFiles, area.findBuffer);
+    if (search.ambiguous()) printWithPath(kAmbiguousName, area.path);
     for (; search.found(); search.next()) {
         const Result result = processFile(directory, area);
         if (result == Abort || result == StopWalk) return result;

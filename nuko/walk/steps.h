@@ -34,10 +34,13 @@ public:
     Search(const Search&) = delete;
     Search& operator=(const Search&) = delete;
     bool found() const { return found_; }  // the buffer holds an entry
+    // The pattern names no entry because several differ from it only in letter case.
+    bool ambiguous() const { return ambiguous_; }
     void next();
 
 private:
     HDIR handle_ = HDIR_CREATE;
+    bool ambiguous_ = false;
     FILEFINDBUF3& buffer_;
     bool open_ = false;
     bool found_ = false;

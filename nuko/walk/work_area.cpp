@@ -12,6 +12,7 @@ Search::Search(const char* pattern, ULONG attributes, FILEFINDBUF3& buffer) : bu
         DosFindFirst(pattern, &handle_, attributes, &buffer_, sizeof buffer_, &count, FIL_STANDARD);
     open_ = handle_ != HDIR_CREATE;
     found_ = rc == NO_ERROR && count == 1;
+    ambiguous_ = rc == ERROR_AMBIGUOUS_NAME;
 }
 
 Search::~Search() {

@@ -114,8 +114,27 @@ TEST_F(Names, BadListLinesAreRefusedOneByOne) {
               "ERROR: C: is not a valid filename\n"
               "ERROR: c: is not a valid filename\n" +
                   kTooLong + overLong + "\n" + kTooLong + overLong + "\n" + "ok.txt\n" + kTooLong +
-                  std::string(1024, 'y') + "\n" + summary(1, 0));
+                  huge + "\n" + summary(1, 0));
     EXPECT_TRUE(exists("WORK/x"));
+}
+
+// An over-long line is named whole, however long: its inner blanks and tabs kept, the blanks
+// at its ends left out, its slashes shown as the backslashes a name has; a comment of any
+// length is skipped whole.
+TEST_F(Names, AnOverLongListLineIsNamedWhole) {
+    file("WORK/after.txt");
+    std::string line;
+    for (int i = 0; line.size() < 5000; ++i) line += "part" + std::to_string(i) + (i % 7 == 0 ? " \t " : "/");
+    line.resize(5000);
+    line.back() = 'z';
+    std::string shown = line;
+    for (char& c : shown)
+        if (c == '/') c = '\\';
+    const std::string edge(251, 'e');  // a name as long as C:\WORK\ allows, blanks after it
+    file("WORK/lines.lst", " \t" + line + " \t \t  \r\n;" + std::string(6000, 'c') + "\n" + edge +
+                               std::string(300, ' ') + "\t\nafter.txt\n");
+    EXPECT_EQ(nuko({"@lines.lst"}).out, kTooLong + shown + "\n" + "after.txt\n" + summary(1, 0));
+    EXPECT_EQ(shown.size(), 5000u);
 }
 
 // Blanks after a long name, far more than a line keeps, do not make it too long.

@@ -349,18 +349,46 @@ TEST_F(ParseOptions, ValueParserCodesGiveTheirMessages) {
     }
 }
 
-TEST_F(ParseOptions, SeventeenthExclusionIsAnErrorOtherListsDropIt) {
-    std::vector<std::string> excludes{"a.txt"}, searches{"a.txt"};
-    for (int i = 0; i < 17; ++i) {
-        excludes.push_back("/U:x" + std::to_string(i));
-        searches.push_back("/A:s" + std::to_string(i));
+// A 17th condition ends the run, on the command line and in the environment alike; only a
+// 17th EA name is dropped (one EA fewer removed deletes nothing).
+TEST_F(ParseOptions, SeventeenthConditionEndsTheRun) {
+    const struct {
+        const char* prefix;
+        const char* value;
+        std::string output;
+    } cases[] = {
+        {"/U:", "x", "ERROR: cannot exclude more than 16 files from deletion\n"},
+        {"/A:", "s", "ERROR: cannot use more than 16 search strings\n"},
+        {"/T:", "GE20", "ERROR: cannot use more than 16 date conditions\n"},
+        {"/B:", "GT", "ERROR: cannot use more than 16 size conditions\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        std::vector<std::string> args{"a.txt"};
+        for (int i = 10; i < 26; ++i) args.push_back(c.prefix + std::string(c.value) + std::to_string(i));
+        EXPECT_EQ(parse(args), nuko::Ok);
+        EXPECT_EQ(out_, "");
+        EXPECT_EQ(parse(args, c.prefix + std::string(c.value) + "26"), nuko::Abort);
+        EXPECT_EQ(out_, c.output);
+        args.push_back(c.prefix + std::string(c.value) + "26");
+        EXPECT_EQ(parse(args), nuko::Abort);
+        EXPECT_EQ(out_, c.output);
     }
-    EXPECT_EQ(parse(excludes), nuko::Abort);
-    EXPECT_EQ(out_, "ERROR: cannot exclude more than 16 files from deletion\n");
+    std::vector<std::string> eas{"a.txt"};
+    for (int i = 0; i < 17; ++i) eas.push_back("/EA:N" + std::to_string(i));
+    EXPECT_EQ(parse(eas), nuko::Ok);
+    EXPECT_EQ(settings.eaNames.count, 16);
+}
 
-    EXPECT_EQ(parse(searches), nuko::Ok);
+TEST_F(ParseOptions, ConditionsAreNeverCut) {
+    const std::string string(256, 's');
+    const std::string pattern(255, 'p');
+    EXPECT_EQ(parse({"a.txt", "/A:" + string}), nuko::Abort);
+    EXPECT_EQ(out_, "ERROR: search string longer than 255 characters: " + string + "\n");
+    EXPECT_EQ(parse({"a.txt", "/U:" + pattern}), nuko::Abort);
+    EXPECT_EQ(out_, "ERROR: path or filename too long: " + pattern + "\n");
+    EXPECT_EQ(parse({"a.txt", "/A:" + string.substr(1), "/U:" + pattern.substr(1)}), nuko::Ok);
     EXPECT_EQ(out_, "");
-    EXPECT_EQ(settings.searchStrings.count, 16);
 }
 
 TEST_F(ParseOptions, NoMemoryForAListEndsTheRun) {

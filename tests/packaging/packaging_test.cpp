@@ -68,7 +68,14 @@ bool isExecutable(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && (st.st_mode & 0111) == 0111;
 }
 
+// cmake --install and CPack write their manifests into the build directory.
+#define SKIP_UNLESS_BUILD_IS_WRITABLE()                                                              \
+    if (::access(BUILD_DIR, W_OK) != 0)                                                           \
+    GTEST_SKIP() << "installing writes into the build directory, which this user cannot write: " \
+                 << BUILD_DIR
+
 TEST(Install, PutsExactlyTheProgramsPagesAndReadme) {
+    SKIP_UNLESS_BUILD_IS_WRITABLE();
     TempDir prefix;
     const RunResult install = support::run(CMAKE_BINARY, {"--install", BUILD_DIR, "--prefix", prefix.path()});
     ASSERT_EQ(install.status, 0) << install.out << install.err;
@@ -79,6 +86,7 @@ TEST(Install, PutsExactlyTheProgramsPagesAndReadme) {
 }
 
 TEST(Install, DestdirStagesUnderThePrefix) {
+    SKIP_UNLESS_BUILD_IS_WRITABLE();
     TempDir stage;
     support::RunOptions options;
     options.env = {{"DESTDIR", stage.path()}};
@@ -102,6 +110,7 @@ TEST(Package, DebianPackageHoldsTheProgramsAndNamesItsDependencies) {
     if (dpkgDeb.empty() || dpkg.empty()) GTEST_SKIP() << "no dpkg-deb here: not a Debian system";
     if (findTool("dpkg-shlibdeps").empty())
         GTEST_SKIP() << "dpkg-shlibdeps is missing (apt-get install dpkg-dev), which finds the package's dependencies";
+    SKIP_UNLESS_BUILD_IS_WRITABLE();
     TempDir out;
     const RunResult cpack =
         support::run(CPACK_BINARY, {"--config", std::string(BUILD_DIR) + "/CPackConfig.cmake", "-G", "DEB", "-B", out.path()});

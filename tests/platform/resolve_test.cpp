@@ -60,22 +60,55 @@ TEST_F(Resolve, FailuresTable) {
     }
 }
 
-TEST_F(Resolve, AmongSeveralSpellingsTheFirstInByteOrderIsTaken) {
-    for (const char* name : {"readme.txt", "ReadMe.txt", "README.txt"}) support::writeFile(drive / name, name);
-    support::writeFile(drive / "ab1", "");
-    support::writeFile(drive / "Ab1", "");
+// Linux can hold several spellings of one name: the exact one is meant, else the only other
+// one; several others make the name ambiguous, wherever it stands in the path, and a search
+// pattern without wildcards follows the same rule.
+TEST_F(Resolve, SeveralSpellingsLeaveOnlyTheExactOneOrNone) {
+    for (const char* name : {"readme.txt", "ReadMe.txt", "README.txt", "ab1", "Ab1", "Only.Txt"})
+        support::writeFile(drive / name, name);
+    support::writeFile(drive / "Dir/f", "");
+    support::writeFile(drive / "DIR/f", "");
     const struct {
         const char* os2Path;
-        const char* name;
+        APIRET rc;
+        const char* name;  // what it resolves to
     } cases[] = {
-        {"C:\\readme.txt", "readme.txt"},  // spelled as on disk
-        {"C:\\Readme.txt", "README.txt"},  // long name: the directory is read
-        {"C:\\AB1", "Ab1"},                // short name: the spellings are tried
+        {"C:\\readme.txt", NO_ERROR, "readme.txt"},         // spelled as on disk
+        {"C:\\ONLY.TXT", NO_ERROR, "Only.Txt"},              // the one other spelling
+        {"C:\\Readme.txt", ERROR_AMBIGUOUS_NAME, nullptr},  // long name: the directory is read
+        {"C:\\AB1", ERROR_AMBIGUOUS_NAME, nullptr},         // short name: the spellings are tried
+        {"C:\\dir\\f", ERROR_AMBIGUOUS_NAME, nullptr},      // on the way
+        {"C:\\Dir\\f", NO_ERROR, "Dir/f"},
     };
     for (const auto& c : cases) {
         lx::ResolvedPath resolved;
-        ASSERT_EQ(lx::resolvePath(c.os2Path, resolved), NO_ERROR);
-        EXPECT_EQ(resolved.linuxPath, drive / c.name) << c.os2Path;
+        EXPECT_EQ(lx::resolvePath(c.os2Path, resolved), c.rc) << c.os2Path;
+        if (c.name != nullptr) {
+            EXPECT_EQ(resolved.linuxPath, drive / c.name) << c.os2Path;
+        }
+    }
+    const struct {
+        const char* pattern;
+        APIRET rc;
+        const char* found;
+    } searches[] = {
+        {"C:\\readme.txt", NO_ERROR, "readme.txt"},
+        {"C:\\only.txt", NO_ERROR, "Only.Txt"},
+        {"C:\\ReadMe.TXT", ERROR_AMBIGUOUS_NAME, nullptr},
+        {"C:\\readme.*", NO_ERROR, nullptr},  // a wildcard: every spelling
+    };
+    for (const auto& c : searches) {
+        HDIR handle = HDIR_CREATE;
+        FILEFINDBUF3 buffer{};
+        ULONG count = 1;
+        EXPECT_EQ(DosFindFirst(c.pattern, &handle, FILE_NORMAL, &buffer, sizeof buffer, &count, FIL_STANDARD), c.rc)
+            << c.pattern;
+        if (c.rc != NO_ERROR) continue;
+        if (c.found != nullptr) {
+            EXPECT_STREQ(buffer.achName, c.found);
+            EXPECT_EQ(DosFindNext(handle, &buffer, sizeof buffer, &count), ERROR_NO_MORE_FILES) << c.pattern;
+        }
+        DosFindClose(handle);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -105,7 +106,9 @@ TEST_F(EaTest, ListingShowsUserEasOnlyWithoutTheirPrefix) {
     setEa(path, "user.DOSATTRIB", std::string("0x22\0", 5));
     setEa(path, "user..SUBJECT", "hello world");
     setEa(path, "user.alpha", "");
-    setEa(path, "trusted.secret", "s");
+    // Only a process with CAP_SYS_ADMIN may set a trusted. attribute.
+    if (lsetxattr(path.c_str(), "trusted.secret", "s", 1, 0) != 0)
+        GTEST_SKIP() << "trusted. attributes need CAP_SYS_ADMIN: " << std::strerror(errno);
     APIRET rc = 1;
     std::vector<Listed> expected = {{".SUBJECT", 8, 11}, {"alpha", 5, 0}, {"beta", 4, 3}};
     EXPECT_EQ(listEas(os2("file.txt"), rc), expected);

@@ -139,32 +139,30 @@ TEST_F(ContentSearch, SearchFileFromTheCurrentPosition) {
     EXPECT_EQ(DosClose(file), NO_ERROR);
 }
 
-TEST_F(ContentSearch, LongTextIsSearchedByItsFirst255Characters) {
+// A string is never cut or dropped: a file holding only part of what was asked for, or
+// lacking a string that was left out, would be deleted.
+TEST_F(ContentSearch, LongestTextIsKeptWholeALongerOneIsRefused) {
     std::string text;
     for (int i = 0; text.size() < 300; ++i) text += std::to_string(i) + ",";
-    text.resize(300);
-    ASSERT_EQ(addSearchString(text.c_str()), Stored);
+    EXPECT_EQ(addSearchString(text.substr(0, 256).c_str()), TextTooLong);
+    EXPECT_EQ(settings.searchStrings.count, 0);
+    ASSERT_EQ(addSearchString(text.substr(0, 255).c_str()), Stored);
     EXPECT_EQ(std::string(settings.searchStrings.entries[0].text), text.substr(0, 255));
-    const std::string path = putFile("cut.txt", "<" + text.substr(0, 255) + ">");
+    const std::string path = putFile("cut.txt", "<" + text.substr(0, 254) + ">");
     short found = 0;
     EXPECT_EQ(containsAllStrings(path.c_str(), found), Ok);
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(found, 0);
 }
 
-TEST_F(ContentSearch, EmptyTextIsInvalidAndSeventeenthIsDropped) {
+TEST_F(ContentSearch, EmptyTextIsInvalidAndSeventeenthIsRefused) {
     EXPECT_EQ(addSearchString(""), InvalidValue);
     EXPECT_EQ(settings.searchStrings.count, 0);
     for (int i = 0; i < kListCapacity; ++i)
         ASSERT_EQ(addSearchString(("s" + std::to_string(i)).c_str()), Stored);
-    EXPECT_EQ(addSearchString("seventeenth"), Stored);
+    EXPECT_EQ(addSearchString("seventeenth"), ListFull);
     EXPECT_EQ(addSearchString(""), InvalidValue);
     ASSERT_EQ(settings.searchStrings.count, kListCapacity);
     EXPECT_STREQ(settings.searchStrings.entries[15].text, "s15");
-    // The dropped string asks nothing of a file.
-    const std::string path = putFile("sixteen.txt", "s0 s1 s2 s3 s4 s5 s6 s7 s8 s9 s10 s11 s12 s13 s14 s15");
-    short found = 0;
-    EXPECT_EQ(containsAllStrings(path.c_str(), found), Ok);
-    EXPECT_EQ(found, 1);
 }
 
 TEST_F(ContentSearch, NoMemoryForTheFirstString) {

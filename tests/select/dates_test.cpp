@@ -113,9 +113,9 @@ TEST_F(DateConditions, ParseDateTextTellsInvalidFromOutOfRange) {
     EXPECT_EQ(parseDateText("LT2001", date, time), -1);  // the operator is not its business
 }
 
-TEST_F(DateConditions, SeventeenthIsDroppedButStillChecked) {
+TEST_F(DateConditions, SeventeenthIsRefusedAfterItsCheck) {
     for (int i = 0; i < kListCapacity; ++i) ASSERT_EQ(addDateCondition("GE2001"), Stored);
-    EXPECT_EQ(addDateCondition("LT1990"), Stored);
+    EXPECT_EQ(addDateCondition("LT1990"), ListFull);
     EXPECT_EQ(addDateCondition("2001-13"), InvalidValue);
     EXPECT_EQ(addDateCondition("2108"), YearOutOfRange);
     ASSERT_EQ(settings.dateConditions.count, kListCapacity);

@@ -30,7 +30,8 @@ const PatternCode kPatternCodes[] = {
     {"", InvalidValue},
     {std::string(256, 'a'), PatternTooLong},
     {std::string(250, 'a') + "." + std::string(256, 'b'), PatternTooLong},
-    {std::string(255, 'a'), Stored},
+    {std::string(255, 'a'), PatternTooLong},  // cut, it would no longer protect its name
+    {std::string(254, 'a'), Stored},
 };
 
 class ExcludePatterns : public support::FreshRun {};
@@ -45,12 +46,12 @@ TEST_F(ExcludePatterns, OptionTextsGiveTheirCode) {
     }
 }
 
-TEST_F(ExcludePatterns, StoredAsTypedAndCutTo254) {
+TEST_F(ExcludePatterns, StoredAsTypedAndWhole) {
     ASSERT_EQ(addExcludePattern("ReadMe.Txt"), Stored);
-    const std::string longName(255, 'q');
+    const std::string longName(254, 'q');
     ASSERT_EQ(addExcludePattern(longName.c_str()), Stored);
     EXPECT_STREQ(settings.excludePatterns.entries[0].text, "ReadMe.Txt");
-    EXPECT_EQ(settings.excludePatterns.entries[1].text, longName.substr(0, 254));
+    EXPECT_EQ(settings.excludePatterns.entries[1].text, longName);
 }
 
 TEST_F(ExcludePatterns, SeventeenthIsRefusedEvenWhenValid) {

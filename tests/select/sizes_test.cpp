@@ -63,12 +63,11 @@ TEST_F(SizeConditions, OptionTextsGiveTheirCodeAndCondition) {
     }
 }
 
-TEST_F(SizeConditions, SeventeenthIsDroppedButStillChecked) {
+TEST_F(SizeConditions, SeventeenthIsRefusedAfterItsCheck) {
     for (int i = 0; i < kListCapacity; ++i) ASSERT_EQ(addSizeCondition("GT5"), Stored);
-    EXPECT_EQ(addSizeCondition("EQ0"), Stored);
+    EXPECT_EQ(addSizeCondition("EQ0"), ListFull);
     EXPECT_EQ(addSizeCondition("4294967296"), InvalidValue);
     ASSERT_EQ(settings.sizeConditions.count, kListCapacity);
-    EXPECT_TRUE(matchSizes(6));  // the dropped EQ0 has no effect
 }
 
 TEST_F(SizeConditions, NoMemoryForTheFirstCondition) {

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/fs.h>
 #include <poll.h>
 #include <pty.h>
@@ -227,6 +228,7 @@ bool enterMountNamespace(const char* uidMap, const char* gidMap) {
 
 struct MountPlan {
     std::vector<std::string> readOnly;
+    int user = -1;
     char uidMap[64] = {};
     char gidMap[64] = {};
 };
@@ -234,6 +236,7 @@ struct MountPlan {
 MountPlan mountPlan(const RunOptions& options) {
     MountPlan plan;
     plan.readOnly = options.readOnlyMounts;
+    if (options.asUser && *options.asUser != ::geteuid()) plan.user = int(*options.asUser);
     std::snprintf(plan.uidMap, sizeof plan.uidMap, "%u %u 1", unsigned(::getuid()), unsigned(::getuid()));
     std::snprintf(plan.gidMap, sizeof plan.gidMap, "%u %u 1", unsigned(::getgid()), unsigned(::getgid()));
     return plan;
@@ -265,6 +268,11 @@ void makeReadOnlyMounts(const MountPlan& plan) {
                             CStringArray& envp) {
     ::signal(SIGPIPE, SIG_DFL);
     makeReadOnlyMounts(plan);
+    if (plan.user >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(gid_t(plan.user)) != 0 ||
+                           ::setuid(uid_t(plan.user)) != 0)) {
+        childMessage("harness: becoming another user");
+        ::_exit(127);
+    }
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) {
         childMessage("harness: chdir");
         ::_exit(127);
@@ -464,6 +472,23 @@ RunResult runOnDrive(const std::string& program, const TempDir& drive,
     options.env.insert(options.env.begin(), {"OS2_DRIVES", "C=" + drive.path()});
     options.cwd = cwd.empty() ? drive.path() : drive / cwd;
     return run(program, args, options);
+}
+
+std::optional<unsigned> ordinaryUser(std::string* why) {
+    if (::geteuid() != 0) return unsigned(::geteuid());
+    constexpr unsigned kNobody = 65534;
+    for (const std::string& program : {std::string(kNuko), std::string(kVeldrix)}) {
+        for (std::size_t slash = program.find('/', 1); ; slash = program.find('/', slash + 1)) {
+            const std::string part = program.substr(0, slash);
+            struct stat st {};
+            if (::stat(part.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) {
+                if (why) *why = "user " + std::to_string(kNobody) + " cannot reach " + part;
+                return std::nullopt;
+            }
+            if (slash == std::string::npos) break;
+        }
+    }
+    return kNobody;
 }
 
 bool readOnlyMountsWork(std::string* why) {

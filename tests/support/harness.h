@@ -48,6 +48,9 @@ struct RunOptions {
     // test's own view of them is unchanged. When the mounts cannot be made the child exits
     // with status 125 and the reason on standard error; check readOnlyMountsWork() first.
     std::vector<std::string> readOnlyMounts;
+    // When set, the child runs as this user (and the group of the same number, no others);
+    // see ordinaryUser().
+    std::optional<unsigned> asUser;
 };
 
 struct RunResult {
@@ -62,6 +65,11 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
 // Whether RunOptions::readOnlyMounts works here; when not, *why (if given) says why, for
 // GTEST_SKIP.
 bool readOnlyMountsWork(std::string* why = nullptr);
+
+// A user without root's rights to run the programs as: the test's own when it is not root;
+// for root, user 65534 when every directory down to the programs lets others in. None (and
+// *why, if given, says why, for GTEST_SKIP) when the programs cannot be run so.
+std::optional<unsigned> ordinaryUser(std::string* why = nullptr);
 
 // Runs a program with drive C: mapped to the temporary directory (OS2_DRIVES=C=<dir>, added to
 // the front of options.env, so an OS2_DRIVES pair of the test's own replaces it) and its

@@ -71,12 +71,14 @@ protected:
         return support::runOnDrive(support::kVeldrix, drive, args, cwd, options);
     }
 
-    // Gives a directory the attributes as Samba or a user would have left them.
+    // Gives a directory the attributes as Samba or a user would have left them: the attribute
+    // first, since only root may write it once the directory is read-only.
     void setOnDisk(const std::string& path, mode_t mode, const char* dosattrib) {
+        if (dosattrib) {
+            std::string text = dosattribText(dosattrib);
+            ASSERT_EQ(::lsetxattr(path.c_str(), "user.DOSATTRIB", text.data(), text.size(), 0), 0);
+        }
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
-        if (!dosattrib) return;
-        std::string text = dosattribText(dosattrib);
-        ASSERT_EQ(::lsetxattr(path.c_str(), "user.DOSATTRIB", text.data(), text.size(), 0), 0);
     }
 
     support::TempDir drive;
@@ -132,6 +134,20 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"MissingParent", {"C:\\no\\D"}, notADirectory("C:\\no\\D")},
         RefusalCase{"UnmappedDrive", {"+H", "Q:\\D"}, notADirectory("Q:\\D")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Linux can hold directories whose names differ only in letter case: the one spelled as typed
+// is meant, else the only other one; with several and none spelled so, none of them.
+TEST_F(Veldrix, ADirectoryNameMeansOneSpellingOrNone) {
+    support::makeDir(drive / "Data");
+    support::makeDir(drive / "DATA");
+    support::makeDir(drive / "Other");
+    EXPECT_EQ(veldrix({"+H", "C:\\data"}).out,
+              "Error: C:\\data is ambiguous: several names differ from it only in letter case\n" + kUsage);
+    EXPECT_EQ(veldrix({"+H", "C:\\Data"}).out, "");
+    EXPECT_EQ(diskState(drive / "Data").dosattrib, dosattribText("0x2"));
+    EXPECT_EQ(diskState(drive / "DATA").dosattrib, std::nullopt);
+    EXPECT_EQ(veldrix({"C:\\OTHER"}).out, "   D       C:\\OTHER\n");
+}
 
 // A link is an entry of its own: its target must not change through it.
 TEST_F(Veldrix, LinkToADirectoryIsNoDirectory) {

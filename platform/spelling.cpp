@@ -1,0 +1,60 @@
+// The exact-spelling rule for names typed without wildcards.
+#include "platform/spelling.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace lx {
+
+void SpellingChoice::consider(std::string_view entry) {
+    if (entry == typed_) {
+        exact_ = true;
+        chosen_.assign(entry);
+        return;
+    }
+    if (++others_ == 1 && !exact_) chosen_.assign(entry);
+}
+
+Spelling SpellingChoice::result() const {
+    if (exact_) return Spelling::One;
+    if (others_ == 0) return Spelling::None;
+    return others_ == 1 ? Spelling::One : Spelling::Ambiguous;
+}
+
+namespace {
+struct DirCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+}  // namespace
+
+Spelling chooseInDirectory(int directoryFd, std::string_view typed, SpellingMatch matches,
+                           std::string& chosen) {
+    const std::string name(typed);
+    struct stat status {};
+    if (typed.find('\\') == std::string_view::npos &&
+        fstatat(directoryFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        chosen = name;
+        return Spelling::One;
+    }
+    const int fd = openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Spelling::None;
+    std::unique_ptr<DIR, DirCloser> dir(fdopendir(fd));
+    if (!dir) {
+        close(fd);
+        return Spelling::None;
+    }
+    SpellingChoice choice(typed);
+    while (const dirent* entry = readdir(dir.get())) {
+        const std::string_view candidate(entry->d_name);
+        if (candidate.find('\\') != std::string_view::npos) continue;
+        if (matches(typed, candidate)) choice.consider(candidate);
+    }
+    chosen = choice.chosen();
+    return choice.result();
+}
+
+}  // namespace lx
