@@ -29,7 +29,7 @@ struct ResolvedPath {
 // Resolves an OS/2 path (drive optional, `\` or `/` separators, relative to the drive's current
 // directory when it does not begin with a separator). `.` and `..` are resolved here, never by
 // the kernel, and `..` at a drive's root stays there. Each component resolves to the entry of
-// exactly that name, else to the one entry that differs only in ASCII letter case; several such
+// exactly that name, else to the one entry that differs only in letter case; several such
 // entries give ERROR_AMBIGUOUS_NAME. A missing last component is no error: the result names it
 // as typed, with `exists` false. Missing or non-directory intermediate components give ERROR_PATH_NOT_FOUND; a drive
 // that is not mapped gives ERROR_INVALID_DRIVE. A path spelled as on disk costs one statx.

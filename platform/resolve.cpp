@@ -2,6 +2,7 @@
 // case-preserving, as on OS/2: a component spelled as on disk costs nothing extra (the whole
 // path is looked up with one statx); only a component that is not found as spelled makes the
 // layer look for another spelling of it.
+#include "platform/characters.h"
 #include "platform/internal.h"
 #include "platform/paths.h"
 #include "platform/spelling.h"
@@ -19,14 +20,6 @@ namespace {
 bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 bool statEntry(const std::string& path, struct statx& status) {
     return statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, kStatusMask, &status) == 0;
@@ -63,14 +56,16 @@ struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
 };
 
-// The one entry of the directory whose name differs from `name` only in ASCII letter case.
+// The one entry of the directory whose name differs from `name` only in letter case.
 // ERROR_FILE_NOT_FOUND when there is none, ERROR_AMBIGUOUS_NAME when there are several.
 APIRET findOtherSpelling(const std::string& directory, std::string_view name, std::string& found) {
+    // Only a name whose other spellings are all ASCII can have them tried one by one.
+    const bool ascii = spellingsAreAscii(name);
     int letters = 0;
     for (char c : name) letters += isAsciiLetter(c) ? 1 : 0;
-    if (letters == 0) return ERROR_FILE_NOT_FOUND;
+    if (ascii && letters == 0) return ERROR_FILE_NOT_FOUND;
     Spelling spelling = Spelling::None;
-    if (letters <= kProbeLetters) {
+    if (ascii && letters <= kProbeLetters) {
         spelling = probeSpellings(directory, name, found);
     } else {
         std::unique_ptr<DIR, DirCloser> dir(opendir(directory.c_str()));

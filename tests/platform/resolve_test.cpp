@@ -112,6 +112,48 @@ TEST_F(Resolve, SeveralSpellingsLeaveOnlyTheExactOneOrNone) {
     }
 }
 
+// Letter case is Unicode simple case folding: a short name whose letters have spellings beyond
+// ASCII (k and KELVIN SIGN) is found by reading the directory, not by trying ASCII spellings,
+// and the exact spelling still decides first.
+TEST_F(Resolve, OtherSpellingsBeyondAscii) {
+    support::writeFile(drive / "\xC3\x84rger.txt", "");          // Ärger.txt
+    support::writeFile(drive / "\xCE\xB1\xCE\xB2/f", "");        // αβ/f
+    support::writeFile(drive / "\xE2\x84\xAA", "");              // KELVIN SIGN
+    support::writeFile(drive / "stra\xC3\x9F" "e", "");           // straße
+    support::writeFile(drive / "\xFF" "ab", "");
+    support::writeFile(drive / "\xCE\xA9", "");                  // Ω
+    support::writeFile(drive / "\xCF\x89", "");                  // ω
+    support::writeFile(drive / "\xD0\x96/f", "");                // Ж/f
+    support::writeFile(drive / "\xD0\xB6/f", "");                // ж/f
+    support::writeFile(drive / "s", "");
+    support::writeFile(drive / "\xC5\xBF", "");                  // LONG S
+    const struct {
+        const char* os2Path;
+        APIRET rc;
+        const char* linuxBelowRoot;  // when found
+        bool exists;
+    } cases[] = {
+        {"C:\\\xC3\xA4RGER.TXT", NO_ERROR, "/\xC3\x84rger.txt", true},
+        {"C:\\\xCE\x91\xCE\x92\\F", NO_ERROR, "/\xCE\xB1\xCE\xB2/f", true},
+        {"C:\\k", NO_ERROR, "/\xE2\x84\xAA", true},
+        {"C:\\\xFF" "AB", NO_ERROR, "/\xFF" "ab", true},
+        {"C:\\STRASSE", NO_ERROR, "/STRASSE", false},
+        {"C:\\\xCE\xA9", NO_ERROR, "/\xCE\xA9", true},                 // spelled as on disk: that one
+        {"C:\\\xCF\x89", NO_ERROR, "/\xCF\x89", true},
+        {"C:\\\xD0\xB6\\f", NO_ERROR, "/\xD0\xB6/f", true},
+        {"C:\\\xD0\x96\\f", NO_ERROR, "/\xD0\x96/f", true},
+        {"C:\\\xCF\x89\xCF\x89", NO_ERROR, "/\xCF\x89\xCF\x89", false},
+        {"C:\\S", ERROR_AMBIGUOUS_NAME, nullptr, false},                // s and LONG S
+    };
+    for (const auto& c : cases) {
+        lx::ResolvedPath resolved;
+        ASSERT_EQ(lx::resolvePath(c.os2Path, resolved), c.rc) << c.os2Path;
+        if (c.linuxBelowRoot == nullptr) continue;
+        EXPECT_EQ(resolved.linuxPath, drive.path() + c.linuxBelowRoot) << c.os2Path;
+        EXPECT_EQ(resolved.exists, c.exists) << c.os2Path;
+    }
+}
+
 TEST_F(Resolve, LinksAreFollowedOnTheWayButNotAtTheEnd) {
     support::makeDir(drive / "real");
     support::writeFile(drive / "real/f", "x");
