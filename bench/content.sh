@@ -2,7 +2,9 @@
 # Content search speed: NUKO /A: against grep -rlF | xargs rm on the same files.
 #
 # 200 files of 5 MiB of random bytes (generated once, from a fixed seed, and kept in
-# $BENCH_DIR/master); every second file holds a 20-byte string a few KiB before its end. Each
+# $BENCH_DIR/master-<count>-<size>); every second file holds a 20-byte string a few KiB before
+# its end (in the last quarter of a small file). COUNT and SIZE (bytes) choose another set:
+# COUNT=10000 SIZE=4096 is the small-file search of a source tree. Each
 # run copies the set twice, flushes the copies to disk and reads them once so that both tools
 # start from a warm cache, then times
 #   nuko C:/<dir> /A:<string> /N /L      (drive C: is the Linux root, so C:/tmp/... is /tmp/...;
@@ -21,23 +23,25 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 nuko=${NUKO:-$here/build/nuko}
 work=${BENCH_DIR:-/tmp/nuko-bench}
 needle=NUKO-BENCH-NEEDLE-20
-files=200
+files=${COUNT:-200}
+size=${SIZE:-5242880}
 
 case $work in /*) ;; *) echo "BENCH_DIR must be absolute" >&2; exit 1 ;; esac
 [ -x "$nuko" ] || { echo "no $nuko: run cmake --workflow --preset release" >&2; exit 1; }
 
-master=$work/master
+master=$work/master-$files-$size
 if [ ! -f "$master/.complete" ]; then
     rm -rf "$master"
     mkdir -p "$master"
-    python3 - "$master" "$needle" "$files" <<'PY'
+    python3 - "$master" "$needle" "$files" "$size" <<'PY'
 import random, sys
-folder, needle, count = sys.argv[1], sys.argv[2].encode(), int(sys.argv[3])
+folder, needle, count, size = sys.argv[1], sys.argv[2].encode(), int(sys.argv[3]), int(sys.argv[4])
 rng = random.Random(20240501)
+tail = min(4096, size // 4)
 for i in range(count):
-    data = bytearray(rng.randbytes(5 * 1024 * 1024))
+    data = bytearray(rng.randbytes(size))
     if i % 2 == 0:
-        at = len(data) - 4096 - 37 * i
+        at = len(data) - tail - (37 * i) % (tail - len(needle))
         data[at:at + len(needle)] = needle
     with open(f"{folder}/f{i:03d}.bin", "wb") as out:
         out.write(data)
@@ -90,7 +94,9 @@ rm -rf "$work/a" "$work/b"
 
 n=$(median < "$nukoTimes")
 g=$(median < "$grepTimes")
-echo "files: $files x 5 MiB, half with a 20-byte string near the end; runs: $runs"
+pairs=$(paste "$nukoTimes" "$grepTimes" | awk '{ print $1 / $2 }' | median)
+echo "files: $files x $size bytes, half with a 20-byte string near the end, on $(stat -f -c %T "$work"); runs: $runs"
 echo "nuko /A: median: $((n / 1000)) ms"
 echo "grep -rlF | xargs rm median: $((g / 1000)) ms"
-awk -v n="$n" -v g="$g" 'BEGIN { printf "ratio nuko/grep: %.2f\n", n / g }'
+awk -v n="$n" -v g="$g" 'BEGIN { printf "ratio nuko/grep: %.2f (of the medians)\n", n / g }'
+echo "ratio nuko/grep: $pairs (median of the pairs)"

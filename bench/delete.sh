@@ -1,6 +1,10 @@
 #!/bin/sh
 # Deletion speed: NUKO against rm -rf and find -delete on identical trees of 100,000 small
-# files in 1,000 directories (10 directories of 100 directories of 100 files of 64 bytes).
+# files of 64 bytes, in one of four shapes (SHAPE, default tree):
+#   tree  10 directories of 100 directories of 100 files (1,000 directories)
+#   flat  all 100,000 files in one directory
+#   wide  100 directories of 1,000 files
+#   deep  2,500 chains of directories 40 levels deep, one file in each directory
 #
 # The tree is made once, from a fixed pattern, in <work>/master, and copied afresh (cp -a,
 # then sync) before every timed run, so that each tool meets the same tree on disk and in the
@@ -12,7 +16,8 @@
 # checks that each removed its whole tree, and prints the median of each tool, NUKO's ratio
 # to each, and NUKO's peak memory (maximum resident set over the runs, from wait4).
 #
-# Usage: bench/delete.sh [work-directory [runs]]   (default bench/work/delete, 5 runs)
+# Usage: [SHAPE=tree|flat|wide|deep] bench/delete.sh [work-directory [runs]]
+#        (default bench/work/delete, 5 runs). bench/tmpfs.sh runs it on a fresh tmpfs.
 # NUKO=path/to/nuko selects the binary (default build/nuko, from
 # `cmake --workflow --preset release`, which this script runs when build/nuko is missing).
 # Targets: NUKO within 1.3x of rm -rf, peak memory at most 16 MiB.
@@ -21,6 +26,7 @@ set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-$here/bench/work/delete}
 runs=${2:-5}
+shape=${SHAPE:-tree}
 nuko=${NUKO:-$here/build/nuko}
 timed="python3 $here/bench/timed.py"
 
@@ -31,20 +37,35 @@ if [ ! -x "$nuko" ]; then
     (cd "$here" && cmake --workflow --preset release >/dev/null)
 fi
 
-master=$work/master
+master=$work/master-$shape
 if [ ! -f "$master/.complete" ]; then
     rm -rf "$master"
-    python3 - "$master" <<'PY'
+    python3 - "$master" "$shape" <<'PY'
 import os, sys
-root = sys.argv[1]
+root, shape = sys.argv[1], sys.argv[2]
 data = b"0123456789abcdef" * 4
-for a in range(10):
-    for b in range(100):
-        folder = f"{root}/d{a:02d}/e{b:03d}"
-        os.makedirs(folder)
-        for c in range(100):
-            with open(f"{folder}/f{c:03d}.dat", "wb") as out:
-                out.write(data)
+def files(folder, count):
+    os.makedirs(folder, exist_ok=True)
+    for c in range(count):
+        with open(f"{folder}/f{c:05d}.dat", "wb") as out:
+            out.write(data)
+if shape == "tree":
+    for a in range(10):
+        for b in range(100):
+            files(f"{root}/d{a:02d}/e{b:03d}", 100)
+elif shape == "flat":
+    files(root, 100000)
+elif shape == "wide":
+    for a in range(100):
+        files(f"{root}/d{a:03d}", 1000)
+elif shape == "deep":
+    for a in range(2500):
+        folder = f"{root}/c{a:04d}"
+        for level in range(40):
+            folder += f"/l{level:02d}"
+            files(folder, 1)
+else:
+    sys.exit(f"unknown shape {shape}")
 PY
     touch "$master/.complete"
 fi
@@ -97,12 +118,17 @@ n=$(median < "$work/nuko.times")
 r=$(median < "$work/rm.times")
 f=$(median < "$work/find.times")
 rss=$(sort -n "$work/nuko.rss" | tail -1)
-echo "100000 files in 1000 directories, median of $runs runs"
+# The ratio of each run's pair, NUKO's time over rm's, and their median: the two ran on the
+# same tree one right after the other, so a slow moment of the machine counts for both.
+pairs=$(paste "$work/nuko.times" "$work/rm.times" | awk '{ print $1 / $2 }' | median)
+fs=$(stat -f -c %T "$work")
+echo "100000 files, shape $shape, on $fs, median of $runs runs"
 printf 'nuko /S /D /N /L  %8.3f s\n' "$n"
 printf 'rm -rf            %8.3f s\n' "$r"
 printf 'find -delete      %8.3f s\n' "$f"
 awk -v n="$n" -v r="$r" -v f="$f" 'BEGIN {
-    printf "nuko / rm -rf     %8.2f   (target 1.30)\n", n / r
+    printf "nuko / rm -rf     %8.2f   (ratio of the medians)\n", n / r
     printf "nuko / find       %8.2f\n", n / f
 }'
+printf 'nuko / rm -rf     %8.2f   (median of the pairs; target 1.30 on tmpfs, 1.10 on disk)\n' "$pairs"
 awk -v k="$rss" 'BEGIN { printf "nuko peak memory  %8.1f MiB (target 16)\n", k / 1024 }'

@@ -2,6 +2,7 @@
 // Samba, Wine and dosemu2 share. Reading accepts every form they write: "0x" and hex digits
 // (with or without a NUL, possibly followed by Samba's binary versions 1 to 3, which repeat
 // the text), and Samba's newer form with an empty text and a binary version 4 or 5.
+#include "platform/held.h"
 #include "platform/internal.h"
 
 #include <sys/syscall.h>
@@ -13,6 +14,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace lx {
 namespace {
@@ -87,10 +91,33 @@ std::size_t dosAttribValue(const char* present, std::size_t size, ULONG attribut
     return size;
 }
 
-ULONG storedAttributesOfPath(const char* linuxPath) {
+namespace {
+
+// A file system without user attributes answers every read with ENOTSUP; once one has, its
+// device is not asked again.
+std::vector<std::pair<unsigned, unsigned>> devicesWithout;
+
+bool lacksUserAttributes(const struct statx& status) {
+    for (const auto& device : devicesWithout) {
+        if (device.first == status.stx_dev_major && device.second == status.stx_dev_minor) return true;
+    }
+    return false;
+}
+
+ULONG answer(ssize_t size, const char* value, const struct statx& status) {
+    if (size > 0) return parseDosAttrib(value, std::size_t(size));
+    if (size < 0 && (errno == ENOTSUP || errno == EOPNOTSUPP) && !lacksUserAttributes(status))
+        devicesWithout.emplace_back(status.stx_dev_major, status.stx_dev_minor);
+    return 0;
+}
+
+}  // namespace
+
+ULONG storedAttributesByPath(const char* path, const struct statx& status) {
+    if (lacksUserAttributes(status)) return 0;
     char value[kValueMax];
-    const ssize_t size = lgetxattr(linuxPath, kAttributeName, value, sizeof value);
-    return size > 0 ? parseDosAttrib(value, std::size_t(size)) : 0;
+    const ssize_t size = getxattr(path, kAttributeName, value, sizeof value);
+    return answer(size, value, status);
 }
 
 // getxattrat(2) (Linux 6.13): the attribute of a name within an open directory, without
@@ -99,11 +126,13 @@ ULONG storedAttributesOfPath(const char* linuxPath) {
 #define SYS_getxattrat 464
 #endif
 
-ULONG storedAttributesAt(int directory, const char* name, const char* linuxPath) {
+ULONG storedAttributesAt(int directory, const char* name, const struct statx& status) {
+    // Linux keeps no user attributes on a link.
+    if (S_ISLNK(status.stx_mode) || lacksUserAttributes(status)) return 0;
+    char value[kValueMax];
 #ifdef SYS_getxattrat
     static bool lacking = false;
     if (!lacking) {
-        char value[kValueMax];
         struct {
             std::uint64_t value;
             std::uint32_t size;
@@ -111,14 +140,16 @@ ULONG storedAttributesAt(int directory, const char* name, const char* linuxPath)
         } args{reinterpret_cast<std::uintptr_t>(value), sizeof value, 0};
         const long size =
             syscall(SYS_getxattrat, directory, name, AT_SYMLINK_NOFOLLOW, kAttributeName, &args, sizeof args);
-        if (size >= 0) return size > 0 ? parseDosAttrib(value, std::size_t(size)) : 0;
-        if (errno == ENOSYS) lacking = true;
+        if (size >= 0 || (errno != ENOSYS && errno != EPERM && errno != EINVAL)) {
+            return answer(ssize_t(size), value, status);
+        }
         // A filter that refuses the call unseen answers as the kernel never would for an
         // attribute one may read.
-        if (errno != ENOSYS && errno != EPERM && errno != EINVAL) return 0;
+        if (errno == ENOSYS) lacking = true;
     }
 #endif
-    return storedAttributesOfPath(linuxPath);
+    const std::string path = directory == AT_FDCWD ? std::string(name) : descriptorPath(directory, name);
+    return answer(lgetxattr(path.c_str(), kAttributeName, value, sizeof value), value, status);
 }
 
 ULONG storedAttributesOfFd(int fd) {

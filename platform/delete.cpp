@@ -2,6 +2,7 @@
 // deleting a link removes the link, never what it points to. While DELDIR is set, DosDelete
 // keeps the file in the freedesktop.org Trash of its file system where there is one.
 #include "platform/filehandles.h"
+#include "platform/held.h"
 #include "platform/internal.h"
 #include "platform/paths.h"
 #include "platform/trash.h"
@@ -15,27 +16,42 @@
 
 namespace {
 
-APIRET unlinkResolved(PCSZ path) {
-    lx::ResolvedPath entry;
-    if (APIRET rc = lx::resolvePath(path, entry)) return rc;
-    if (!entry.exists) return ERROR_FILE_NOT_FOUND;
-    if (S_ISDIR(entry.status.stx_mode)) return ERROR_ACCESS_DENIED;
-    return unlink(entry.linuxPath.c_str()) == 0 ? NO_ERROR : lx::fromErrno(errno);
+// The one place where a file goes: `name` within the open directory `directory` (or an
+// absolute path with AT_FDCWD). unlinkat(2) never follows a link and refuses a directory
+// (EISDIR, code 5).
+APIRET deleteEntry(int directory, const char* name) {
+    return unlinkat(directory, name, 0) == 0 ? NO_ERROR : lx::fromErrno(errno);
 }
 
-// A name spelled as on disk is removed with one system call; only when it is not found as
-// spelled is it looked up with the other spellings of its components. unlink(2) refuses a
-// directory itself (EISDIR, code 5).
+APIRET deleteLocated(PCSZ path) {
+    thread_local lx::Entry entry;
+    if (APIRET rc = lx::locate(path, entry)) return rc;
+    if (!entry.resolved.exists) return ERROR_FILE_NOT_FOUND;
+    if (S_ISDIR(entry.resolved.status.stx_mode)) return ERROR_ACCESS_DENIED;
+    return deleteEntry(entry.directory, entry.name.c_str());
+}
+
+// A name spelled as on disk is removed with one system call, relative to the directory a walk
+// holds open when it lies in one; only when it is not found as spelled is it looked up with
+// the other spellings of its components.
 APIRET deleteFile(PCSZ path) {
+    lx::noteChange();
     // Kept from call to call, so that deleting file after file allocates nothing.
-    thread_local lx::LexicalPath lexical;
-    thread_local std::string linuxPath;
-    if (APIRET rc = lx::parsePath(path, lexical)) return rc;
-    if (lexical.below.empty()) return ERROR_ACCESS_DENIED;  // the drive's root
-    lx::linuxPathOf(lexical, linuxPath);
-    if (unlink(linuxPath.c_str()) == 0) return NO_ERROR;
-    if (errno != ENOENT && errno != ENOTDIR) return lx::fromErrno(errno);
-    return unlinkResolved(path);
+    thread_local lx::Entry entry;
+    if (APIRET rc = lx::locate(path, entry, false)) return rc;
+    APIRET rc = NO_ERROR;
+    if (entry.held != nullptr) {
+        rc = deleteEntry(entry.directory, entry.name.c_str());
+    } else {
+        thread_local lx::LexicalPath lexical;
+        thread_local std::string linuxPath;
+        if (APIRET parsed = lx::parsePath(path, lexical)) return parsed;
+        if (lexical.below.empty()) return ERROR_ACCESS_DENIED;  // the drive's root
+        lx::linuxPathOf(lexical, linuxPath);
+        rc = deleteEntry(AT_FDCWD, linuxPath.c_str());
+    }
+    if (rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND) return rc;
+    return deleteLocated(path);
 }
 
 // The entry `name` of an open directory goes into the trash when one can take it, else it is
@@ -45,21 +61,26 @@ APIRET keepOrUnlinkAt(int directory, const char* name, std::string_view director
     if (statx(directory, name, AT_SYMLINK_NOFOLLOW, lx::kStatusMask, &entry) != 0) return lx::fromErrno(errno);
     if (S_ISDIR(entry.stx_mode)) return ERROR_ACCESS_DENIED;
     if (lx::moveToTrash(directory, name, entry, directoryPath) == NO_ERROR) return NO_ERROR;
-    return unlinkat(directory, name, 0) == 0 ? NO_ERROR : lx::fromErrno(errno);
+    return deleteEntry(directory, name);
 }
 
-// The file is reached through the directory that holds it, opened once, so that the move into
-// the trash and the unlink that may replace it act on the same directory.
+// The file is reached as every deletion reaches it: within a directory that a walk holds open,
+// through that descriptor; any other name through the directory that holds it, opened once, so
+// that the move into the trash and the unlink that may replace it act on the same directory.
 APIRET deleteKeeping(PCSZ path) {
-    lx::ResolvedPath entry;
-    if (APIRET rc = lx::resolvePath(path, entry)) return rc;
-    if (!entry.exists) return ERROR_FILE_NOT_FOUND;
-    if (entry.linuxPath == entry.driveRoot || S_ISDIR(entry.status.stx_mode)) return ERROR_ACCESS_DENIED;
-    const std::size_t slash = entry.linuxPath.rfind('/');
-    const std::string directoryPath = slash == 0 ? std::string("/") : entry.linuxPath.substr(0, slash);
+    lx::noteChange();
+    thread_local lx::Entry entry;
+    if (APIRET rc = lx::locate(path, entry)) return rc;
+    if (!entry.resolved.exists) return ERROR_FILE_NOT_FOUND;
+    if (S_ISDIR(entry.resolved.status.stx_mode)) return ERROR_ACCESS_DENIED;
+    if (entry.held != nullptr) return keepOrUnlinkAt(entry.directory, entry.name.c_str(), {});
+    const std::string& linuxPath = entry.resolved.linuxPath;
+    if (linuxPath == entry.resolved.driveRoot) return ERROR_ACCESS_DENIED;
+    const std::size_t slash = linuxPath.rfind('/');
+    const std::string directoryPath = slash == 0 ? std::string("/") : linuxPath.substr(0, slash);
     lx::Descriptor directory(open(directoryPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!directory.valid()) return lx::fromErrno(errno);
-    return keepOrUnlinkAt(directory.get(), entry.linuxPath.c_str() + slash + 1, directoryPath);
+    return keepOrUnlinkAt(directory.get(), linuxPath.c_str() + slash + 1, directoryPath);
 }
 
 bool isWorkingDirectory(const struct statx& status) {
@@ -85,11 +106,13 @@ APIRET DosForceDelete(PCSZ pszFile) {
 // (Linux itself would remove both when empty).
 APIRET DosDeleteDir(PCSZ pszDir) {
     if (pszDir == nullptr) return ERROR_INVALID_PARAMETER;
-    lx::ResolvedPath entry;
-    if (APIRET rc = lx::resolvePath(pszDir, entry)) return rc;
-    if (!entry.exists || !S_ISDIR(entry.status.stx_mode)) return ERROR_PATH_NOT_FOUND;
-    if (entry.linuxPath == entry.driveRoot) return ERROR_ACCESS_DENIED;
-    if (isWorkingDirectory(entry.status)) return ERROR_CURRENT_DIRECTORY;
-    if (rmdir(entry.linuxPath.c_str()) == 0) return NO_ERROR;
+    thread_local lx::Entry entry;
+    if (APIRET rc = lx::locate(pszDir, entry)) return rc;
+    if (!entry.resolved.exists || !S_ISDIR(entry.resolved.status.stx_mode)) return ERROR_PATH_NOT_FOUND;
+    if (entry.held == nullptr && entry.resolved.linuxPath == entry.resolved.driveRoot) return ERROR_ACCESS_DENIED;
+    if (isWorkingDirectory(entry.resolved.status)) return ERROR_CURRENT_DIRECTORY;
+    lx::noteChange();
+    // unlinkat never follows a link: a directory swapped for one is not removed, nor its target.
+    if (unlinkat(entry.directory, entry.name.c_str(), AT_REMOVEDIR) == 0) return NO_ERROR;
     return errno == EEXIST ? ERROR_DIR_NOT_EMPTY : lx::fromErrno(errno);
 }

@@ -2,6 +2,7 @@
 // their names, listed without their values. user.DOSATTRIB holds the file's attributes, not an
 // EA, and other name spaces (security., trusted., system.) are no EAs either.
 #include "platform/filehandles.h"
+#include "platform/held.h"
 #include "platform/internal.h"
 #include "platform/os2.h"
 
@@ -42,11 +43,13 @@ APIRET findSource(ULONG refType, const void* file, EaSource& source) {
         return source.fd < 0 ? ERROR_INVALID_HANDLE : NO_ERROR;
     }
     if (refType != ENUMEA_REFTYPE_PATH) return ERROR_INVALID_PARAMETER;
-    lx::ResolvedPath resolved;
-    APIRET rc = lx::resolvePath(static_cast<PCSZ>(file), resolved);
+    lx::Entry entry;
+    APIRET rc = lx::locate(static_cast<PCSZ>(file), entry);
     if (rc != NO_ERROR) return rc;
-    if (!resolved.exists) return ERROR_FILE_NOT_FOUND;
-    source.path = resolved.linuxPath;
+    if (!entry.resolved.exists) return ERROR_FILE_NOT_FOUND;
+    // Within a directory a walk holds, the entry is reached through that directory's
+    // descriptor; the last component is never followed (l* calls).
+    source.path = entry.held != nullptr ? lx::descriptorPath(entry.directory, entry.name) : entry.name;
     return NO_ERROR;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/eawrite.h"
 
 #include "platform/filehandles.h"
+#include "platform/held.h"
 #include "platform/internal.h"
 
 #include <cerrno>
@@ -101,5 +102,6 @@ APIRET DosSetFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoB
     int fd = lx::descriptorOf(hf);
     if (fd < 0) return ERROR_INVALID_HANDLE;
     if (pInfoBuf == nullptr || cbInfoBuf < lx::kEaop2Size) return ERROR_INVALID_PARAMETER;
+    lx::noteChange();
     return lx::writeEaList(fd, *static_cast<EAOP2*>(pInfoBuf));
 }

@@ -16,6 +16,7 @@ struct Table {
         for (int& fd : fds) fd = kFree;
     }
     int fds[kMaxOpenFiles];
+    DataExtent extents[kMaxOpenFiles];
 };
 
 Table& table() {
@@ -30,10 +31,11 @@ int slotOf(HFILE handle) {
 
 }  // namespace
 
-HFILE addOpenFile(int fd) {
+HFILE addOpenFile(int fd, ULONGLONG size) {
     for (int slot = 0; slot < kMaxOpenFiles; ++slot) {
         if (table().fds[slot] != kFree) continue;
         table().fds[slot] = fd;
+        table().extents[slot] = DataExtent{size, 0};
         return kFirstHandle + HFILE(slot);
     }
     return 0;
@@ -42,6 +44,11 @@ HFILE addOpenFile(int fd) {
 int descriptorOf(HFILE handle) {
     int slot = slotOf(handle);
     return slot < 0 ? -1 : table().fds[slot];
+}
+
+DataExtent* extentOf(HFILE handle) {
+    int slot = slotOf(handle);
+    return slot < 0 || table().fds[slot] == kFree ? nullptr : &table().extents[slot];
 }
 
 int takeOpenFile(HFILE handle) {

@@ -1,5 +1,6 @@
 // Reading, writing, positioning, flushing and closing the files that DosOpen opened.
 #include "platform/filehandles.h"
+#include "platform/held.h"
 #include "platform/internal.h"
 #include "platform/os2.h"
 #include "platform/testhooks.h"
@@ -26,12 +27,6 @@ void waitBeforeWriting() {
 // handle opened for writing only, or the reverse.
 APIRET transferError(int error) { return error == EBADF ? ERROR_ACCESS_DENIED : lx::fromErrno(error); }
 
-// A short read from a pipe is what its writer has sent so far, not its end.
-bool isPipe(int fd) {
-    struct stat status {};
-    return fstat(fd, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
-}
-
 }  // namespace
 
 APIRET DosClose(HFILE hFile) {
@@ -44,28 +39,34 @@ APIRET DosClose(HFILE hFile) {
 }
 
 // Reads until the count is there or the data ends, so that from a file a short count always
-// means the end. A pipe (an input list) gives what has arrived, once there is something, so
-// that names are taken as they come.
+// means the end. A read that ends short where the file's data ended when it was opened is
+// taken for the end without a further read that would return nothing (a small file costs one
+// read). A pipe (an input list) has no known end: it gives what has arrived, once there is
+// something, so that names are taken as they come.
 APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, ULONG* pcbActual) {
     int fd = lx::descriptorOf(hFile);
     if (fd < 0) return ERROR_INVALID_HANDLE;
     if (pcbActual == nullptr || (pBuffer == nullptr && cbRead > 0)) return ERROR_INVALID_PARAMETER;
+    lx::DataExtent& extent = *lx::extentOf(hFile);
     char* buffer = static_cast<char*>(pBuffer);
     ULONG done = 0;
+    APIRET rc = NO_ERROR;
     while (done < cbRead) {
-        ssize_t got = read(fd, buffer + done, cbRead - done);
+        const ULONG asked = cbRead - done;
+        ssize_t got = read(fd, buffer + done, asked);
         if (got > 0) {
             done += ULONG(got);
-            if (done < cbRead && isPipe(fd)) break;
+            if (ULONG(got) < asked && extent.position + done >= extent.end) break;
         } else if (got == 0) {
             break;
         } else if (errno != EINTR) {
-            *pcbActual = done;
-            return transferError(errno);
+            rc = transferError(errno);
+            break;
         }
     }
+    extent.position += done;
     *pcbActual = done;
-    return NO_ERROR;
+    return rc;
 }
 
 void LxTestSlowWrites(ULONG milliseconds) { slowWriteMs = milliseconds; }
@@ -73,6 +74,7 @@ void LxTestSlowWrites(ULONG milliseconds) { slowWriteMs = milliseconds; }
 APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, ULONG* pcbActual) {
     int fd = lx::descriptorOf(hFile);
     if (fd < 0) return ERROR_INVALID_HANDLE;
+    lx::noteChange();
     if (pcbActual == nullptr || (pBuffer == nullptr && cbWrite > 0)) return ERROR_INVALID_PARAMETER;
     waitBeforeWriting();
     const char* buffer = static_cast<const char*>(pBuffer);
@@ -87,6 +89,9 @@ APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, ULONG* pcbActua
         else if (errno != EINTR)
             rc = transferError(errno);
     }
+    lx::DataExtent& extent = *lx::extentOf(hFile);
+    extent.position += done;
+    if (extent.position > extent.end) extent.end = extent.position;
     *pcbActual = done;
     return rc;
 }
@@ -103,6 +108,7 @@ APIRET DosSetFilePtr(HFILE hFile, LONGLONG ib, ULONG method, ULONGLONG* ibActual
     }
     off_t position = lseek(fd, off_t(ib), whence);
     if (position < 0) return errno == EINVAL ? ERROR_NEGATIVE_SEEK : lx::fromErrno(errno);
+    lx::extentOf(hFile)->position = ULONGLONG(position);
     if (ibActual != nullptr) *ibActual = ULONGLONG(position);
     return NO_ERROR;
 }

@@ -1,6 +1,8 @@
 // DosFindFirst, DosFindNext, DosFindClose: one entry per call, read from an open directory
 // stream, each entry's status taken relative to it.
+#include "platform/held.h"
 #include "platform/internal.h"
+#include "platform/paths.h"
 #include "platform/spelling.h"
 #include "platform/trash.h"
 #include "platform/wildcard.h"
@@ -17,13 +19,42 @@
 
 namespace {
 
-struct DirCloser {
-    void operator()(DIR* dir) const { closedir(dir); }
+// A directory read with getdents64 into a buffer of the search's own: none of the calls that
+// fdopendir makes to check a descriptor that the layer has just opened itself.
+class DirectoryStream {
+public:
+    explicit DirectoryStream(int fd) : fd_(fd), buffer_(new char[kBufferBytes]) {}
+    ~DirectoryStream() { ::close(fd_); }
+    DirectoryStream(const DirectoryStream&) = delete;
+    DirectoryStream& operator=(const DirectoryStream&) = delete;
+    int fd() const { return fd_; }
+
+    // The next entry; nullptr at the end of the directory or when it cannot be read further.
+    const struct dirent64* next() {
+        if (offset_ >= size_) {
+            const ssize_t got = getdents64(fd_, buffer_.get(), kBufferBytes);
+            if (got <= 0) return nullptr;
+            size_ = std::size_t(got);
+            offset_ = 0;
+        }
+        const auto* entry = reinterpret_cast<const struct dirent64*>(buffer_.get() + offset_);
+        offset_ += entry->d_reclen;
+        return entry;
+    }
+
+private:
+    static constexpr std::size_t kBufferBytes = 32 * 1024;
+    int fd_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t size_ = 0;
+    std::size_t offset_ = 0;
 };
 
+// An open search holds its directory: what it lists is reached through its descriptor for as
+// long as it stays open.
 struct Search {
-    std::unique_ptr<DIR, DirCloser> dir;
-    std::string directory;  // Linux path of the searched directory
+    std::unique_ptr<DirectoryStream> dir;
+    lx::HeldDirectory* parent = nullptr;  // the held directory that listed this one, if any
     std::string pattern;
     bool exactOnly = false;  // a pattern without wildcards: only `chosen` is reported
     std::string chosen;
@@ -31,7 +62,15 @@ struct Search {
     unsigned deviceMajor = 0;
     unsigned deviceMinor = 0;
     bool atDriveRoot = false;
-    std::string entryPath;  // the directory, then each entry's name in turn
+    lx::HeldDirectory held;
+    bool holding = false;
+
+    Search() = default;
+    Search(const Search&) = delete;
+    Search& operator=(const Search&) = delete;
+    ~Search() {
+        if (holding) lx::releaseDirectory(held);
+    }
 };
 
 constexpr ULONG kExcludingBits = FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY;
@@ -58,7 +97,7 @@ bool onAnotherVolume(const Search& search, const struct statx& status) {
 // While DELDIR keeps deleted files, the trash that keeps them is never walked into: the
 // subdirectory search passes it over, and only a user who names it reaches it.
 bool isKeptTrash(const Search& search, const char* name, const struct statx& status) {
-    return lx::trashRequested() && lx::isOwnTrash(dirfd(search.dir.get()), name, status);
+    return lx::trashRequested() && lx::isOwnTrash(search.dir->fd(), name, status);
 }
 
 // What the entry's type, known from the directory alone, already rules out.
@@ -93,26 +132,49 @@ bool nameWanted(const Search& search, const char* name) {
     return lx::matchesWildcard(search.pattern, name);
 }
 
+// The status and attributes of "." and "..": the searched directory as it was opened, and
+// the held directory that listed it; only a directory the user named looks at its parent.
+bool dotStatus(Search& search, const char* name, struct statx& status, ULONG& stored) {
+    lx::HeldDirectory& self = search.held;
+    lx::HeldDirectory* directory = name[1] == '\0' ? &self : search.parent;
+    if (directory == nullptr) {
+        if (statx(self.fd, name, AT_SYMLINK_NOFOLLOW, lx::kStatusMask, &status) != 0) return false;
+        stored = lx::storedAttributesAt(self.fd, name, status);
+        return true;
+    }
+    status = directory->self;
+    stored = lx::ownStoredAttributes(*directory);
+    return true;
+}
+
 bool nextMatch(Search& search, FILEFINDBUF3& out) {
-    while (const dirent* entry = readdir(search.dir.get())) {
+    const int fd = search.dir->fd();
+    lx::ListedEntry& listed = search.held.listed;
+    while (const struct dirent64* entry = search.dir->next()) {
         if (!nameWanted(search, entry->d_name) || ruledOutByType(search, entry->d_type)) continue;
-        struct statx status {};
-        if (statx(dirfd(search.dir.get()), entry->d_name, AT_SYMLINK_NOFOLLOW, lx::kStatusMask, &status) != 0) {
+        const struct statx& status = listed.status;
+        ULONG stored = 0;
+        const bool dot = isDotEntry(entry->d_name);
+        if (dot) {
+            if (!dotStatus(search, entry->d_name, listed.status, stored)) continue;
+        } else if (statx(fd, entry->d_name, AT_SYMLINK_NOFOLLOW, lx::kStatusMask, &listed.status) != 0) {
             continue;  // gone since the directory was read
         }
         if ((search.attributes & MUST_HAVE_DIRECTORY) &&
             (!S_ISDIR(status.stx_mode) || onAnotherVolume(search, status) || isKeptTrash(search, entry->d_name, status))) {
             continue;
         }
-        search.entryPath.resize(search.directory.size());
-        search.entryPath += entry->d_name;
-        FILESTATUS3 fileStatus {};
-        lx::fillStatus(status, lx::storedAttributesAt(dirfd(search.dir.get()), entry->d_name, search.entryPath.c_str()),
-                       fileStatus);
-        if (!attributesWanted(fileStatus.attrFile, search.attributes)) continue;
-        fill(fileStatus, entry->d_name, out);
+        if (!dot) stored = lx::storedAttributesAt(fd, entry->d_name, status);
+        lx::fillStatus(status, stored, listed.record);
+        if (!attributesWanted(listed.record.attrFile, search.attributes)) continue;
+        listed.name.assign(entry->d_name);
+        listed.generation = lx::changeGeneration();
+        search.held.recent = listed;
+        fill(listed.record, entry->d_name, out);
+        lx::afterListing(search.held, entry->d_name);
         return true;
     }
+    listed.name.clear();
     return false;
 }
 
@@ -130,6 +192,49 @@ std::string_view splitSpec(std::string_view spec, std::string& pattern) {
     }
     pattern.assign(spec);
     return ".";
+}
+
+bool sameInode(const struct statx& a, const struct statx& b) {
+    return a.stx_ino == b.stx_ino && a.stx_dev_major == b.stx_dev_major && a.stx_dev_minor == b.stx_dev_minor;
+}
+
+// A directory that a held directory listed is opened through that directory's descriptor,
+// never through a link, and must be the very directory that was listed there: one swapped for
+// another since is not searched, and nothing inside it is touched.
+int openListed(const lx::Entry& entry, struct statx& opened) {
+    if (!entry.resolved.exists || !S_ISDIR(entry.resolved.status.stx_mode)) {
+        errno = ENOTDIR;
+        return -1;
+    }
+    const int fd = ::openat(entry.directory, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (statx(fd, "", AT_EMPTY_PATH, lx::kStatusMask, &opened) != 0 || !sameInode(opened, entry.expected())) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    return fd;
+}
+
+// A name the user typed resolves as typed: links in its middle are followed. Searched again,
+// it must still lead to the directory it led to before, else it is not searched.
+int openTyped(const lx::Entry& entry, struct statx& opened) {
+    if (!entry.resolved.exists) {
+        errno = ENOENT;
+        return -1;
+    }
+    const int fd = ::open(entry.resolved.linuxPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (statx(fd, "", AT_EMPTY_PATH, lx::kStatusMask, &opened) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    if (!lx::stillTheTypedDirectory(entry.resolved.linuxPath, opened)) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    return fd;
 }
 
 bool matchesAsPattern(std::string_view typed, std::string_view entry) {
@@ -152,26 +257,33 @@ APIRET chooseExactEntry(int fd, Search& search) {
 APIRET openSearch(PCSZ spec, ULONG attributes, Search& search) {
     const std::string directory(splitSpec(spec, search.pattern));
     if (search.pattern.empty()) return ERROR_FILE_NOT_FOUND;
-    lx::ResolvedPath resolved;
-    if (APIRET rc = lx::resolvePath(directory.c_str(), resolved)) return rc;
-    if (!resolved.exists) return ERROR_PATH_NOT_FOUND;
-    const int fd = ::open(resolved.linuxPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : lx::fromErrno(errno);
-    search.dir.reset(fdopendir(fd));
-    if (!search.dir) {
-        const int error = errno;
-        ::close(fd);
-        return lx::fromErrno(error);
+    lx::LexicalPath lexical;
+    if (APIRET rc = lx::parsePath(directory.c_str(), lexical)) return rc;
+    lx::Entry entry;
+    if (APIRET rc = lx::locate(directory.c_str(), entry)) return rc;
+    if (!entry.resolved.exists) return ERROR_PATH_NOT_FOUND;
+    struct statx& status = search.held.self;
+    const int fd = entry.held != nullptr ? openListed(entry, status) : openTyped(entry, status);
+    if (fd < 0) {
+        return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? ERROR_PATH_NOT_FOUND : lx::fromErrno(errno);
     }
-    struct statx status {};
-    if (statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &status) != 0) return lx::fromErrno(errno);
+    search.dir = std::make_unique<DirectoryStream>(fd);
+    search.parent = entry.held;
+    // The parent's search has just read this directory's attributes with its listing.
+    if (const lx::ListedEntry* listing = entry.held != nullptr ? &entry.held->listed : nullptr;
+        listing != nullptr && listing->name == entry.name) {
+        search.held.selfStored = listing->record.attrFile & (FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED);
+        search.held.selfStoredRead = true;
+    }
     search.deviceMajor = status.stx_dev_major;
     search.deviceMinor = status.stx_dev_minor;
-    search.atDriveRoot = resolved.linuxPath == resolved.driveRoot;
+    search.atDriveRoot = lexical.below.empty();
     search.attributes = attributes;
-    search.directory = resolved.linuxPath;
-    if (search.directory.back() != '/') search.directory += '/';
-    search.entryPath = search.directory;
+    search.held.driveLetter = lexical.driveLetter;
+    search.held.below = lexical.below;
+    search.held.fd = fd;
+    lx::holdDirectory(search.held);
+    search.holding = true;
     return chooseExactEntry(fd, search);
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace lx {
 
@@ -35,6 +36,10 @@ struct ResolvedPath {
 // that is not mapped gives ERROR_INVALID_DRIVE. A path spelled as on disk costs one statx.
 APIRET resolvePath(PCSZ os2Path, ResolvedPath& out);
 
+// The one entry of the directory whose name differs from `name` only in letter case.
+// ERROR_FILE_NOT_FOUND when there is none, ERROR_AMBIGUOUS_NAME when there are several.
+APIRET findOtherSpelling(const std::string& directory, std::string_view name, std::string& found);
+
 // errno to an OS/2 result code (EACCES/EPERM/EISDIR/EEXIST -> 5, ENOENT -> 2, ENOTDIR -> 3,
 // EROFS -> 19, ENOSPC/EDQUOT -> 112, ENOMEM -> 8, EBUSY/ETXTBSY/EAGAIN -> 32, EMFILE -> 4,
 // EXDEV -> 17, ENOTEMPTY -> 145, ENAMETOOLONG -> 206, anything else ERROR_GEN_FAILURE).
@@ -52,11 +57,13 @@ ULONG parseDosAttrib(const char* value, std::size_t size);
 // length. A present value longer than kDosAttribMax is rewritten as text.
 inline constexpr std::size_t kDosAttribMax = 256;
 std::size_t dosAttribValue(const char* present, std::size_t size, ULONG attributes, char (&out)[kDosAttribMax]);
-ULONG storedAttributesOfPath(const char* linuxPath);  // never through a link (lgetxattr)
-ULONG storedAttributesOfFd(int fd);                   // fgetxattr
-// The same for `name` within the open directory `directory`, never through a link;
-// `linuxPath` names the same entry for kernels without getxattrat.
-ULONG storedAttributesAt(int directory, const char* name, const char* linuxPath);
+// A file system that has no user attributes is remembered by its device and not asked again.
+ULONG storedAttributesOfFd(int fd);  // fgetxattr
+// `name` within the open directory `directory` (or an absolute path with AT_FDCWD), never
+// through a link; `status` is the entry's.
+ULONG storedAttributesAt(int directory, const char* name, const struct statx& status);
+// A path that the kernel follows to the entry itself (a descriptor's /proc name).
+ULONG storedAttributesByPath(const char* path, const struct statx& status);
 
 // Fills a whole FILESTATUS3 from a statx result (asked with kStatusMask) and the stored bits:
 // directory from the type, read-only from the owner's write permission, local two-second

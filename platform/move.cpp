@@ -1,5 +1,6 @@
 // DosMove: a rename within one drive that never replaces an existing name, and the test hooks
 // that make it fail on request.
+#include "platform/held.h"
 #include "platform/internal.h"
 #include "platform/testhooks.h"
 
@@ -30,16 +31,19 @@ APIRET DosMove(PCSZ pszOld, PCSZ pszNew) {
         return forcedResult;
     }
     if (pszOld == nullptr || pszNew == nullptr) return ERROR_INVALID_PARAMETER;
-    lx::ResolvedPath from;
-    if (APIRET rc = lx::resolvePath(pszOld, from)) return rc;
-    if (!from.exists) return ERROR_FILE_NOT_FOUND;
-    lx::ResolvedPath to;
-    if (APIRET rc = lx::resolvePath(pszNew, to)) return rc;
-    if (to.driveLetter != from.driveLetter) return ERROR_NOT_SAME_DEVICE;
+    lx::Entry from;
+    if (APIRET rc = lx::locate(pszOld, from)) return rc;
+    if (!from.resolved.exists) return ERROR_FILE_NOT_FOUND;
+    lx::Entry to;
+    if (APIRET rc = lx::locate(pszNew, to)) return rc;
+    if (to.resolved.driveLetter != from.resolved.driveLetter) return ERROR_NOT_SAME_DEVICE;
     // A name taken in any letter case is taken: the kernel refuses it (EEXIST, code 5), and no
     // file is ever replaced in between.
-    if (to.exists) return ERROR_ACCESS_DENIED;
-    if (renameat2(AT_FDCWD, from.linuxPath.c_str(), AT_FDCWD, to.linuxPath.c_str(), RENAME_NOREPLACE) != 0) {
+    if (to.resolved.exists) return ERROR_ACCESS_DENIED;
+    lx::noteChange();
+    // Both names are reached through the directories that hold them, so a directory swapped
+    // for a link meanwhile cannot carry the file elsewhere.
+    if (renameat2(from.directory, from.name.c_str(), to.directory, to.name.c_str(), RENAME_NOREPLACE) != 0) {
         return lx::fromErrno(errno);
     }
     return NO_ERROR;

@@ -3,6 +3,7 @@
 // and no content search can hang on a FIFO.
 #include "platform/eawrite.h"
 #include "platform/filehandles.h"
+#include "platform/held.h"
 #include "platform/internal.h"
 #include "platform/os2.h"
 #include "platform/sharing.h"
@@ -69,40 +70,43 @@ APIRET setSize(int fd, ULONG cbFile) {
     return NO_ERROR;
 }
 
-APIRET openExisting(const lx::ResolvedPath& path, const OpenRequest& request, ULONG cbFile,
-                    lx::Descriptor& file, ULONG& action) {
-    const struct statx& status = path.status;
+APIRET openExisting(const lx::Entry& path, const OpenRequest& request, ULONG cbFile,
+                    lx::Descriptor& file, ULONG& action, ULONGLONG& size) {
+    const struct statx& status = path.resolved.status;
     if (!S_ISREG(status.stx_mode)) return ERROR_ACCESS_DENIED;
     if (request.existAction == OPEN_ACTION_FAIL_IF_EXISTS) return ERROR_OPEN_FAILED;
     // The read-only attribute holds for root as well, as it did on OS/2.
     if (request.writes() && !(status.stx_mode & S_IWUSR)) return ERROR_ACCESS_DENIED;
-    if (request.denyWrite && request.writes() && lx::openForWritingElsewhere(path.linuxPath.c_str(), status))
+    if (request.denyWrite && request.writes() && lx::openForWritingElsewhere(path.directory, path.name.c_str(), status))
         return ERROR_SHARING_VIOLATION;
 
-    // O_NONBLOCK until the descriptor is known to be the regular file that was resolved: a FIFO
-    // put in its place meanwhile must not block the open.
-    file.reset(open(path.linuxPath.c_str(), request.flags() | O_NONBLOCK));
+    // O_NONBLOCK, so that a FIFO put in the name's place meanwhile cannot block the open; the
+    // descriptor is then checked to be the regular file that was resolved.
+    file.reset(openat(path.directory, path.name.c_str(), request.flags() | O_NONBLOCK));
     if (!file.valid()) return openError(errno);
     struct stat opened {};
     if (fstat(file.get(), &opened) != 0) return lx::fromErrno(errno);
-    if (!sameFile(opened, status)) return ERROR_ACCESS_DENIED;
-    if (fcntl(file.get(), F_SETFL, 0) != 0) return lx::fromErrno(errno);
+    // When a search listed this entry, the file opened must be the one it listed. O_NONBLOCK
+    // stays: it changes nothing for a regular file.
+    if (!sameFile(opened, status) || !sameFile(opened, path.expected())) return ERROR_ACCESS_DENIED;
+    size = ULONGLONG(opened.st_size);
     if (request.denyWrite && !request.writes() && lx::openForWritingElsewhere(file.get()))
         return ERROR_SHARING_VIOLATION;
 
     if (request.existAction == OPEN_ACTION_REPLACE_IF_EXISTS) {
         action = FILE_TRUNCATED;
+        size = cbFile;
         return setSize(file.get(), cbFile);
     }
     action = FILE_EXISTED;
     return NO_ERROR;
 }
 
-APIRET createNew(const lx::ResolvedPath& path, const OpenRequest& request, ULONG cbFile,
+APIRET createNew(const lx::Entry& path, const OpenRequest& request, ULONG cbFile,
                  ULONG attributes, lx::Descriptor& file, ULONG& action) {
     if (!request.createIfNew) return ERROR_FILE_NOT_FOUND;
     mode_t mode = (attributes & FILE_READONLY) ? 0444 : 0666;
-    file.reset(open(path.linuxPath.c_str(), request.flags() | O_CREAT | O_EXCL, mode));
+    file.reset(openat(path.directory, path.name.c_str(), request.flags() | O_CREAT | O_EXCL, mode));
     if (!file.valid()) return openError(errno);
     action = FILE_CREATED;
     return cbFile > 0 ? setSize(file.get(), cbFile) : NO_ERROR;
@@ -116,13 +120,16 @@ APIRET DosOpen(PCSZ pszFileName, HFILE* phf, ULONG* pulAction, ULONG cbFile, ULO
     OpenRequest request;
     APIRET rc = readRequest(fsOpenFlags, fsOpenMode, request);
     if (rc != NO_ERROR) return rc;
-    lx::ResolvedPath path;
-    rc = lx::resolvePath(pszFileName, path);
+    // Kept from call to call: a content search opens file after file.
+    thread_local lx::Entry path;
+    rc = lx::locate(pszFileName, path);
     if (rc != NO_ERROR) return rc;
+    if (request.writes()) lx::noteChange();
 
     lx::Descriptor file;
     ULONG action = 0;
-    rc = path.exists ? openExisting(path, request, cbFile, file, action)
+    ULONGLONG size = cbFile;
+    rc = path.resolved.exists ? openExisting(path, request, cbFile, file, action, size)
                      : createNew(path, request, cbFile, ulAttribute, file, action);
     if (rc != NO_ERROR) return rc;
     // The EAs of DosOpen go to a file that is new or replaced, as on OS/2.
@@ -130,7 +137,7 @@ APIRET DosOpen(PCSZ pszFileName, HFILE* phf, ULONG* pulAction, ULONG cbFile, ULO
         rc = lx::writeEaList(file.get(), *peaop2);
         if (rc != NO_ERROR) return rc;
     }
-    HFILE handle = lx::addOpenFile(file.get());
+    HFILE handle = lx::addOpenFile(file.get(), size);
     if (handle == 0) return ERROR_TOO_MANY_OPEN_FILES;
     file.release();
     *phf = handle;

@@ -1,5 +1,6 @@
 // DosQueryPathInfo: the status of the named entry itself (a link is never followed at the end
 // of a path), or the absolute OS/2 form of a path.
+#include "platform/held.h"
 #include "platform/internal.h"
 #include "platform/paths.h"
 
@@ -8,15 +9,33 @@
 
 namespace {
 
+// The entry that a search has just listed is answered from what the search read, as long as
+// nothing has been changed since: a walk asks about each entry it is given.
 APIRET queryStatus(PCSZ path, PVOID buffer, ULONG size) {
     if (size < sizeof(FILESTATUS3)) return ERROR_BUFFER_OVERFLOW;
     // Kept from call to call: a walk queries file after file.
-    thread_local lx::ResolvedPath resolved;
-    if (APIRET rc = lx::resolvePath(path, resolved)) return rc;
-    if (!resolved.exists) return ERROR_FILE_NOT_FOUND;
+    thread_local lx::Entry entry;
+    if (APIRET rc = lx::locate(path, entry)) return rc;
+    if (!entry.resolved.exists) return ERROR_FILE_NOT_FOUND;
+    if (const lx::ListedEntry* listing = entry.freshListing()) {
+        std::memcpy(buffer, &listing->record, sizeof listing->record);
+        lx::afterQuery(entry);
+        return NO_ERROR;
+    }
     FILESTATUS3 status {};
-    lx::fillStatus(resolved.status, lx::storedAttributesOfPath(resolved.linuxPath.c_str()), status);
+    const struct statx& found = entry.resolved.status;
+    lx::fillStatus(found, lx::storedAttributesAt(entry.directory, entry.name.c_str(), found), status);
     std::memcpy(buffer, &status, sizeof status);
+    if (entry.held != nullptr) {
+        // What was just read answers the next call about the same entry, until anything changes.
+        lx::ListedEntry& recent = entry.held->recent;
+        recent.name = entry.name;
+        recent.status = found;
+        recent.record = status;
+        recent.generation = lx::changeGeneration();
+    }
+    lx::rememberQueried(entry);
+    lx::afterQuery(entry);
     return NO_ERROR;
 }
 

@@ -56,6 +56,8 @@ struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
 };
 
+}  // namespace
+
 // The one entry of the directory whose name differs from `name` only in letter case.
 // ERROR_FILE_NOT_FOUND when there is none, ERROR_AMBIGUOUS_NAME when there are several.
 APIRET findOtherSpelling(const std::string& directory, std::string_view name, std::string& found) {
@@ -85,6 +87,8 @@ APIRET findOtherSpelling(const std::string& directory, std::string_view name, st
     }
     return ERROR_FILE_NOT_FOUND;
 }
+
+namespace {
 
 // A component in the middle of a path must be a directory; a link to one is followed there,
 // as the shell would.

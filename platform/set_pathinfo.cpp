@@ -1,5 +1,6 @@
 // DosSetPathInfo: writes back what differs from the entry's present state and nothing else, so
 // a record written back as it was queried changes nothing (stamps keep their nanoseconds).
+#include "platform/held.h"
 #include "platform/internal.h"
 #include "platform/times.h"
 
@@ -37,18 +38,16 @@ APIRET stampChange(FDATE date, FTIME time, FDATE presentDate, FTIME presentTime,
     return NO_ERROR;
 }
 
-bool hasAttributeText(const char* path) { return lgetxattr(path, kAttributeName, nullptr, 0) >= 0; }
-
 // user.DOSATTRIB is written when hidden, system or archive change. When only read-only
 // changes, an attribute already there is brought along so Samba and Wine see the same bit; a
 // file without one keeps having none (a file system without user attributes can still be made
 // read-only).
-APIRET workOut(const char* path, const FILESTATUS3& present, const FILESTATUS3& wanted, Changes& changes) {
+APIRET workOut(const lx::PinnedEntry& entry, const FILESTATUS3& present, const FILESTATUS3& wanted, Changes& changes) {
     const ULONG differ = present.attrFile ^ wanted.attrFile;
     changes.attributes = wanted.attrFile & kWrittenBits;
     changes.readOnlyOn = (differ & FILE_READONLY) && (wanted.attrFile & FILE_READONLY);
     changes.readOnlyOff = (differ & FILE_READONLY) && !(wanted.attrFile & FILE_READONLY);
-    changes.attributeText = (differ & kStoredBits) || ((differ & FILE_READONLY) && hasAttributeText(path));
+    changes.attributeText = (differ & kStoredBits) || ((differ & FILE_READONLY) && entry.hasAttribute(kAttributeName));
     if (APIRET rc = stampChange(wanted.fdateLastAccess, wanted.ftimeLastAccess, present.fdateLastAccess,
                                 present.ftimeLastAccess, changes.stamps[0])) {
         return rc;
@@ -64,58 +63,55 @@ mode_t writeBitsAllowed() {
     return (0222 & ~mask) | S_IWUSR;
 }
 
-APIRET setMode(const lx::ResolvedPath& entry, bool readOnly) {
-    // A link has no permissions of its own to change.
-    if (S_ISLNK(entry.status.stx_mode)) return ERROR_ACCESS_DENIED;
-    const mode_t mode = entry.status.stx_mode & 07777;
+// The new mode comes from the entry that is changed, read through its own descriptor, never
+// from a status that some other entry could have had.
+APIRET setMode(const lx::PinnedEntry& entry, bool readOnly) {
+    const mode_t mode = entry.status().stx_mode & 07777;
     const mode_t wanted = readOnly ? mode & ~mode_t(0222) : mode | writeBitsAllowed();
-    if (fchmodat(AT_FDCWD, entry.linuxPath.c_str(), wanted, 0) != 0) return lx::fromErrno(errno);
-    return NO_ERROR;
+    return entry.setMode(wanted);
 }
 
 // Rewritten in the form it was found in, so that Samba's own record keeps its other fields.
-APIRET setAttributeText(const char* path, ULONG attributes) {
+APIRET setAttributeText(const lx::PinnedEntry& entry, ULONG attributes) {
     char present[lx::kDosAttribMax];
-    const ssize_t size = lgetxattr(path, kAttributeName, present, sizeof present);
+    const ssize_t size = entry.attributeValue(kAttributeName, present, sizeof present);
     char value[lx::kDosAttribMax];
     const std::size_t length = lx::dosAttribValue(present, size > 0 ? std::size_t(size) : 0, attributes, value);
-    if (lsetxattr(path, kAttributeName, value, length, 0) != 0) return lx::fromErrno(errno);
-    return NO_ERROR;
+    return entry.setAttribute(kAttributeName, value, length);
 }
 
 // Linux lets no one without CAP_FOWNER change user attributes of an entry without write
 // permission, its owner included. For an entry that stays read-only the owner is given write
 // permission for the moment of the write, and the mode is put back whatever the write did; a
-// mode that cannot be put back makes the change fail. Nothing is allocated in between.
-APIRET setAttributeTextOfReadOnly(const lx::ResolvedPath& entry, ULONG attributes) {
-    const char* path = entry.linuxPath.c_str();
-    const APIRET rc = setAttributeText(path, attributes);
-    const mode_t mode = entry.status.stx_mode & 07777;
-    if (rc != ERROR_ACCESS_DENIED || S_ISLNK(entry.status.stx_mode) || (mode & S_IWUSR) != 0) return rc;
-    if (fchmodat(AT_FDCWD, path, mode | S_IWUSR, 0) != 0) return rc;
-    const APIRET written = setAttributeText(path, attributes);
-    if (fchmodat(AT_FDCWD, path, mode, 0) != 0) return written != NO_ERROR ? written : lx::fromErrno(errno);
+// mode that cannot be put back makes the change fail. Nothing is allocated in between, and
+// both mode changes go through the descriptor of the entry that was checked.
+APIRET setAttributeTextOfReadOnly(const lx::PinnedEntry& entry, ULONG attributes) {
+    const APIRET rc = setAttributeText(entry, attributes);
+    const mode_t mode = entry.status().stx_mode & 07777;
+    if (rc != ERROR_ACCESS_DENIED || entry.isLink() || (mode & S_IWUSR) != 0) return rc;
+    if (entry.setMode(mode | S_IWUSR) != NO_ERROR) return rc;
+    const APIRET written = setAttributeText(entry, attributes);
+    if (const APIRET back = entry.setMode(mode); back != NO_ERROR) return written != NO_ERROR ? written : back;
     return written;
 }
 
 // Write permission is needed to change user attributes, so read-only is cleared before and
 // set after the attribute text.
-APIRET apply(const lx::ResolvedPath& entry, const Changes& changes) {
-    const char* path = entry.linuxPath.c_str();
+APIRET apply(const lx::PinnedEntry& entry, const Changes& changes) {
     if (changes.readOnlyOff) {
         if (APIRET rc = setMode(entry, false)) return rc;
     }
     if (changes.attributeText) {
-        const bool staysReadOnly = !changes.readOnlyOff && (entry.status.stx_mode & S_IWUSR) == 0;
+        const bool staysReadOnly = !changes.readOnlyOff && (entry.status().stx_mode & S_IWUSR) == 0;
         const APIRET rc = staysReadOnly ? setAttributeTextOfReadOnly(entry, changes.attributes)
-                                        : setAttributeText(path, changes.attributes);
+                                        : setAttributeText(entry, changes.attributes);
         if (rc != NO_ERROR) return rc;
     }
     if (changes.readOnlyOn) {
         if (APIRET rc = setMode(entry, true)) return rc;
     }
     if (changes.stamps[0].tv_nsec != UTIME_OMIT || changes.stamps[1].tv_nsec != UTIME_OMIT) {
-        if (utimensat(AT_FDCWD, path, changes.stamps, AT_SYMLINK_NOFOLLOW) != 0) return lx::fromErrno(errno);
+        if (APIRET rc = entry.setTimes(changes.stamps)) return rc;
     }
     return NO_ERROR;
 }
@@ -133,12 +129,16 @@ APIRET DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG
     FILESTATUS3 wanted {};
     std::memcpy(&wanted, pInfoBuf, sizeof wanted);
 
-    lx::ResolvedPath entry;
-    if (APIRET rc = lx::resolvePath(pszPathName, entry)) return rc;
-    if (!entry.exists) return ERROR_FILE_NOT_FOUND;
+    lx::Entry entry;
+    if (APIRET rc = lx::locate(pszPathName, entry)) return rc;
+    if (!entry.resolved.exists) return ERROR_FILE_NOT_FOUND;
+    // Everything below goes through one descriptor of the entry that was checked.
+    lx::PinnedEntry pinned;
+    if (APIRET rc = pinned.open(entry)) return rc;
     FILESTATUS3 present {};
-    lx::fillStatus(entry.status, lx::storedAttributesOfPath(entry.linuxPath.c_str()), present);
+    lx::fillStatus(pinned.status(), pinned.storedAttributes(), present);
     Changes changes;
-    if (APIRET rc = workOut(entry.linuxPath.c_str(), present, wanted, changes)) return rc;
-    return apply(entry, changes);
+    if (APIRET rc = workOut(pinned, present, wanted, changes)) return rc;
+    lx::noteChange();
+    return apply(pinned, changes);
 }

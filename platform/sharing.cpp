@@ -20,8 +20,8 @@ bool openForWritingElsewhere(int fd) {
     return errno == EAGAIN;
 }
 
-bool openForWritingElsewhere(const char* linuxPath, const struct statx& resolved) {
-    Descriptor probe(open(linuxPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+bool openForWritingElsewhere(int directory, const char* name, const struct statx& resolved) {
+    Descriptor probe(openat(directory, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!probe.valid()) return errno == EWOULDBLOCK;  // someone else holds a lease on it
     struct stat opened {};
     if (fstat(probe.get(), &opened) != 0 || opened.st_ino != resolved.stx_ino ||

@@ -12,8 +12,9 @@ namespace lx {
 // (not the owner and no CAP_LEASE, a file system without leases) nothing is known: false.
 bool openForWritingElsewhere(int fd);
 
-// The same for a file that is to be opened for writing: a read-only descriptor of it is opened
-// for the question, and must be the file the caller has resolved (same device and inode).
-bool openForWritingElsewhere(const char* linuxPath, const struct statx& resolved);
+// The same for a file that is to be opened for writing: a read-only descriptor of `name`
+// within `directory` (or an absolute path with AT_FDCWD) is opened for the question, and must
+// be the file the caller has resolved (same device and inode).
+bool openForWritingElsewhere(int directory, const char* name, const struct statx& resolved);
 
 }  // namespace lx

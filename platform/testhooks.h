@@ -23,6 +23,13 @@ void LxTestForceMoveResult(APIRET code, ULONG times);
 // How many DosMove calls were made since the process started (hooked ones included).
 ULONG LxTestMoveCalls();
 
+// Runs `hook` after every entry that a search lists, and after every status query
+// (DosQueryPathInfo FIL_STANDARD) has answered, before the program gets the answer: with the
+// Linux path of the entry's directory and its name, so that a test can swap the entry for a
+// link at exactly the moment between the check and the use. nullptr disarms it.
+using LxListingHook = void (*)(const char* directory, const char* name, void* context);
+void LxTestAfterListing(LxListingHook hook, void* context);
+
 // Every DosWrite from now on waits this many milliseconds before it writes, so that a test can
 // watch a long overwrite on a small file. 0 disarms the hook.
 void LxTestSlowWrites(ULONG milliseconds);

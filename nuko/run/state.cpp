@@ -1,5 +1,7 @@
 #include "nuko/run/state.h"
 
+#include "nuko/select/select.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -30,6 +32,7 @@ void releaseOptionLists() {
     release(settings.dateConditions);
     release(settings.sizeConditions);
     release(settings.searchStrings);
+    releaseSearchWindow();
     release(settings.eaNames);
     release(settings.excludePatterns);
 }

@@ -58,7 +58,8 @@ Result containsAllStrings(const char* path, short& found) {
     // Each string from the start of the file, so that they may come in any order and overlap.
     const OptionList<TextSlot256>& list = settings.searchStrings;
     for (short i = 0; i < list.count; ++i) {
-        if (!file.rewind()) return Failed;
+        // A file is opened at its start; only the later strings need it rewound.
+        if (i > 0 && !file.rewind()) return Failed;
         const char* string = list.entries[i].text;
         switch (searchFile(file.handle(), string, int(std::strlen(string)))) {
             case 0: break;

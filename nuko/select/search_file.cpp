@@ -35,10 +35,16 @@ Scan scan(const BYTE* data, std::size_t available, const char* string, std::size
     return Scan::NotFound;
 }
 
+// One window for the whole run, made when the first file is searched: a walk searches file
+// after file, most of them small.
+MemoryBlock window;
+
 }  // namespace
 
+void releaseSearchWindow() { window = MemoryBlock(); }
+
 short searchFile(HFILE file, const char* string, int length) {
-    MemoryBlock window(kCarryBytes + kBlockBytes);
+    if (!window) window = MemoryBlock(kCarryBytes + kBlockBytes);
     if (!window) return -3;
     const std::size_t n = std::size_t(length);
     ULONG kept = 0;

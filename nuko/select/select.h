@@ -31,6 +31,8 @@ ParseCode addSearchString(const char* text);
 Result containsAllStrings(const char* path, short& found);
 // 0 found, -1 not found, -2 abort, -3 no memory or a read failed.
 short searchFile(HFILE file, const char* string, int length);
+// The read window that searchFile keeps for the run, released with the option lists.
+void releaseSearchWindow();
 
 // Exclusion (/U:).
 // Stored, NoMemory, InvalidValue (no base name), TooManyPatterns, PatternHasPath, PatternTooLong

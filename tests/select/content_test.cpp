@@ -134,6 +134,8 @@ TEST_F(ContentSearch, SearchFileFromTheCurrentPosition) {
     ASSERT_EQ(DosSetFilePtr(file, 1, FILE_BEGIN, &position), NO_ERROR);
     EXPECT_EQ(searchFile(file, "xyz", 3), -1);
     ASSERT_EQ(DosSetFilePtr(file, 0, FILE_BEGIN, &position), NO_ERROR);
+    // The window is kept for the run once made; a run that cannot have it searches nothing.
+    releaseSearchWindow();
     LxTestFailAllocation(1);
     EXPECT_EQ(searchFile(file, "xyz", 3), -3);
     EXPECT_EQ(DosClose(file), NO_ERROR);

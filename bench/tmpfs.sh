@@ -1,0 +1,22 @@
+#!/bin/sh
+# Runs a benchmark on a fresh tmpfs of its own, mounted in a private mount namespace: no other
+# files share it, and nothing stays mounted when it ends. Needs root (or unshare -r).
+#
+# Usage: bench/tmpfs.sh delete [runs]     (SHAPE as for bench/delete.sh)
+#        bench/tmpfs.sh content [runs]    (COUNT and SIZE as for bench/content.sh)
+set -eu
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+what=${1:?delete or content}
+shift
+point=$(mktemp -d /tmp/nuko-tmpfs.XXXXXX)
+trap 'rmdir "$point"' EXIT
+unshare -m --propagation private sh -c '
+    here=$1 point=$2 what=$3
+    shift 3
+    mount -t tmpfs -o size=8g nuko-bench "$point"
+    case $what in
+        delete) exec sh "$here/bench/delete.sh" "$point/work" "$@" ;;
+        content) BENCH_DIR=$point/work exec sh "$here/bench/content.sh" "$@" ;;
+        *) echo "unknown benchmark $what" >&2; exit 1 ;;
+    esac' sh "$here" "$point" "$what" "$@"

@@ -1,0 +1,255 @@
+// The directories that open searches hold, and every entry of a walk reached through them.
+#include "platform/held.h"
+
+#include "platform/paths.h"
+#include "platform/testhooks.h"
+
+#include <sys/syscall.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+namespace lx {
+namespace {
+
+// Searches nest as the walk does: the innermost is last, and is looked at first.
+std::vector<HeldDirectory*> held;
+unsigned long generation = 1;
+
+struct Queried {
+    std::string key;
+    struct statx status {};
+};
+Queried queried;
+
+struct TypedDirectory {
+    std::string linuxPath;
+    struct statx status {};
+};
+TypedDirectory lastTyped;
+
+LxListingHook listingHook = nullptr;
+void* listingContext = nullptr;
+
+bool sameInode(const struct statx& a, const struct statx& b) {
+    return a.stx_ino == b.stx_ino && a.stx_dev_major == b.stx_dev_major && a.stx_dev_minor == b.stx_dev_minor;
+}
+
+HeldDirectory* heldParent(char driveLetter, std::string_view below) {
+    for (auto it = held.rbegin(); it != held.rend(); ++it) {
+        if ((*it)->driveLetter == driveLetter && (*it)->below == below) return *it;
+    }
+    return nullptr;
+}
+
+// The name within the held directory, as on disk: spelled as given, else the one other
+// spelling that resolving a path would find.
+APIRET statusWithin(Entry& out) {
+    const int fd = out.held->fd;
+    if (statx(fd, out.name.c_str(), AT_SYMLINK_NOFOLLOW, kStatusMask, &out.resolved.status) == 0) {
+        out.resolved.exists = true;
+        return NO_ERROR;
+    }
+    if (errno != ENOENT) return fromErrno(errno);
+    std::string other;
+    const APIRET rc = findOtherSpelling(descriptorPath(fd), out.name, other);
+    if (rc == ERROR_FILE_NOT_FOUND) return NO_ERROR;
+    if (rc != NO_ERROR) return rc;
+    if (statx(fd, other.c_str(), AT_SYMLINK_NOFOLLOW, kStatusMask, &out.resolved.status) != 0) return fromErrno(errno);
+    out.name = std::move(other);
+    out.resolved.exists = true;
+    return NO_ERROR;
+}
+
+#if !defined(SYS_fchmodat2) && (defined(__x86_64__) || defined(__aarch64__))
+#define SYS_fchmodat2 452
+#endif
+
+}  // namespace
+
+void holdDirectory(HeldDirectory& directory) { held.push_back(&directory); }
+
+void releaseDirectory(HeldDirectory& directory) {
+    for (auto it = held.rbegin(); it != held.rend(); ++it) {
+        if (*it == &directory) {
+            held.erase(std::next(it).base());
+            return;
+        }
+    }
+}
+
+unsigned long changeGeneration() { return generation; }
+void noteChange() {
+    ++generation;
+    queried.key.clear();
+}
+
+const ListedEntry* Entry::freshListing() const {
+    if (held == nullptr || held->recent.generation != generation || held->recent.name != name) return nullptr;
+    return &held->recent;
+}
+
+ULONG ownStoredAttributes(HeldDirectory& directory) {
+    if (!directory.selfStoredRead) {
+        directory.selfStored = storedAttributesOfFd(directory.fd);
+        directory.selfStoredRead = true;
+    }
+    return directory.selfStored;
+}
+
+const struct statx& Entry::expected() const {
+    if (held != nullptr) return held->listed.name == name ? held->listed.status : resolved.status;
+    return !queried.key.empty() && queried.key == key ? queried.status : resolved.status;
+}
+
+void rememberQueried(const Entry& entry) {
+    if (entry.held != nullptr || !entry.resolved.exists) return;
+    queried.key = entry.key;
+    queried.status = entry.resolved.status;
+    if (S_ISDIR(entry.resolved.status.stx_mode)) stillTheTypedDirectory(entry.resolved.linuxPath, entry.resolved.status);
+}
+
+bool stillTheTypedDirectory(const std::string& linuxPath, const struct statx& status) {
+    if (lastTyped.linuxPath == linuxPath) return sameInode(lastTyped.status, status);
+    lastTyped.linuxPath = linuxPath;
+    lastTyped.status = status;
+    return true;
+}
+
+APIRET locate(PCSZ os2Path, Entry& out, bool withStatus) {
+    // Kept from call to call, so that a walk allocates nothing for each name it reaches.
+    thread_local LexicalPath lexical;
+    out.held = nullptr;
+    out.resolved.exists = false;
+    if (APIRET rc = parsePath(os2Path, lexical)) return rc;
+    if (!lexical.below.empty()) {
+        const std::size_t slash = lexical.below.rfind('/');
+        const std::string_view below(lexical.below);
+        out.held = heldParent(lexical.driveLetter, below.substr(0, slash));
+        if (out.held != nullptr) {
+            out.directory = out.held->fd;
+            out.name.assign(below.substr(slash + 1));
+            out.resolved.driveLetter = lexical.driveLetter;
+            out.resolved.driveRoot = lexical.driveRoot;
+            out.resolved.linuxPath.clear();
+            if (!withStatus) return NO_ERROR;
+            if (const ListedEntry* listing = out.freshListing()) {
+                out.resolved.status = listing->status;
+                out.resolved.exists = true;
+                return NO_ERROR;
+            }
+            return statusWithin(out);
+        }
+    }
+    out.directory = AT_FDCWD;
+    if (!withStatus) {
+        out.name.clear();
+        return NO_ERROR;
+    }
+    out.key.assign(1, lexical.driveLetter);
+    out.key += lexical.below;
+    if (APIRET rc = resolvePath(os2Path, out.resolved)) return rc;
+    out.name = out.resolved.linuxPath;
+    return NO_ERROR;
+}
+
+std::string descriptorPath(int fd, std::string_view name) {
+    char text[32];
+    std::snprintf(text, sizeof text, "/proc/self/fd/%d", fd);
+    std::string path(text);
+    if (!name.empty()) {
+        path += '/';
+        path.append(name);
+    }
+    return path;
+}
+
+PinnedEntry::~PinnedEntry() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+APIRET PinnedEntry::open(const Entry& entry) {
+    fd_ = ::openat(entry.directory, entry.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd_ < 0) return fromErrno(errno);
+    if (statx(fd_, "", AT_EMPTY_PATH, kStatusMask, &status_) != 0) return fromErrno(errno);
+    // Swapped since it was listed or looked at: whatever is there now was never checked.
+    if (!sameInode(status_, entry.expected()) ||
+        ((status_.stx_mode ^ entry.expected().stx_mode) & S_IFMT) != 0)
+        return ERROR_ACCESS_DENIED;
+    return NO_ERROR;
+}
+
+ULONG PinnedEntry::storedAttributes() const {
+    // Linux keeps no user attributes on a link.
+    if (isLink()) return 0;
+    return storedAttributesByPath(descriptorPath(fd_).c_str(), status_);
+}
+
+bool PinnedEntry::hasAttribute(const char* name) const {
+    return !isLink() && getxattr(descriptorPath(fd_).c_str(), name, nullptr, 0) >= 0;
+}
+
+ssize_t PinnedEntry::attributeValue(const char* name, char* buffer, std::size_t size) const {
+    if (isLink()) {
+        errno = ENODATA;
+        return -1;
+    }
+    return getxattr(descriptorPath(fd_).c_str(), name, buffer, size);
+}
+
+// An O_PATH descriptor refuses attribute calls of its own; its /proc name reaches the very
+// inode (the entry is no link, so nothing further is followed).
+APIRET PinnedEntry::setAttribute(const char* name, const void* value, std::size_t size) const {
+    if (isLink()) return ERROR_ACCESS_DENIED;
+    if (setxattr(descriptorPath(fd_).c_str(), name, value, size, 0) != 0) return fromErrno(errno);
+    return NO_ERROR;
+}
+
+APIRET PinnedEntry::setMode(mode_t mode) const {
+    // A link has no permissions of its own to change.
+    if (isLink()) return ERROR_ACCESS_DENIED;
+#ifdef SYS_fchmodat2
+    if (syscall(SYS_fchmodat2, fd_, "", mode, AT_EMPTY_PATH) == 0) return NO_ERROR;
+    if (errno != ENOSYS) return fromErrno(errno);
+#endif
+    if (::chmod(descriptorPath(fd_).c_str(), mode) != 0) return fromErrno(errno);
+    return NO_ERROR;
+}
+
+APIRET PinnedEntry::setTimes(const timespec stamps[2]) const {
+    if (utimensat(fd_, "", stamps, AT_EMPTY_PATH) == 0) return NO_ERROR;
+    if (errno != EINVAL || isLink()) return fromErrno(errno);
+    if (utimensat(AT_FDCWD, descriptorPath(fd_).c_str(), stamps, 0) != 0) return fromErrno(errno);
+    return NO_ERROR;
+}
+
+void afterListing(const HeldDirectory& directory, const char* name) {
+    if (listingHook == nullptr) return;
+    char linuxPath[4096];
+    const ssize_t length = readlink(descriptorPath(directory.fd).c_str(), linuxPath, sizeof linuxPath - 1);
+    if (length <= 0) return;
+    linuxPath[length] = '\0';
+    listingHook(linuxPath, name, listingContext);
+}
+
+void afterQuery(const Entry& entry) {
+    if (listingHook == nullptr) return;
+    if (entry.held != nullptr) {
+        afterListing(*entry.held, entry.name.c_str());
+        return;
+    }
+    const std::size_t slash = entry.name.rfind('/');
+    if (slash == std::string::npos) return;
+    const std::string directory = slash == 0 ? "/" : entry.name.substr(0, slash);
+    listingHook(directory.c_str(), entry.name.c_str() + slash + 1, listingContext);
+}
+
+}  // namespace lx
+
+void LxTestAfterListing(LxListingHook hook, void* context) {
+    lx::listingHook = hook;
+    lx::listingContext = context;
+}

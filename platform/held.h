@@ -1,0 +1,120 @@
+// Inside platform/ only: the directories that open searches hold, and how an OS/2 path is
+// reached through them.
+//
+// A walk names what it found by text paths (C:\WORK\SUB\A.TXT), but others may swap any entry
+// of the tree for a link at any moment, and a text path resolved again would follow it. So
+// every open search registers the descriptor of its directory under the path the program gave
+// it, and a path whose directory is held is reached relative to that descriptor: the kernel
+// only ever looks up the last component, never following a link there. Paths outside every
+// held directory (the names the user typed) resolve as typed.
+#pragma once
+
+#include "platform/internal.h"
+
+#include <fcntl.h>
+
+#include <string>
+#include <string_view>
+
+namespace lx {
+
+// What a search reported of the entry it returned last.
+struct ListedEntry {
+    std::string name;  // empty: nothing listed yet
+    struct statx status {};
+    FILESTATUS3 record {};
+    unsigned long generation = 0;  // changeGeneration() at the listing
+};
+
+// A directory that an open search holds.
+struct HeldDirectory {
+    char driveLetter = 0;
+    std::string below;  // the directory as the program named it, components below the root
+    int fd = -1;        // the search's descriptor (owned by the search)
+    struct statx self {};  // the directory itself as it was opened
+    ULONG selfStored = 0;
+    bool selfStoredRead = false;
+    ListedEntry listed;  // what the search listed last: what that entry must still be
+    ListedEntry recent;  // the last status read of a name in it, by the search or a query
+};
+
+// The directory's own user.DOSATTRIB bits, read once.
+ULONG ownStoredAttributes(HeldDirectory& directory);
+
+void holdDirectory(HeldDirectory& directory);
+void releaseDirectory(HeldDirectory& directory);
+
+// Every call that may change an entry counts one change, so that what a search reported
+// answers a status query only while nothing has been changed since.
+unsigned long changeGeneration();
+void noteChange();
+
+// An OS/2 path as the layer reaches it: within a held directory by the descriptor and the
+// last component as found on disk, else (AT_FDCWD) by the absolute Linux path.
+struct Entry {
+    HeldDirectory* held = nullptr;
+    int directory = AT_FDCWD;
+    std::string name;       // relative to `directory`
+    ResolvedPath resolved;  // drive, existence and status; linuxPath only when not held
+    std::string key;        // not held: the drive and the components, as named
+
+    // The last status read of this very entry (by the search or a query), while nothing has
+    // changed since.
+    const ListedEntry* freshListing() const;
+    // What the entry must still be: the search's listing of it, else what the last status
+    // query of the same name answered, else the status just read.
+    const struct statx& expected() const;
+};
+
+// A typed name that led to a directory, by a status query or a search, must lead to the same
+// directory when it is searched again: a walk reads its starting directory more than once, and
+// someone who can write to its parent must not swap it for a link to elsewhere in between.
+// True when the name leads where it led before (or is new), and remembers it.
+bool stillTheTypedDirectory(const std::string& linuxPath, const struct statx& status);
+
+// A status query's answer for a name outside every held directory, so that a change of that
+// name that follows (VELDRIX's query, then its change) reaches the very entry that was checked.
+void rememberQueried(const Entry& entry);
+
+// Finds the entry. Without `withStatus` nothing is looked up: a held entry gets its directory
+// and name as spelled, any other only `held` null. A missing last component is no error:
+// `exists` is false.
+APIRET locate(PCSZ os2Path, Entry& out, bool withStatus = true);
+
+// "/proc/self/fd/N", or that followed by "/name": the kernel reaches it through the descriptor
+// itself, never through a path someone could redirect.
+std::string descriptorPath(int fd, std::string_view name = {});
+
+// An entry opened with O_PATH | O_NOFOLLOW and checked to be the one the caller means: its
+// mode, attributes and stamps are changed through this descriptor alone.
+class PinnedEntry {
+public:
+    PinnedEntry() = default;
+    ~PinnedEntry();
+    PinnedEntry(const PinnedEntry&) = delete;
+    PinnedEntry& operator=(const PinnedEntry&) = delete;
+
+    // ERROR_ACCESS_DENIED when what the name holds now is not the expected entry.
+    APIRET open(const Entry& entry);
+    const struct statx& status() const { return status_; }
+    bool isLink() const { return S_ISLNK(status_.stx_mode); }
+    ULONG storedAttributes() const;  // user.DOSATTRIB (0 for a link)
+    bool hasAttribute(const char* name) const;
+    // The attribute's value into `buffer`: its length, or -1 (errno set) when there is none.
+    ssize_t attributeValue(const char* name, char* buffer, std::size_t size) const;
+    APIRET setAttribute(const char* name, const void* value, std::size_t size) const;
+    APIRET setMode(mode_t mode) const;
+    APIRET setTimes(const timespec stamps[2]) const;
+
+private:
+    int fd_ = -1;
+    struct statx status_ {};
+};
+
+// The test hook's callback, run after a search has listed an entry and before the entry is
+// handed to the program.
+void afterListing(const HeldDirectory& directory, const char* name);
+// The same after a status query has answered for an entry.
+void afterQuery(const Entry& entry);
+
+}  // namespace lx

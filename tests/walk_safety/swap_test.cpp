@@ -1,0 +1,188 @@
+// An entry of the tree swapped for a link to something outside the drive at the worst moment:
+// after the search has listed it (or a status query has checked it) and before the program
+// uses it. The layer's hook makes the swap at exactly that moment, in this process, so every
+// case is deterministic. Whatever the options, nothing outside the drive may be deleted,
+// overwritten, renamed, truncated, re-stamped or re-moded.
+#include "walk_safety.h"
+
+#include "nuko/run/run.h"
+#include "platform/testhooks.h"
+#include "veldrix/veldrix.h"
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using walk_safety::Outside;
+
+// The swap the hook makes once, when the entry named `trigger` has been listed or checked:
+// `replace` (below the drive's root) moves aside and a link to `target` (below the outside
+// directory) takes its name.
+struct Swap {
+    std::string trigger;
+    std::string replace;
+    std::string target;
+    bool done = false;
+};
+
+void swapOnce(const char* /*directory*/, const char* name, void* context) {
+    auto& swap = *static_cast<Swap*>(context);
+    if (swap.done || swap.trigger != name) return;
+    swap.done = true;
+    ASSERT_EQ(::rename(swap.replace.c_str(), (swap.replace + ".old").c_str()), 0) << swap.replace;
+    ASSERT_EQ(::symlink(swap.target.c_str(), swap.replace.c_str()), 0);
+}
+
+// Drive C: on a fresh directory, the process working there, and the outside tree beside it.
+class Swapped : public ::testing::Test {
+protected:
+    support::TempDir root;
+    std::string savedCwd;
+
+    void SetUp() override {
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        savedCwd = cwd;
+        setenv("OS2_DRIVES", ("C=" + root.path()).c_str(), 1);
+        ASSERT_EQ(chdir(root.path().c_str()), 0);
+    }
+    void TearDown() override {
+        LxTestAfterListing(nullptr, nullptr);
+        ASSERT_EQ(chdir(savedCwd.c_str()), 0);
+        unsetenv("OS2_DRIVES");
+    }
+};
+
+struct NukoRow {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::string> files;  // below the drive's root; a name ending in / is a directory
+    const char* trigger;
+    const char* replace;
+    const char* target;
+    std::function<void(const support::TempDir&)> prepare = nullptr;
+};
+
+void makeTree(const support::TempDir& root, const std::vector<std::string>& files) {
+    for (const std::string& name : files) {
+        if (name.back() == '/') {
+            support::makeDir(root / name);
+        } else {
+            support::writeFile(root / name, "secret data of " + name);
+        }
+    }
+}
+
+// Deleted files go to a trash inside the drive: the move into it must not follow a swap either.
+void keepInTrash(const support::TempDir& drive) {
+    setenv("DELDIR", "1", 1);
+    setenv("XDG_DATA_HOME", (drive / "data").c_str(), 1);
+}
+
+TEST_F(Swapped, NukoNeverReachesOutsideTheTree) {
+    const std::vector<std::string> deep = {"t/sub/x.txt", "t/sub/big/y.txt", "t/z.txt"};
+    const NukoRow rows[] = {
+        {"/S /D: a subdirectory swapped once listed", {"nuko", "C:\\t", "/S", "/D"}, deep, "sub", "t/sub",
+         "victim"},
+        {"/S /D: a directory swapped while the walk is below it", {"nuko", "C:\\t", "/S", "/D"}, deep, "big",
+         "t/sub", "victim"},
+        {"/S /D: a directory swapped as its own files are listed", {"nuko", "C:\\t", "/S", "/D"}, deep,
+         "y.txt", "t/sub/big", "victim"},
+        {"/S /O: a directory swapped while the walk is below it", {"nuko", "C:\\t", "/S", "/O"}, deep, "big",
+         "t/sub", "victim"},
+        {"/S /O+: a directory swapped while the walk is below it", {"nuko", "C:\\t", "/S", "/O+"}, deep, "big",
+         "t/sub", "victim"},
+        {"/O: a file swapped once listed", {"nuko", "C:\\t", "/O"}, {"t/a.txt"}, "a.txt", "t/a.txt",
+         "victim/a.txt"},
+        {"/O+: a file swapped once listed", {"nuko", "C:\\t", "/O+"}, {"t/a.txt"}, "a.txt", "t/a.txt",
+         "victim/a.txt"},
+        {"/O-: a file swapped once listed", {"nuko", "C:\\t", "/O-"}, {"t/a.txt"}, "a.txt", "t/a.txt",
+         "victim/a.txt"},
+        {"/0: a file swapped once listed", {"nuko", "C:\\t", "/0"}, {"t/a.txt"}, "a.txt", "t/a.txt",
+         "victim/a.txt"},
+        {"/A: a file swapped once listed", {"nuko", "C:\\t", "/A:secret", "/0"}, {"t/a.txt"}, "a.txt", "t/a.txt",
+         "victim/a.txt"},
+        {"/EA: a file swapped once listed", {"nuko", "C:\\t", "/EA"}, {"t/a.txt"}, "a.txt", "t/a.txt",
+         "victim/a.txt", [](const support::TempDir& r) { support::setEa(r / "t/a.txt", "X"); }},
+        {"/EA: a file swapped once listed", {"nuko", "C:\\t", "/EA:KEEP"}, {"t/a.txt"}, "a.txt", "t/a.txt",
+         "victim/a.txt", [](const support::TempDir& r) { support::setEa(r / "t/a.txt", "KEEP"); }},
+        {"/R: a read-only setuid file swapped for a link to a program", {"nuko", "C:\\t", "/R"}, {"t/a.txt"},
+         "a.txt", "t/a.txt", "prog",
+         [](const support::TempDir& r) { ASSERT_EQ(chmod((r / "t/a.txt").c_str(), 04555), 0); }},
+        {"/R /EA: a read-only file swapped once listed", {"nuko", "C:\\t", "/R", "/EA"}, {"t/a.txt"}, "a.txt",
+         "t/a.txt", "victim/ro.txt", [](const support::TempDir& r) {
+             support::setEa(r / "t/a.txt", "X");
+             ASSERT_EQ(chmod((r / "t/a.txt").c_str(), 0444), 0);
+         }},
+        {"DELDIR /S /D: a directory swapped as its own files are listed", {"nuko", "C:\\t", "/S", "/D"},
+         {"t/sub/a.txt"}, "a.txt", "t/sub", "victim", keepInTrash},
+        {"DELDIR: a file swapped once listed", {"nuko", "C:\\t"}, {"t/a.txt"}, "a.txt", "t/a.txt", "victim/a.txt",
+         keepInTrash},
+        {"/S /D /Y: a read-only directory swapped once listed", {"nuko", "C:\\t", "/S", "/D", "/Y"}, {"t/ro/"},
+         "ro", "t/ro", "rovictim",
+         [](const support::TempDir& r) { ASSERT_EQ(chmod((r / "t/ro").c_str(), 0555), 0); }},
+        {"/S /D /Y: a read-only directory swapped as it is checked for removal",
+         {"nuko", "C:\\t\\ro", "/S", "/D", "/Y"}, {"t/ro/"}, "ro", "t/ro", "rovictim",
+         [](const support::TempDir& r) { ASSERT_EQ(chmod((r / "t/ro").c_str(), 0555), 0); }},
+    };
+    for (const NukoRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        support::TempDir drive;
+        setenv("OS2_DRIVES", ("C=" + drive.path()).c_str(), 1);
+        ASSERT_EQ(chdir(drive.path().c_str()), 0);
+        Outside victims;
+        makeTree(drive, row.files);
+        if (row.prepare) row.prepare(drive);
+        const auto before = victims.snapshot();
+        std::vector<std::string> args = row.args;
+        args.push_back("/N");
+        Swap swap{row.trigger, drive / row.replace, victims.at(row.target)};
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        LxTestAfterListing(swapOnce, &swap);
+        nuko::runNuko(int(args.size()), argv.data());
+        LxTestAfterListing(nullptr, nullptr);
+        unsetenv("DELDIR");
+        unsetenv("XDG_DATA_HOME");
+        std::fflush(stdout);
+        EXPECT_TRUE(swap.done);
+        EXPECT_EQ(victims.snapshot(), before);
+        ASSERT_EQ(chdir(root.path().c_str()), 0);
+    }
+}
+
+TEST_F(Swapped, VeldrixChangesOnlyTheDirectoryItChecked) {
+    for (const char* change : {"+R", "-R", "+H", "-H", "+S", "+A", "-A"}) {
+        SCOPED_TRACE(change);
+        support::TempDir drive;
+        setenv("OS2_DRIVES", ("C=" + drive.path()).c_str(), 1);
+        ASSERT_EQ(chdir(drive.path().c_str()), 0);
+        Outside victims;
+        support::makeDir(drive / "d");
+        if (change[0] == '-') {
+            ASSERT_EQ(chmod((drive / "d").c_str(), 0555), 0);
+            ASSERT_EQ(setxattr((drive / "d").c_str(), "user.DOSATTRIB", "0x22", 5, 0), 0);
+        }
+        const auto before = victims.snapshot();
+        Swap swap{"d", drive / "d", victims.at(change[0] == '-' ? "rovictim" : "victim")};
+        std::string program = "veldrix", argument = change, directory = "C:\\d";
+        char* argv[] = {program.data(), argument.data(), directory.data(), nullptr};
+        LxTestAfterListing(swapOnce, &swap);
+        testing::internal::CaptureStdout();
+        veldrix::run(3, argv);
+        const std::string out = testing::internal::GetCapturedStdout();
+        LxTestAfterListing(nullptr, nullptr);
+        EXPECT_TRUE(swap.done);
+        EXPECT_EQ(out, "Error: Cannot change attributes of directory C:\\d\n");
+        EXPECT_EQ(victims.snapshot(), before);
+        ASSERT_EQ(chdir(root.path().c_str()), 0);
+    }
+}
+
+}  // namespace
