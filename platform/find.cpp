@@ -4,6 +4,7 @@
 #include "platform/internal.h"
 #include "platform/paths.h"
 #include "platform/spelling.h"
+#include "platform/trash.h"
 #include "platform/wildcard.h"
 
 #include <dirent.h>
@@ -93,6 +94,12 @@ bool onAnotherVolume(const Search& search, const struct statx& status) {
     return (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (status.stx_attributes & STATX_ATTR_MOUNT_ROOT);
 }
 
+// While DELDIR keeps deleted files, the trash that keeps them is never walked into: the
+// subdirectory search passes it over, and only a user who names it reaches it.
+bool isKeptTrash(const Search& search, const char* name, const struct statx& status) {
+    return lx::trashRequested() && lx::isOwnTrash(search.dir->fd(), name, status);
+}
+
 // What the entry's type, known from the directory alone, already rules out.
 bool ruledOutByType(const Search& search, unsigned char type) {
     if (type == DT_UNKNOWN) return false;
@@ -153,7 +160,8 @@ bool nextMatch(Search& search, FILEFINDBUF3& out) {
         } else if (statx(fd, entry->d_name, AT_SYMLINK_NOFOLLOW, lx::kStatusMask, &listed.status) != 0) {
             continue;  // gone since the directory was read
         }
-        if ((search.attributes & MUST_HAVE_DIRECTORY) && (!S_ISDIR(status.stx_mode) || onAnotherVolume(search, status))) {
+        if ((search.attributes & MUST_HAVE_DIRECTORY) &&
+            (!S_ISDIR(status.stx_mode) || onAnotherVolume(search, status) || isKeptTrash(search, entry->d_name, status))) {
             continue;
         }
         if (!dot) stored = lx::storedAttributesAt(fd, entry->d_name, status);

@@ -27,6 +27,10 @@
 namespace support {
 namespace {
 
+// The layer is also tested inside the test programs themselves: a DELDIR of the tester's own
+// environment must not send the files those tests delete into the tester's real trash.
+[[maybe_unused]] const bool deldirDropped = (unsetenv("DELDIR"), true);
+
 // Closes a descriptor when it goes out of scope.
 class Fd {
 public:

@@ -69,6 +69,12 @@ void makeTree(const support::TempDir& root, const std::vector<std::string>& file
     }
 }
 
+// Deleted files go to a trash inside the drive: the move into it must not follow a swap either.
+void keepInTrash(const support::TempDir& drive) {
+    setenv("DELDIR", "1", 1);
+    setenv("XDG_DATA_HOME", (drive / "data").c_str(), 1);
+}
+
 TEST_F(Swapped, NukoNeverReachesOutsideTheTree) {
     const std::vector<std::string> deep = {"t/sub/x.txt", "t/sub/big/y.txt", "t/z.txt"};
     const NukoRow rows[] = {
@@ -104,6 +110,10 @@ TEST_F(Swapped, NukoNeverReachesOutsideTheTree) {
              support::setEa(r / "t/a.txt", "X");
              ASSERT_EQ(chmod((r / "t/a.txt").c_str(), 0444), 0);
          }},
+        {"DELDIR /S /D: a directory swapped as its own files are listed", {"nuko", "C:\\t", "/S", "/D"},
+         {"t/sub/a.txt"}, "a.txt", "t/sub", "victim", keepInTrash},
+        {"DELDIR: a file swapped once listed", {"nuko", "C:\\t"}, {"t/a.txt"}, "a.txt", "t/a.txt", "victim/a.txt",
+         keepInTrash},
         {"/S /D /Y: a read-only directory swapped once listed", {"nuko", "C:\\t", "/S", "/D", "/Y"}, {"t/ro/"},
          "ro", "t/ro", "rovictim",
          [](const support::TempDir& r) { ASSERT_EQ(chmod((r / "t/ro").c_str(), 0555), 0); }},
@@ -127,6 +137,8 @@ TEST_F(Swapped, NukoNeverReachesOutsideTheTree) {
         LxTestAfterListing(swapOnce, &swap);
         nuko::runNuko(int(args.size()), argv.data());
         LxTestAfterListing(nullptr, nullptr);
+        unsetenv("DELDIR");
+        unsetenv("XDG_DATA_HOME");
         std::fflush(stdout);
         EXPECT_TRUE(swap.done);
         EXPECT_EQ(victims.snapshot(), before);
