@@ -1,10 +1,13 @@
 // The directory's files that match the mask, one at a time: the abort key, the selection
 // tests, the read-only rule and the prompt, then the deletion (or, in EA mode, the removal of
-// the file's extended attributes).
+// the file's extended attributes). A file is deleted after it is overwritten or renamed and
+// moved as the options ask and cut to length 0 under /0; it is counted and shown.
 #include "nuko/walk/steps.h"
 
+#include "nuko/core/open_file.h"
 #include "nuko/ea/ea.h"
 #include "nuko/select/select.h"
+#include "nuko/wipe/wipe.h"
 
 #include <cstdio>
 
@@ -72,6 +75,62 @@ void removeExtendedAttributes(const char* path) {
         printWithPath(kCannotDeleteEas, path);
     }
 }
+
+// Go, or Abort. A failed overwrite is reported and the file is deleted all the same.
+Decision prepare(const char* path, const char*& deleteName) {
+    FileWork work = FileWork::Ok;
+    if (settings.renameMove == 1)
+        work = renameMoveOverwrite(path, deleteName);
+    else if (settings.overwrite == 1)
+        work = overwriteFile(deleteName);
+    switch (work) {
+    case FileWork::Abort:
+        return Decision::Abort;
+    case FileWork::Failed:
+        printWithPath(kFailedToOverwrite, path);
+        return Decision::Go;
+    case FileWork::Ok:
+        return Decision::Go;
+    }
+    return Decision::Go;
+}
+
+// Cutting a file that other names share would empty those names too, which the user never
+// asked for; such a file is only deleted under this name.
+void truncateToZero(const char* deleteName) {
+    ULONG links = 0;
+    if (LxQueryLinkCount(deleteName, &links) != NO_ERROR || links != 1) return;
+    // Opening with the replace action cuts the file; the guard closes it at once.
+    OpenFile file;
+    file.open(deleteName, OPEN_ACTION_REPLACE_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
+              OPEN_FLAGS_WRITE_THROUGH | OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READWRITE);
+}
+
+APIRET deleteWithChosenCall(const char* deleteName) {
+    return settings.deleteCall == DeleteCall::ForceDelete ? DosForceDelete(deleteName)
+                                                          : DosDelete(deleteName);
+}
+
+// Ok (deleted or reported), Abort, or StopWalk on a write-protected medium. The line shown is
+// always the path as found, also when the file was moved to a temporary name first.
+WalkResult deleteSelectedFile(const char* path) {
+    const char* deleteName = path;
+    if (prepare(path, deleteName) == Decision::Abort) return WalkResult::Abort;
+    if (settings.truncateFirst == 1) truncateToZero(deleteName);
+    const APIRET rc = deleteWithChosenCall(deleteName);
+    if (rc == NO_ERROR) {
+        ++counters.filesDeleted;
+        if (settings.quiet == 0) printWithPath(kDeletedName, path);
+        return WalkResult::Ok;
+    }
+    if (rc == ERROR_WRITE_PROTECT) {
+        std::printf(kWriteProtected, target.drive);
+        return WalkResult::StopWalk;
+    }
+    printWithPath(rc == ERROR_ACCESS_DENIED ? kAccessDenied : kCannotDelete, path);
+    return WalkResult::Ok;
+}
+
 
 // One entry of the file search. Ok or Skipped: next entry; Abort; StopWalk.
 WalkResult processFile(const char* directory, DirWorkArea& area) {

@@ -1,4 +1,7 @@
-// The directory's own removal at the end of its call, under /D, once it is empty.
+// The directory's own removal at the end of its call, under /D, once it is empty, and what it
+// needs: whether a directory holds anything besides "." and ".." (hidden and system files and
+// subdirectories all count), and its path with the "\..\" and "\.\" steps taken out, so that
+// it can be compared with the current directory however it was written.
 #include "nuko/walk/steps.h"
 
 #include "nuko/core/ascii.h"
@@ -6,7 +9,53 @@
 #include <cstdio>
 #include <cstring>
 
-namespace nuko::walk {
+namespace nuko {
+
+namespace {
+
+// Removes text [from, to) of a zero-terminated path.
+void cut(char* from, char* to) { std::memmove(from, to, std::strlen(to) + 1); }
+
+// Each "\..\" takes the component before it with it; false when there is none to take.
+bool collapseParentSteps(char* path) {
+    std::size_t searchFrom = 0;
+    for (char* step = std::strstr(path, "\\..\\"); step != nullptr;
+         step = std::strstr(path + searchFrom, "\\..\\")) {
+        const std::size_t at = std::size_t(step - path);
+        if (at == 0 || (at == 2 && path[1] == ':')) return false;
+        std::size_t before = at;
+        while (before > 0 && path[before - 1] != '\\') --before;
+        if (before == 0) return false;
+        cut(path + before, step + 4);
+        searchFrom = before - 1;
+    }
+    return true;
+}
+
+void collapseCurrentSteps(char* path) {
+    for (char* step = std::strstr(path, "\\.\\"); step != nullptr; step = std::strstr(step, "\\.\\"))
+        cut(step + 1, step + 3);
+}
+
+}  // namespace
+
+bool collapseDotDirs(char* path) {
+    if (!collapseParentSteps(path)) return false;
+    collapseCurrentSteps(path);
+    return true;
+}
+
+bool dirIsEmpty(const char* directory, EmptinessArea& area) {
+    if (!walk::joinPath(area.path, directory, "*")) return false;
+    // A search that fails from the start finds nothing, so the directory counts as empty.
+    for (walk::Search search(area.path, walk::kFindEverything, area.findBuffer); search.found();
+         search.next()) {
+        if (!walk::isDotEntry(area.findBuffer.achName)) return false;
+    }
+    return true;
+}
+
+namespace walk {
 
 namespace {
 
@@ -76,4 +125,5 @@ WalkResult removeIfEmpty(const char* directory, DirWorkArea& area) {
     return WalkResult::Ok;
 }
 
-}  // namespace nuko::walk
+}  // namespace walk
+}  // namespace nuko

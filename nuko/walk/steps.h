@@ -59,10 +59,9 @@ bool joinPath(char* path, const char* directory, const char* name);
 // path = the directory without its closing backslash, which a root (C:\) keeps.
 void stripClosingBackslash(char* path, const char* directory);
 
-WalkResult processSubdirectories(const char* directory, DirWorkArea& area);
-WalkResult checkDirectoryItself(const char* directory, DirWorkArea& area);
+// The processor's last two steps (files.cpp, removal.cpp); the first two are in process.cpp.
+// Ok, Abort or StopWalk.
 WalkResult processFiles(const char* directory, DirWorkArea& area);
-WalkResult deleteSelectedFile(const char* path);
 WalkResult removeIfEmpty(const char* directory, DirWorkArea& area);
 
 }  // namespace nuko::walk
