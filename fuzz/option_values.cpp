@@ -99,8 +99,8 @@ void strings(const std::string& value, int times) {
 
 void exclusions(const std::string& value, int times) {
     using enum ExcludeParse;
-    const ExcludeParse code = giveRepeatedly(addExcludePattern, value, std::min(times, int(kListCapacity)),
-                                          settings.excludePatterns);
+    const ExcludeParse code =
+        giveRepeatedly(addExcludePattern, value, std::min(times, int(kListCapacity)), settings.excludePatterns);
     fuzz::require(code == Stored || code == InvalidValue || code == PatternHasPath || code == PatternTooLong,
                   "a /U: code");
     if (code == Stored) {

@@ -43,8 +43,7 @@ void checkLists(const Settings& s) {
     for (short i = 0; i < s.dateConditions.count; ++i) {
         const nuko::DateCondition& c = s.dateConditions.entries[i];
         fuzz::require(isOperator(c.op), "date operator");
-        fuzz::require(c.date.month >= 1 && c.date.month <= 12 && c.date.day >= 1 && c.date.day <= 31,
-                      "date fields");
+        fuzz::require(c.date.month >= 1 && c.date.month <= 12 && c.date.day >= 1 && c.date.day <= 31, "date fields");
         fuzz::require(c.time.hours <= 23 && c.time.minutes <= 59 && c.time.twosecs == 0, "time fields");
     }
     for (short i = 0; i < s.sizeConditions.count; ++i)
@@ -68,9 +67,9 @@ void checkLists(const Settings& s) {
 }
 
 void checkAccepted(const Settings& s) {
-    for (short flag : {s.noStartPrompt, s.recurse, s.removeEmptyDirs, s.deleteReadOnly, s.pauseEachFile,
-                       s.overwrite, s.overwriteRequested, s.renameMove, s.renameMoveRequested, s.pauseEachDir,
-                       s.ignoreEnvOptions, s.quiet, s.readOnlyDirsToo, s.skipReadOnlyDirs, s.truncateFirst})
+    for (short flag : {s.noStartPrompt, s.recurse, s.removeEmptyDirs, s.deleteReadOnly, s.pauseEachFile, s.overwrite,
+                       s.overwriteRequested, s.renameMove, s.renameMoveRequested, s.pauseEachDir, s.ignoreEnvOptions,
+                       s.quiet, s.readOnlyDirsToo, s.skipReadOnlyDirs, s.truncateFirst})
         fuzz::require(isFlag(flag), "flag other than 0 or 1");
     fuzz::require(s.overwriteRequested + s.renameMoveRequested <= 1, "more than one /O form accepted");
     fuzz::require(s.overwrite == s.overwriteRequested && s.renameMove == s.renameMoveRequested,
@@ -81,7 +80,8 @@ void checkAccepted(const Settings& s) {
     if (s.partialBytes != -1) fuzz::require(s.renameMoveRequested == 1, "byte count without /O-");
     fuzz::require(std::strlen(s.overwritePattern) <= std::size_t(nuko::kPatternMax), "pattern too long");
     if (s.overwritePattern[0] != '\0') {
-        fuzz::require(nuko::validatePattern(s.overwritePattern) == nuko::PatternCheck::Valid, "invalid overwrite pattern accepted");
+        fuzz::require(nuko::validatePattern(s.overwritePattern) == nuko::PatternCheck::Valid,
+                      "invalid overwrite pattern accepted");
         fuzz::require(s.partialBytes == -1, "pattern and byte count together");
     }
     const bool eaTexts = std::strcmp(s.filePrompt, nuko::kFilePromptEa) == 0;
@@ -153,7 +153,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         arguments.push_back(fuzz::cString(input[i]));
 
     const Parsed first = parse(arguments);
-    fuzz::require(first.result == nuko::Options::Go || first.result == nuko::Options::EndRun, "result other than Go or EndRun");
+    fuzz::require(first.result == nuko::Options::Go || first.result == nuko::Options::EndRun,
+                  "result other than Go or EndRun");
     if (first.result == nuko::Options::Go) {
         const short options = first.firstOptionIndex;
         fuzz::require(options >= 2 && options <= short(arguments.size()), "first option index");

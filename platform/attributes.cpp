@@ -5,9 +5,9 @@
 #include "platform/held.h"
 #include "platform/internal.h"
 
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>

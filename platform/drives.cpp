@@ -22,9 +22,9 @@ struct Unusable {
 
 struct DriveTable {
     bool built = false;
-    std::vector<Unusable> unusable;     // entries that name no drive, in their order
-    std::string source;                 // the OS2_DRIVES text the table was built from
-    std::array<std::string, 26> roots;  // empty = not mapped
+    std::vector<Unusable> unusable;         // entries that name no drive, in their order
+    std::string source;                     // the OS2_DRIVES text the table was built from
+    std::array<std::string, 26> roots;      // empty = not mapped
     std::array<std::string, 26> realRoots;  // the roots with their links resolved, on demand
 };
 
@@ -106,8 +106,7 @@ const std::vector<Unusable>& currentUnusable() { return current().unusable; }
 const std::string& realRoot(int index) {
     std::string& real = table.realRoots[index];
     if (real.empty()) {
-        std::unique_ptr<char, decltype(&std::free)> resolved(realpath(table.roots[index].c_str(), nullptr),
-                                                             &std::free);
+        std::unique_ptr<char, decltype(&std::free)> resolved(realpath(table.roots[index].c_str(), nullptr), &std::free);
         real = resolved ? std::string(resolved.get()) : table.roots[index];
     }
     return real;

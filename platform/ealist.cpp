@@ -6,14 +6,14 @@
 #include "platform/internal.h"
 #include "platform/os2.h"
 
+#include <sys/types.h>
+#include <sys/xattr.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
-#include <sys/xattr.h>
 #include <vector>
 
 namespace {
@@ -110,8 +110,8 @@ void linkEntries(char* previous, ULONG distance) {
 
 }  // namespace
 
-APIRET DosEnumAttribute(ULONG ulRefType, const void* pvFile, ULONG ulEntry, PVOID pvBuf, ULONG cbBuf,
-                        ULONG* pulCount, ULONG ulInfoLevel) {
+APIRET DosEnumAttribute(ULONG ulRefType, const void* pvFile, ULONG ulEntry, PVOID pvBuf, ULONG cbBuf, ULONG* pulCount,
+                        ULONG ulInfoLevel) {
     if (ulInfoLevel != ENUMEA_LEVEL_NO_VALUE) return ERROR_INVALID_LEVEL;
     if (pvFile == nullptr || pulCount == nullptr || ulEntry == 0 || pvBuf == nullptr) return ERROR_INVALID_PARAMETER;
     EaSource source;

@@ -6,12 +6,12 @@
 #include "platform/held.h"
 #include "platform/internal.h"
 
+#include <sys/xattr.h>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <sys/xattr.h>
 #include <vector>
 
 namespace lx {

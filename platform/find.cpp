@@ -161,7 +161,8 @@ bool nextMatch(Search& search, FILEFINDBUF3& out) {
             continue;  // gone since the directory was read
         }
         if ((search.attributes & MUST_HAVE_DIRECTORY) &&
-            (!S_ISDIR(status.stx_mode) || onAnotherVolume(search, status) || isKeptTrash(search, entry->d_name, status))) {
+            (!S_ISDIR(status.stx_mode) || onAnotherVolume(search, status) ||
+             isKeptTrash(search, entry->d_name, status))) {
             continue;
         }
         if (!dot) stored = lx::storedAttributesAt(fd, entry->d_name, status);
@@ -237,9 +238,7 @@ int openTyped(const lx::Entry& entry, struct statx& opened) {
     return fd;
 }
 
-bool matchesAsPattern(std::string_view typed, std::string_view entry) {
-    return lx::matchesWildcard(typed, entry);
-}
+bool matchesAsPattern(std::string_view typed, std::string_view entry) { return lx::matchesWildcard(typed, entry); }
 
 // A pattern without wildcards names one entry: the one spelled so, else the one that differs
 // only in letter case; several such entries make it ambiguous.
@@ -302,8 +301,8 @@ HDIR freeHandle() {
 
 }  // namespace
 
-APIRET DosFindFirst(PCSZ pszFileSpec, HDIR* phdir, ULONG flAttribute, PVOID pfindbuf, ULONG cbBuf,
-                    ULONG* pcFileNames, ULONG ulInfoLevel) {
+APIRET DosFindFirst(PCSZ pszFileSpec, HDIR* phdir, ULONG flAttribute, PVOID pfindbuf, ULONG cbBuf, ULONG* pcFileNames,
+                    ULONG ulInfoLevel) {
     if (pszFileSpec == nullptr || phdir == nullptr || pfindbuf == nullptr || pcFileNames == nullptr) {
         return ERROR_INVALID_PARAMETER;
     }

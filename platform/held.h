@@ -22,15 +22,15 @@ namespace lx {
 struct ListedEntry {
     std::string name;  // empty: nothing listed yet
     struct statx status {};
-    FILESTATUS3 record {};
+    FILESTATUS3 record{};
     unsigned long generation = 0;  // changeGeneration() at the listing
 };
 
 // A directory that an open search holds.
 struct HeldDirectory {
     char driveLetter = 0;
-    std::string below;  // the directory as the program named it, components below the root
-    int fd = -1;        // the search's descriptor (owned by the search)
+    std::string below;     // the directory as the program named it, components below the root
+    int fd = -1;           // the search's descriptor (owned by the search)
     struct statx self {};  // the directory itself as it was opened
     ULONG selfStored = 0;
     bool selfStoredRead = false;

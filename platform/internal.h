@@ -18,11 +18,11 @@ inline constexpr unsigned kStatusMask = STATX_BASIC_STATS | STATX_BTIME;
 
 // An OS/2 path resolved onto the Linux file system.
 struct ResolvedPath {
-    std::string linuxPath;  // absolute Linux path of the named entry
-    std::string driveRoot;  // the Linux directory that is the drive's root, no trailing slash
-                            // except for "/" itself
-    char driveLetter = 0;   // upper case, 'A'..'Z'
-    bool exists = false;    // the last component was found (lstat succeeded)
+    std::string linuxPath;   // absolute Linux path of the named entry
+    std::string driveRoot;   // the Linux directory that is the drive's root, no trailing slash
+                             // except for "/" itself
+    char driveLetter = 0;    // upper case, 'A'..'Z'
+    bool exists = false;     // the last component was found (lstat succeeded)
     struct statx status {};  // when `exists`: the entry's own status (never through a link),
                              // with at least kStatusMask asked for
 };

@@ -7,14 +7,14 @@
 #include "platform/os2.h"
 #include "platform/terminal.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
-#include <fcntl.h>
-#include <poll.h>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 namespace {
 
@@ -58,6 +58,7 @@ public:
         }
     }
     void append(const char* data, std::size_t count) { bytes_.append(data, count); }
+
 private:
     std::string bytes_;
     std::size_t head_ = 0;

@@ -6,14 +6,14 @@
 #include "platform/internal.h"
 #include "platform/os2.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
-#include <string_view>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
+#include <cerrno>
+#include <string_view>
 
 namespace {
 

@@ -18,7 +18,7 @@ ULONG failingAllocation = 0;  // counts the allocations of that size down to the
 // environment of the process names the allocation that fails and the file that keeps count.
 // Both are inert unless set.
 struct ProcessHook {
-    unsigned long failAt = 0;        // LX_TEST_FAIL_ALLOCATION: the nth call of the process fails
+    unsigned long failAt = 0;         // LX_TEST_FAIL_ALLOCATION: the nth call of the process fails
     const char* countFile = nullptr;  // LX_TEST_ALLOCATION_COUNT: holds the calls made so far
     unsigned long calls = 0;
 };

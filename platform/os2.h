@@ -293,8 +293,8 @@ inline constexpr UCHAR KBDTRF_FINAL_CHAR_IN = 0x40;
 // Search. One entry per call (*pcFileNames is 1 on entry and on success). Wildcards only in the
 // last component; a name containing a backslash is never reported; MUST_HAVE_DIRECTORY never
 // reports a link or a directory on another file system.
-APIRET DosFindFirst(PCSZ pszFileSpec, HDIR* phdir, ULONG flAttribute, PVOID pfindbuf, ULONG cbBuf,
-                    ULONG* pcFileNames, ULONG ulInfoLevel);
+APIRET DosFindFirst(PCSZ pszFileSpec, HDIR* phdir, ULONG flAttribute, PVOID pfindbuf, ULONG cbBuf, ULONG* pcFileNames,
+                    ULONG ulInfoLevel);
 APIRET DosFindNext(HDIR hDir, PVOID pfindbuf, ULONG cbBuf, ULONG* pcFileNames);
 APIRET DosFindClose(HDIR hDir);
 
@@ -302,12 +302,11 @@ APIRET DosFindClose(HDIR hDir);
 // FIL_QUERYFULLNAME writes the absolute form of the path ("C:\DIR\NAME", dots resolved) into
 // pInfoBuf. DosSetPathInfo changes only what differs from the file's present state.
 APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf);
-APIRET DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf,
-                      ULONG flOptions);
+APIRET DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf, ULONG flOptions);
 
 // Files. DosOpen opens regular files only (anything else: ERROR_ACCESS_DENIED, unopened).
-APIRET DosOpen(PCSZ pszFileName, HFILE* phf, ULONG* pulAction, ULONG cbFile, ULONG ulAttribute,
-               ULONG fsOpenFlags, ULONG fsOpenMode, EAOP2* peaop2);
+APIRET DosOpen(PCSZ pszFileName, HFILE* phf, ULONG* pulAction, ULONG cbFile, ULONG ulAttribute, ULONG fsOpenFlags,
+               ULONG fsOpenMode, EAOP2* peaop2);
 APIRET DosClose(HFILE hFile);
 APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, ULONG* pcbActual);
 APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, ULONG* pcbActual);
@@ -320,8 +319,8 @@ APIRET DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBu
 APIRET DosSetFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf);
 
 // Extended attributes of a path (never through a link), without user.DOSATTRIB.
-APIRET DosEnumAttribute(ULONG ulRefType, const void* pvFile, ULONG ulEntry, PVOID pvBuf,
-                        ULONG cbBuf, ULONG* pulCount, ULONG ulInfoLevel);
+APIRET DosEnumAttribute(ULONG ulRefType, const void* pvFile, ULONG ulEntry, PVOID pvBuf, ULONG cbBuf, ULONG* pulCount,
+                        ULONG ulInfoLevel);
 
 // Deleting and moving. DosDelete and DosForceDelete never remove a directory.
 APIRET DosDelete(PCSZ pszFile);
@@ -335,8 +334,8 @@ APIRET DosEditName(ULONG metalevel, PCSZ pszSource, PCSZ pszEdit, PBYTE pszTarge
 // Drives. Disk numbers: 1 = A, 0 = the current disk.
 APIRET DosQueryCurrentDisk(ULONG* pdisknum, ULONG* plogical);
 APIRET DosQueryCurrentDir(ULONG disknum, PBYTE pBuf, ULONG* pcbBuf);
-APIRET DosQueryFSAttach(PCSZ pszDeviceName, ULONG ulOrdinal, ULONG ulFSAInfoLevel,
-                        FSQBUFFER2* pfsqb, ULONG* pcbBuffLength);
+APIRET DosQueryFSAttach(PCSZ pszDeviceName, ULONG ulOrdinal, ULONG ulFSAInfoLevel, FSQBUFFER2* pfsqb,
+                        ULONG* pcbBuffLength);
 
 // Clock, hard errors, memory.
 APIRET DosGetDateTime(DATETIME* pdt);

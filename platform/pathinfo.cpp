@@ -22,7 +22,7 @@ APIRET queryStatus(PCSZ path, PVOID buffer, ULONG size) {
         lx::afterQuery(entry);
         return NO_ERROR;
     }
-    FILESTATUS3 status {};
+    FILESTATUS3 status{};
     const struct statx& found = entry.resolved.status;
     lx::fillStatus(found, lx::storedAttributesAt(entry.directory, entry.name.c_str(), found), status);
     std::memcpy(buffer, &status, sizeof status);

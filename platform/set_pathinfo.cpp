@@ -46,13 +46,14 @@ APIRET workOut(const lx::PinnedEntry& entry, const FILESTATUS3& present, const F
     changes.attributes = wanted.attrFile & kWrittenBits;
     changes.readOnlyOn = (differ & FILE_READONLY) && (wanted.attrFile & FILE_READONLY);
     changes.readOnlyOff = (differ & FILE_READONLY) && !(wanted.attrFile & FILE_READONLY);
-    changes.attributeText = (differ & kStoredBits) || ((differ & FILE_READONLY) && entry.hasAttribute(lx::kDosAttribName));
+    changes.attributeText =
+        (differ & kStoredBits) || ((differ & FILE_READONLY) && entry.hasAttribute(lx::kDosAttribName));
     if (APIRET rc = stampChange(wanted.fdateLastAccess, wanted.ftimeLastAccess, present.fdateLastAccess,
                                 present.ftimeLastAccess, changes.stamps[0])) {
         return rc;
     }
-    return stampChange(wanted.fdateLastWrite, wanted.ftimeLastWrite, present.fdateLastWrite,
-                       present.ftimeLastWrite, changes.stamps[1]);
+    return stampChange(wanted.fdateLastWrite, wanted.ftimeLastWrite, present.fdateLastWrite, present.ftimeLastWrite,
+                       changes.stamps[1]);
 }
 
 mode_t writeBitsAllowed() {
@@ -125,7 +126,7 @@ APIRET DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG
     }
     if (ulInfoLevel != FIL_STANDARD) return ERROR_INVALID_LEVEL;
     if (cbInfoBuf < sizeof(FILESTATUS3)) return ERROR_BUFFER_OVERFLOW;
-    FILESTATUS3 wanted {};
+    FILESTATUS3 wanted{};
     std::memcpy(&wanted, pInfoBuf, sizeof wanted);
 
     lx::Entry entry;
@@ -134,7 +135,7 @@ APIRET DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG
     // Everything below goes through one descriptor of the entry that was checked.
     lx::PinnedEntry pinned;
     if (APIRET rc = pinned.open(entry)) return rc;
-    FILESTATUS3 present {};
+    FILESTATUS3 present{};
     lx::fillStatus(pinned.status(), pinned.storedAttributes(), present);
     Changes changes;
     if (APIRET rc = workOut(pinned, present, wanted, changes)) return rc;

@@ -26,9 +26,9 @@ namespace lx {
 namespace {
 
 constexpr unsigned kTrashMask = STATX_TYPE | STATX_MODE | STATX_INO | STATX_UID | STATX_MNT_ID;
-constexpr int kMaxDepth = 4096;         // directories climbed to find a mount's top directory
-constexpr int kMaxNumber = 10000;       // numbered names tried when a name is taken in the trash
-constexpr std::size_t kNameMax = 255;   // bytes of one name on Linux
+constexpr int kMaxDepth = 4096;        // directories climbed to find a mount's top directory
+constexpr int kMaxNumber = 10000;      // numbered names tried when a name is taken in the trash
+constexpr std::size_t kNameMax = 255;  // bytes of one name on Linux
 constexpr std::string_view kInfoSuffix = ".trashinfo";
 
 struct EntryId {
@@ -69,10 +69,10 @@ struct Place {
     bool valid = false;
     EntryId directory;
     Mount mount;
-    Descriptor top;               // O_PATH
+    Descriptor top;  // O_PATH
     EntryId topId;
-    std::vector<EntryId> chain;   // the directory, its parent, ..., the top directory
-    std::string path;             // the directory's Linux path, as the kernel names it
+    std::vector<EntryId> chain;  // the directory, its parent, ..., the top directory
+    std::string path;            // the directory's Linux path, as the kernel names it
 };
 
 // The directory is the top of its mount when the kernel says so, when it is its own parent
@@ -290,7 +290,7 @@ std::string escaped(std::string_view path) {
 
 std::string deletionDate() {
     const std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     char text[32] = "";
     if (localtime_r(&now, &local) != nullptr) std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
     return text;
@@ -338,8 +338,8 @@ APIRET moveInto(int directory, const char* name, const std::string& original) {
     for (int number = first; number < first + kMaxNumber; ++number) {
         const std::string candidate = trashName(name, number);
         const std::string infoName = candidate + std::string(kInfoSuffix);
-        Descriptor info(openat(trash.info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                               0600));
+        Descriptor info(
+            openat(trash.info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!info.valid()) {
             if (errno == EEXIST) continue;
             return fromErrno(errno);

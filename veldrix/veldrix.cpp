@@ -91,8 +91,7 @@ std::optional<FILESTATUS3> queryDirectory(const char* directory) {
 }
 
 // The record goes back whole, as read, with only the attribute word changed.
-void changeAttributes(const char* directory, FILESTATUS3 status,
-                      const std::vector<Switch>& switches) {
+void changeAttributes(const char* directory, FILESTATUS3 status, const std::vector<Switch>& switches) {
     for (Switch change : switches) status.attrFile = applySwitch(status.attrFile, change);
     APIRET rc = DosSetPathInfo(directory, FIL_STANDARD, &status, sizeof status, 0);
     if (rc != NO_ERROR) printWithName("Error: Cannot change attributes of directory %s\n", directory);

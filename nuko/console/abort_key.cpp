@@ -11,8 +11,7 @@ bool checkAbortKey() {
     if (readKey(false) == kNoKey) return false;
     // Everything typed ahead goes, the key that set this off and second codes included, so
     // that several quick keys make one question and none of them answers it.
-    while (readKey(false) != kNoKey) {
-    }
+    while (readKey(false) != kNoKey) {}
     eraseStatusLine();
     std::fputs(kAbortQuestion, stdout);
     return askYesNo();

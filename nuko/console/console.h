@@ -15,8 +15,8 @@ inline constexpr int kNoKey = -1;
 // kNoKey = no key (polling, or a failed read).
 int readKey(bool wait);
 
-bool askYesNo();                  // Y/y or N/n; No when input has ended
-PromptAnswer askFourWay();        // Y N L A in either case; Abort when input has ended
+bool askYesNo();            // Y/y or N/n; No when input has ended
+PromptAnswer askFourWay();  // Y N L A in either case; Abort when input has ended
 PromptAnswer askDeleteFile(const char* fullName);
 PromptAnswer askRemoveDir(const char* fullName);
 

@@ -18,9 +18,7 @@ namespace {
 bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 }  // namespace
 
-PathErrorStream::PathErrorStream(std::string_view message) {
-    std::fwrite(message.data(), 1, message.size(), stdout);
-}
+PathErrorStream::PathErrorStream(std::string_view message) { std::fwrite(message.data(), 1, message.size(), stdout); }
 
 void PathErrorStream::add(char c) {
     // Past kPiece only continuation bytes are taken; four of them in a row end every valid

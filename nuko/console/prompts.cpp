@@ -40,14 +40,11 @@ bool askYesNo() {
 PromptAnswer askFourWay() {
     switch (readAnswer("YyNnLlAa")) {
     case 'Y':
-    case 'y':
-        return PromptAnswer::Yes;
+    case 'y': return PromptAnswer::Yes;
     case 'N':
-    case 'n':
-        return PromptAnswer::No;
+    case 'n': return PromptAnswer::No;
     case 'L':
-    case 'l':
-        return PromptAnswer::All;
+    case 'l': return PromptAnswer::All;
     default:  // A, a, or input has ended: nobody is there to say go on
         return PromptAnswer::Abort;
     }

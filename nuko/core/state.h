@@ -12,9 +12,9 @@
 namespace nuko {
 
 // Fixed limits, visible to the user, defined once.
-inline constexpr int kPathMax = 259;      // characters of a full path
-inline constexpr int kPathBuffer = 260;   // a full path and its terminating zero
-inline constexpr int kPartMax = 255;      // characters of a directory, base name, extension, mask
+inline constexpr int kPathMax = 259;     // characters of a full path
+inline constexpr int kPathBuffer = 260;  // a full path and its terminating zero
+inline constexpr int kPartMax = 255;     // characters of a directory, base name, extension, mask
 inline constexpr int kPartBuffer = 256;
 inline constexpr int kListCapacity = 16;  // entries of every option list
 inline constexpr int kPatternMax = 254;   // characters of an overwrite or exclusion pattern
@@ -91,21 +91,21 @@ inline void copyCut(char* slot, const char* text, int limit) {
 }
 
 struct Settings {
-    short noStartPrompt = 0;        // /N
-    short recurse = 0;              // /S
-    short removeEmptyDirs = 0;      // /D
-    short deleteReadOnly = 0;       // /R
-    short pauseEachFile = 0;        // /P; the answer All turns it off
-    short overwrite = 0;            // per target, from overwriteRequested
-    short overwriteRequested = 0;   // /O, /O:
-    short renameMove = 0;           // per target, from renameMoveRequested
-    short renameMoveRequested = 0;  // /O+, /O+:, /O-, /O-:
-    short pauseEachDir = 0;         // /Q; the answer All turns it off
-    short ignoreEnvOptions = 0;     // /I
-    short quiet = 0;                // /L
-    short readOnlyDirsToo = 0;      // /Y
-    short skipReadOnlyDirs = 0;     // /X
-    short truncateFirst = 0;        // /0
+    short noStartPrompt = 0;                     // /N
+    short recurse = 0;                           // /S
+    short removeEmptyDirs = 0;                   // /D
+    short deleteReadOnly = 0;                    // /R
+    short pauseEachFile = 0;                     // /P; the answer All turns it off
+    short overwrite = 0;                         // per target, from overwriteRequested
+    short overwriteRequested = 0;                // /O, /O:
+    short renameMove = 0;                        // per target, from renameMoveRequested
+    short renameMoveRequested = 0;               // /O+, /O+:, /O-, /O-:
+    short pauseEachDir = 0;                      // /Q; the answer All turns it off
+    short ignoreEnvOptions = 0;                  // /I
+    short quiet = 0;                             // /L
+    short readOnlyDirsToo = 0;                   // /Y
+    short skipReadOnlyDirs = 0;                  // /X
+    short truncateFirst = 0;                     // /0
     DeleteCall deleteCall = DeleteCall::Delete;  // /F and every /O form: ForceDelete
     char overwritePattern[kPatternMax + 1] = {};
     LONG partialBytes = -1;  // -1 whole file, 0 nothing, n > 0 the first n bytes
@@ -126,19 +126,19 @@ struct RunCounters {
 
 // The name now being worked on; filled anew for every name.
 struct Target {
-    char drive[3] = {};           // letter as typed, or the current drive in capitals, and ':'
-    char dirPart[259] = {};       // from the root, begins and (once resolved) ends with '\'
+    char drive[3] = {};      // letter as typed, or the current drive in capitals, and ':'
+    char dirPart[259] = {};  // from the root, begins and (once resolved) ends with '\'
     char baseName[kPartBuffer] = {};
     char extension[kPartBuffer] = {};
     char mask[kPartBuffer] = {};
-    char searchDir[261] = {};     // drive + dirPart
-    char cwdPath[261] = {};       // drive, '\', current directory and '\' (or drive and '\')
-    char fsName[21] = {};         // file-system driver of the drive, such as "EXT4"
-    LONG displayOffset = 2;       // leading characters of a full path left out when shown
-    char displayDrive[3] = {};    // the drive as typed, or empty
-    char tmpSetting[264] = {};    // "TMP=" and a directory
+    char searchDir[261] = {};           // drive + dirPart
+    char cwdPath[261] = {};             // drive, '\', current directory and '\' (or drive and '\')
+    char fsName[21] = {};               // file-system driver of the drive, such as "EXT4"
+    LONG displayOffset = 2;             // leading characters of a full path left out when shown
+    char displayDrive[3] = {};          // the drive as typed, or empty
+    char tmpSetting[264] = {};          // "TMP=" and a directory
     char nameBuffer[kPathBuffer] = {};  // the name from the name source, then scratch
-    char tempPrefix[7] = {};      // time-based prefix of temporary names
+    char tempPrefix[7] = {};            // time-based prefix of temporary names
 };
 
 // Storage kept for the whole run and released with the option lists: the content search's read

@@ -15,16 +15,14 @@ inline constexpr char kSearchStrings[] = "search strings";
 inline constexpr char kSizeConditions[] = "size conditions";
 inline constexpr char kDateConditions[] = "date conditions";
 inline constexpr char kSearchStringTooLong[] = "ERROR: search string longer than 255 characters: %s\n";
-inline constexpr char kYearOutOfRange[] =
-    "ERROR: the specified year is out of range (must be within 1980 and 2107)\n";
+inline constexpr char kYearOutOfRange[] = "ERROR: the specified year is out of range (must be within 1980 and 2107)\n";
 inline constexpr char kTooManyExcludes[] = "ERROR: cannot exclude more than %d files from deletion\n";
 inline constexpr char kExcludeHasPath[] = "ERROR: exclude file %s contains drive or path information\n";
 inline constexpr char kTypeNukoForOptions[] = "Type NUKO for options\n";
 inline constexpr char kInvalidCommandLineOption[] = "Invalid command line option: %s\n";
 inline constexpr char kInvalidEnvironmentOption[] =
     "\nInvalid option %s in environment variable NUKO-DEFAULT-OPTIONS\n";
-inline constexpr char kEnvironmentTooLong[] =
-    "Setting for environment variable NUKO-DEFAULT-OPTIONS too long\n";
+inline constexpr char kEnvironmentTooLong[] = "Setting for environment variable NUKO-DEFAULT-OPTIONS too long\n";
 inline constexpr char kOneOverwriteOption[] =
     "ERROR: only one /O option allowed either in command line or in environment\n"
     "       variable NUKO-DEFAULT-OPTIONS\n";
@@ -53,13 +51,11 @@ inline constexpr char kCannotAccessDrive[] = "ERROR: cannot access drive %s\n";
 inline constexpr char kUnknownFileSystem[] = "ERROR: cannot determine file system of drive %s\n";
 // A name typed without wildcards that names no entry spelled so and several entries that
 // differ from it only in letter case: nothing is done for it.
-inline constexpr char kAmbiguousName[] =
-    "ERROR: %s%s is ambiguous: several names differ from it only in letter case\n";
+inline constexpr char kAmbiguousName[] = "ERROR: %s%s is ambiguous: several names differ from it only in letter case\n";
 
 // The dialogue during the walk.
 inline constexpr char kFilePromptDelete[] = "Delete file %s%s ([Y]es [N]o A[l]l [A]bort) -> ";
-inline constexpr char kFilePromptEa[] =
-    "Delete extended attribute(s) of file %s%s ([Y]es [N]o A[l]l [A]bort) -> ";
+inline constexpr char kFilePromptEa[] = "Delete extended attribute(s) of file %s%s ([Y]es [N]o A[l]l [A]bort) -> ";
 inline constexpr char kRemoveDirPrompt[] = "Remove directory %s%s ([Y]es [N]o A[l]l [A]bort) -> ";
 inline constexpr char kAbortQuestion[] = "\rAbort NUKO ([Y]es [N]o) -> ";
 // The status line of a long overwrite, on a terminal only.

@@ -1,8 +1,8 @@
 // Removing the extended attributes of one file: every EA the options select is listed first,
 // then each is deleted by writing it back with no value.
-#include "nuko/ea/ea.h"
 #include "nuko/core/memory.h"
 #include "nuko/core/open_file.h"
+#include "nuko/ea/ea.h"
 
 #include <cstring>
 #include <utility>
@@ -70,8 +70,8 @@ bool collectSelectedNames(const char* path, SelectedNames& names) {
     if (!buffer) return false;
     for (ULONG entry = 1;; ++entry) {
         ULONG count = 1;
-        if (DosEnumAttribute(ENUMEA_REFTYPE_PATH, path, entry, buffer.as<char>(), kEnumBufferBytes,
-                             &count, ENUMEA_LEVEL_NO_VALUE) != NO_ERROR)
+        if (DosEnumAttribute(ENUMEA_REFTYPE_PATH, path, entry, buffer.as<char>(), kEnumBufferBytes, &count,
+                             ENUMEA_LEVEL_NO_VALUE) != NO_ERROR)
             return false;
         if (count != 1) return true;
         const auto* found = reinterpret_cast<const DENA2*>(buffer.as<char>());

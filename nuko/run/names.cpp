@@ -53,8 +53,7 @@ bool readFromList(char** argv, char* nameBuffer) {
             if (takeListLine(line, nameBuffer)) return true;
             continue;
         }
-        if (read == LineRead::ReadError)
-            printWithName(kCannotReadList, listName(argv));
+        if (read == LineRead::ReadError) printWithName(kCannotReadList, listName(argv));
         closeInputList();
         ++runControl.nextArgIndex;
         return false;

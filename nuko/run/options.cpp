@@ -44,13 +44,9 @@ bool checkName(char* argument) {
     std::replace(argument, argument + std::strlen(argument), '/', '\\');
     const char* name = argument[0] == '@' ? argument + 1 : argument;
     switch (checkNameForm(name)) {
-    case NameCheck::Usable:
-        return true;
-    case NameCheck::TooLong:
-        printPathError(kTooLong, {name});
-        return false;
-    case NameCheck::Refused:
-        return false;
+    case NameCheck::Usable: return true;
+    case NameCheck::TooLong: printPathError(kTooLong, {name}); return false;
+    case NameCheck::Refused: return false;
     }
     return false;
 }
@@ -103,7 +99,7 @@ Outcome storePattern(const char* value) {
     std::strncpy(settings.overwritePattern, value, kPatternMax);
     settings.overwritePattern[kPatternMax] = '\0';
     return validatePattern(settings.overwritePattern) == PatternCheck::Valid ? Outcome::OverwriteForm
-                                                                              : Outcome::Refused;
+                                                                             : Outcome::Refused;
 }
 
 Outcome overwriteWithPattern(const char* value) {
@@ -120,8 +116,7 @@ Outcome renameMoveWithPattern(const char* value) {
 // largest count, so that the value always fits a signed 32-bit number.
 bool isByteCount(const char* value) {
     const std::string_view digits = value;
-    if (digits.empty() || !isAllDigits(value) || digits.size() > kLargestByteCount.size())
-        return false;
+    if (digits.empty() || !isAllDigits(value) || digits.size() > kLargestByteCount.size()) return false;
     return digits.size() < kLargestByteCount.size() || digits <= kLargestByteCount;
 }
 
@@ -151,61 +146,44 @@ Outcome listFull(const char* what) {
 
 Outcome searchString(const char* value) {
     switch (const SearchParse code = addSearchString(value)) {
-    case SearchParse::ListFull:
-        return listFull(kSearchStrings);
-    case SearchParse::TextTooLong:
-        printWithName(kSearchStringTooLong, value);
-        return Outcome::Reported;
+    case SearchParse::ListFull: return listFull(kSearchStrings);
+    case SearchParse::TextTooLong: printWithName(kSearchStringTooLong, value); return Outcome::Reported;
     case SearchParse::Stored:
     case SearchParse::NoMemory:
-    case SearchParse::InvalidValue:
-        return fromParseCode(code);
+    case SearchParse::InvalidValue: return fromParseCode(code);
     }
     return Outcome::Refused;
 }
 
 Outcome sizeCondition(const char* value) {
     switch (const SizeParse code = addSizeCondition(value)) {
-    case SizeParse::ListFull:
-        return listFull(kSizeConditions);
+    case SizeParse::ListFull: return listFull(kSizeConditions);
     case SizeParse::Stored:
     case SizeParse::NoMemory:
-    case SizeParse::InvalidValue:
-        return fromParseCode(code);
+    case SizeParse::InvalidValue: return fromParseCode(code);
     }
     return Outcome::Refused;
 }
 
 Outcome dateCondition(const char* value) {
     switch (const DateParse code = addDateCondition(value)) {
-    case DateParse::ListFull:
-        return listFull(kDateConditions);
-    case DateParse::YearOutOfRange:
-        std::fputs(kYearOutOfRange, stdout);
-        return Outcome::Reported;
+    case DateParse::ListFull: return listFull(kDateConditions);
+    case DateParse::YearOutOfRange: std::fputs(kYearOutOfRange, stdout); return Outcome::Reported;
     case DateParse::Stored:
     case DateParse::NoMemory:
-    case DateParse::InvalidValue:
-        return fromParseCode(code);
+    case DateParse::InvalidValue: return fromParseCode(code);
     }
     return Outcome::Refused;
 }
 
 Outcome excludePattern(const char* value) {
     switch (const ExcludeParse code = addExcludePattern(value)) {
-    case ExcludeParse::TooManyPatterns:
-        std::printf(kTooManyExcludes, kListCapacity);
-        return Outcome::Reported;
-    case ExcludeParse::PatternHasPath:
-        printWithName(kExcludeHasPath, value);
-        return Outcome::Reported;
-    case ExcludeParse::PatternTooLong:
-        printPathError(kTooLong, {value});
-        return Outcome::Reported;
+    case ExcludeParse::TooManyPatterns: std::printf(kTooManyExcludes, kListCapacity); return Outcome::Reported;
+    case ExcludeParse::PatternHasPath: printWithName(kExcludeHasPath, value); return Outcome::Reported;
+    case ExcludeParse::PatternTooLong: printPathError(kTooLong, {value}); return Outcome::Reported;
     case ExcludeParse::Stored:
     case ExcludeParse::NoMemory:
-    case ExcludeParse::InvalidValue:
-        return fromParseCode(code);
+    case ExcludeParse::InvalidValue: return fromParseCode(code);
     }
     return Outcome::Refused;
 }
@@ -303,16 +281,10 @@ void reportInvalid(const char* word, Source source) {
 // Applies one option; false when the run must end (its message has been printed).
 bool dispatch(const char* word, Source source, short& overwriteForms) {
     switch (applyOption(word, source)) {
-    case Outcome::OverwriteForm:
-        ++overwriteForms;
-        return true;
-    case Outcome::Accepted:
-        return true;
-    case Outcome::Refused:
-        reportInvalid(word, source);
-        return false;
-    case Outcome::Reported:
-        return false;
+    case Outcome::OverwriteForm: ++overwriteForms; return true;
+    case Outcome::Accepted: return true;
+    case Outcome::Refused: reportInvalid(word, source); return false;
+    case Outcome::Reported: return false;
     }
     return false;
 }
@@ -322,8 +294,7 @@ bool dispatch(const char* word, Source source, short& overwriteForms) {
 bool applyEnvironmentOptions(short& overwriteForms) {
     const char* value = std::getenv(kEnvironmentName);
     if (value == nullptr) return true;
-    if (std::strlen(value) > kEnvironmentMax)
-        std::fputs(kEnvironmentTooLong, stdout);
+    if (std::strlen(value) > kEnvironmentMax) std::fputs(kEnvironmentTooLong, stdout);
     char copy[kEnvironmentMax + 1];
     std::strncpy(copy, value, kEnvironmentMax);
     copy[kEnvironmentMax] = '\0';

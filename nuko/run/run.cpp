@@ -153,8 +153,8 @@ bool readFileSystemName() {
     const APIRET rc = DosQueryFSAttach(target.drive, 1, FSAIL_QUERYNAME, info, &length);
     const std::size_t nameAt = offsetof(FSQBUFFER2, szName) + info->cbName + 1;
     const bool fits = nameAt + info->cbFSDName < kFsQueryLength;
-    if (rc != NO_ERROR || (info->iType != FSAT_LOCALDRV && info->iType != FSAT_REMOTEDRV) ||
-        !fits || info->cbFSDName > 20) {
+    if (rc != NO_ERROR || (info->iType != FSAT_LOCALDRV && info->iType != FSAT_REMOTEDRV) || !fits ||
+        info->cbFSDName > 20) {
         std::printf(kUnknownFileSystem, target.drive);
         return false;
     }

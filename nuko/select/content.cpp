@@ -42,16 +42,13 @@ FileWork containsAllStrings(const char* path, short& found) {
         if (i > 0 && !rewind(file)) return FileWork::Failed;
         const char* string = list.entries[i].text;
         switch (searchFile(file.handle(), string, int(std::strlen(string)))) {
-        case Scan::Found:
-            break;
-        case Scan::NotFound:
-            return file.close() == NO_ERROR ? FileWork::Ok : FileWork::Failed;
+        case Scan::Found: break;
+        case Scan::NotFound: return file.close() == NO_ERROR ? FileWork::Ok : FileWork::Failed;
         case Scan::Abort:
             // The user has stopped the run; a failing close must not make it go on.
             file.close();
             return FileWork::Abort;
-        case Scan::Failed:
-            return FileWork::Failed;
+        case Scan::Failed: return FileWork::Failed;
         }
     }
     if (file.close() != NO_ERROR) return FileWork::Failed;

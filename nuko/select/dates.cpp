@@ -30,6 +30,7 @@ public:
         length = int(next_ - start);
         return true;
     }
+
 private:
     const char* next_;
 };
@@ -65,7 +66,9 @@ DateText parseDateText(const char* text, FDATE& date, FTIME& time) {
 
     // Month, day, hours, minutes; those not given keep 1 January, 00:00. Whatever follows the
     // minutes is not looked at.
-    struct Field { int low, high; };
+    struct Field {
+        int low, high;
+    };
     constexpr Field kFields[] = {{1, 12}, {1, 31}, {0, 23}, {0, 59}};
     int values[] = {1, 1, 0, 0};
     for (int i = 0; i < 4 && components.take(start, length); ++i)
@@ -82,12 +85,9 @@ DateParse addDateCondition(const char* text) {
     FDATE date;
     FTIME time;
     switch (parseDateText(text, date, time)) {
-    case DateText::Invalid:
-        return DateParse::InvalidValue;
-    case DateText::YearOutOfRange:
-        return DateParse::YearOutOfRange;
-    case DateText::Valid:
-        break;
+    case DateText::Invalid: return DateParse::InvalidValue;
+    case DateText::YearOutOfRange: return DateParse::YearOutOfRange;
+    case DateText::Valid: break;
     }
     OptionList<DateCondition>& list = settings.dateConditions;
     // A condition narrows what is deleted: one that cannot be kept must not be dropped.
@@ -114,8 +114,7 @@ bool matchDates(FDATE lastWriteDate, FTIME lastWriteTime) {
     const OptionList<DateCondition>& list = settings.dateConditions;
     for (short i = 0; i < list.count; ++i) {
         const DateCondition& condition = list.entries[i];
-        if (!relationHolds(condition.op, compareStamp(lastWriteDate, lastWriteTime, condition.date,
-                                              condition.time)))
+        if (!relationHolds(condition.op, compareStamp(lastWriteDate, lastWriteTime, condition.date, condition.time)))
             return false;
     }
     return true;

@@ -28,8 +28,7 @@ Scan scan(const BYTE* data, std::size_t available, const char* string, std::size
     do {
         if (checkAbortKey()) return Scan::Abort;
         const std::size_t end = positions - start > kSliceBytes ? start + kSliceBytes : positions;
-        if (end > start && ::memmem(data + start, end - start + length - 1, string, length))
-            return Scan::Found;
+        if (end > start && ::memmem(data + start, end - start + length - 1, string, length)) return Scan::Found;
         start = end;
     } while (start < positions);
     return Scan::NotFound;
@@ -49,8 +48,7 @@ Scan searchFile(HFILE file, const char* string, int length) {
         ULONG got = 0;
         if (DosRead(file, window.as<BYTE>() + kept, kBlockBytes, &got) != NO_ERROR) return Scan::Failed;
         const ULONG available = kept + got;
-        if (const Scan found = scan(window.as<BYTE>(), available, string, n); found != Scan::NotFound)
-            return found;
+        if (const Scan found = scan(window.as<BYTE>(), available, string, n); found != Scan::NotFound) return found;
         if (got < kBlockBytes) return Scan::NotFound;
         // A full block is far longer than any string: keep the positions not yet tried.
         kept = ULONG(n - 1);

@@ -50,8 +50,7 @@ bool matchSizes(ULONGLONG size) {
     for (short i = 0; i < list.count; ++i) {
         const SizeCondition& condition = list.entries[i];
         const ULONGLONG bound = condition.size;
-        if (!relationHolds(condition.op, size < bound ? -1 : (size > bound ? 1 : 0)))
-            return false;
+        if (!relationHolds(condition.op, size < bound ? -1 : (size > bound ? 1 : 0))) return false;
     }
     return true;
 }

@@ -32,10 +32,8 @@ Decision selectFile(DirWorkArea& area) {
     if (settings.searchStrings.count > 0) {
         short found = 0;
         switch (containsAllStrings(path, found)) {
-        case FileWork::Abort:
-            return Decision::Abort;
-        case FileWork::Failed:
-            return Decision::Skip;
+        case FileWork::Abort: return Decision::Abort;
+        case FileWork::Failed: return Decision::Skip;
         case FileWork::Ok:
             if (found == 0) return Decision::Skip;
             break;
@@ -84,13 +82,9 @@ Decision prepare(const char* path, const char*& deleteName) {
     else if (settings.overwrite == 1)
         work = overwriteFile(deleteName);
     switch (work) {
-    case FileWork::Abort:
-        return Decision::Abort;
-    case FileWork::Failed:
-        printWithPath(kFailedToOverwrite, path);
-        return Decision::Go;
-    case FileWork::Ok:
-        return Decision::Go;
+    case FileWork::Abort: return Decision::Abort;
+    case FileWork::Failed: printWithPath(kFailedToOverwrite, path); return Decision::Go;
+    case FileWork::Ok: return Decision::Go;
     }
     return Decision::Go;
 }
@@ -107,8 +101,7 @@ void truncateToZero(const char* deleteName) {
 }
 
 APIRET deleteWithChosenCall(const char* deleteName) {
-    return settings.deleteCall == DeleteCall::ForceDelete ? DosForceDelete(deleteName)
-                                                          : DosDelete(deleteName);
+    return settings.deleteCall == DeleteCall::ForceDelete ? DosForceDelete(deleteName) : DosDelete(deleteName);
 }
 
 // Ok (deleted or reported), Abort, or StopWalk on a write-protected medium. The line shown is
@@ -130,7 +123,6 @@ WalkResult deleteSelectedFile(const char* path) {
     printWithPath(rc == ERROR_ACCESS_DENIED ? kAccessDenied : kCannotDelete, path);
     return WalkResult::Ok;
 }
-
 
 // One entry of the file search. Ok or Skipped: next entry; Abort; StopWalk.
 WalkResult processFile(const char* directory, DirWorkArea& area) {

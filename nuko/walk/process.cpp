@@ -74,7 +74,8 @@ WalkResult processDirectory(const char* directory) {
     walk::DirWorkArea& area = *block.as<walk::DirWorkArea>();
 
     if (settings.recurse == 1) {
-        if (const WalkResult result = walk::processSubdirectories(directory, area); result != WalkResult::Ok) return result;
+        if (const WalkResult result = walk::processSubdirectories(directory, area); result != WalkResult::Ok)
+            return result;
     }
     if (const WalkResult result = walk::checkDirectoryItself(directory, area); result != WalkResult::Ok) return result;
     if (const WalkResult result = walk::processFiles(directory, area); result != WalkResult::Ok) return result;

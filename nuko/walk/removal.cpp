@@ -19,8 +19,7 @@ void cut(char* from, char* to) { std::memmove(from, to, std::strlen(to) + 1); }
 // Each "\..\" takes the component before it with it; false when there is none to take.
 bool collapseParentSteps(char* path) {
     std::size_t searchFrom = 0;
-    for (char* step = std::strstr(path, "\\..\\"); step != nullptr;
-         step = std::strstr(path + searchFrom, "\\..\\")) {
+    for (char* step = std::strstr(path, "\\..\\"); step != nullptr; step = std::strstr(path + searchFrom, "\\..\\")) {
         const std::size_t at = std::size_t(step - path);
         if (at == 0 || (at == 2 && path[1] == ':')) return false;
         std::size_t before = at;
@@ -48,8 +47,7 @@ bool collapseDotDirs(char* path) {
 bool dirIsEmpty(const char* directory, EmptinessArea& area) {
     if (!walk::joinPath(area.path, directory, "*")) return false;
     // A search that fails from the start finds nothing, so the directory counts as empty.
-    for (walk::Search search(area.path, walk::kFindEverything, area.findBuffer); search.found();
-         search.next()) {
+    for (walk::Search search(area.path, walk::kFindEverything, area.findBuffer); search.found(); search.next()) {
         if (!walk::isDotEntry(area.findBuffer.achName)) return false;
     }
     return true;
@@ -89,8 +87,7 @@ Decision askAboutDirectory(const char* path) {
 // A read-only directory is removed only under /Y, once its bit is cleared; neither a
 // read-only directory without /Y nor a failing query or change says anything.
 bool mayRemove(DirWorkArea& area) {
-    if (DosQueryPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status) != NO_ERROR)
-        return false;
+    if (DosQueryPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status) != NO_ERROR) return false;
     if ((area.status.attrFile & FILE_READONLY) == 0) return true;
     if (settings.readOnlyDirsToo != 1) return false;
     area.status.attrFile &= ~FILE_READONLY;

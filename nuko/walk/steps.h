@@ -9,8 +9,8 @@
 namespace nuko::walk {
 
 // Search masks: subdirectories only; files of any attributes; everything.
-inline constexpr ULONG kFindSubdirectories = MUST_HAVE_DIRECTORY | FILE_ARCHIVED | FILE_DIRECTORY |
-                                             FILE_SYSTEM | FILE_HIDDEN | FILE_READONLY;
+inline constexpr ULONG kFindSubdirectories =
+    MUST_HAVE_DIRECTORY | FILE_ARCHIVED | FILE_DIRECTORY | FILE_SYSTEM | FILE_HIDDEN | FILE_READONLY;
 inline constexpr ULONG kFindFiles = FILE_ARCHIVED | FILE_SYSTEM | FILE_HIDDEN | FILE_READONLY;
 inline constexpr ULONG kFindEverything = kFindFiles | FILE_DIRECTORY;
 

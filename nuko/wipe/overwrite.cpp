@@ -38,7 +38,8 @@ bool queryPassLength(const OpenFile& file, ULONGLONG& length) {
     if (DosQueryFileInfo(file.handle(), FIL_STANDARD, status.as<FILESTATUS3>(), sizeof(FILESTATUS3)) != NO_ERROR)
         return false;
     length = status.as<FILESTATUS3>()->cbFile;
-    if (settings.partialBytes > 0 && ULONGLONG(settings.partialBytes) < length) length = ULONGLONG(settings.partialBytes);
+    if (settings.partialBytes > 0 && ULONGLONG(settings.partialBytes) < length)
+        length = ULONGLONG(settings.partialBytes);
     return true;
 }
 
@@ -103,8 +104,7 @@ private:
 
 FileWork writePass(const OpenFile& file, BYTE* buffer, BYTE value, ULONGLONG length, Progress& progress) {
     ULONGLONG position = 1;
-    if (DosSetFilePtr(file.handle(), 0, FILE_BEGIN, &position) != NO_ERROR || position != 0)
-        return FileWork::Failed;
+    if (DosSetFilePtr(file.handle(), 0, FILE_BEGIN, &position) != NO_ERROR || position != 0) return FileWork::Failed;
     std::memset(buffer, value, kChunk);
     progress.nextPass();
     for (ULONGLONG remaining = length; remaining > 0;) {
@@ -112,8 +112,7 @@ FileWork writePass(const OpenFile& file, BYTE* buffer, BYTE value, ULONGLONG len
         progress.show(length - remaining, length);
         const ULONG chunk = remaining < kChunk ? ULONG(remaining) : kChunk;
         ULONG written = 0;
-        if (DosWrite(file.handle(), buffer, chunk, &written) != NO_ERROR || written != chunk)
-            return FileWork::Failed;
+        if (DosWrite(file.handle(), buffer, chunk, &written) != NO_ERROR || written != chunk) return FileWork::Failed;
         remaining -= chunk;
     }
     return DosResetBuffer(file.handle()) == NO_ERROR ? FileWork::Ok : FileWork::Failed;

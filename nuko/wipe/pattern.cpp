@@ -12,13 +12,9 @@ namespace {
 
 std::size_t cursor = 0;  // position in settings.overwritePattern of the next element
 
-bool isEscape(const char* at) {
-    return at[0] == '\\' && isDigit(at[1]) && isDigit(at[2]) && isDigit(at[3]);
-}
+bool isEscape(const char* at) { return at[0] == '\\' && isDigit(at[1]) && isDigit(at[2]) && isDigit(at[3]); }
 
-int escapeValue(const char* at) {
-    return 100 * (at[1] - '0') + 10 * (at[2] - '0') + (at[3] - '0');
-}
+int escapeValue(const char* at) { return 100 * (at[1] - '0') + 10 * (at[2] - '0') + (at[3] - '0'); }
 
 // Decodes the element at `at` and returns how many characters it takes. Never steps over the
 // terminator, whatever the text.

@@ -22,9 +22,7 @@ void copyToNameBuffer(const char* path) {
 }
 
 // A move never crosses drives, whatever letter case the user typed the target's drive in.
-bool onTargetDrive(const std::string& name) {
-    return startsIgnoringCase(name, target.drive);
-}
+bool onTargetDrive(const std::string& name) { return startsIgnoringCase(name, target.drive); }
 
 std::string nextTempName() {
     makeTempPrefix();

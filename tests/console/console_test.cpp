@@ -43,10 +43,10 @@ TEST(ReadKey, ExtendedKeyGivesZeroThenItsScanCode) {
         const char* keys;
         const char* codes;
     } cases[] = {
-        {"\x1bOPq", "0 59 113 "},     // F1
-        {"\x1b[18~q", "0 65 113 "},   // F7: scan code of "A"
-        {"\x1b[17;2~q", "0 89 113 "}, // Shift+F6: scan code of "Y"
-        {"\x1b[Aq", "0 72 113 "},     // Up
+        {"\x1bOPq", "0 59 113 "},      // F1
+        {"\x1b[18~q", "0 65 113 "},    // F7: scan code of "A"
+        {"\x1b[17;2~q", "0 89 113 "},  // Shift+F6: scan code of "Y"
+        {"\x1b[Aq", "0 72 113 "},      // Up
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.codes);
@@ -97,7 +97,10 @@ TEST(AskYesNo, OnlyTheLettersAnswerAndTheAcceptedOneIsEchoed) {
         {Input::Pipe, "y", 1, "y\n"},
         {Input::Pipe, "Y", 1, "Y\n"},
         {Input::Pipe, "n", 0, "n\n"},
-        {Input::Pipe, "\r\n 1\x1b" "aLN", 0, "N\n"},
+        {Input::Pipe,
+         "\r\n 1\x1b"
+         "aLN",
+         0, "N\n"},
         {Input::Pipe, "", 0, "\n"},
         {Input::Pipe, "x7\r", 0, "\n"},
         {Input::Terminal, "\x1b[17;2~y", 1, "y\n"},
@@ -142,14 +145,12 @@ TEST(AskDeleteFile, ShowsThePathTheWayTheNameWasGiven) {
     } cases[] = {
         {"", 8, false, "Delete file sub\\A.TXT ([Y]es [N]o A[l]l [A]bort) -> y\n"},
         {"C:", 2, false, "Delete file C:\\WORK\\sub\\A.TXT ([Y]es [N]o A[l]l [A]bort) -> y\n"},
-        {"", 2, true,
-         "Delete extended attribute(s) of file \\WORK\\sub\\A.TXT ([Y]es [N]o A[l]l [A]bort) -> y\n"},
+        {"", 2, true, "Delete extended attribute(s) of file \\WORK\\sub\\A.TXT ([Y]es [N]o A[l]l [A]bort) -> y\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
         const Exchange e = inChild(Input::Pipe, "y", [&c] {
-            std::snprintf(nuko::target.displayDrive, sizeof nuko::target.displayDrive, "%s",
-                          c.displayDrive);
+            std::snprintf(nuko::target.displayDrive, sizeof nuko::target.displayDrive, "%s", c.displayDrive);
             nuko::target.displayOffset = c.displayOffset;
             if (c.eaMode) nuko::settings.filePrompt = nuko::kFilePromptEa;
             return int(nuko::askDeleteFile("C:\\WORK\\sub\\A.TXT"));
@@ -194,19 +195,29 @@ struct StartCase {
 
 TEST(ConfirmStart, ListsNamesThenListsThenAsks) {
     const StartCase cases[] = {
-        {{"a.txt", "sub\\*.tmp"}, false, 0,
+        {{"a.txt", "sub\\*.tmp"},
+         false,
+         0,
          "\n  Deleting files\n    a.txt\n    sub\\*.tmp\n  Start deletion ([Y]es [N]o) -> y\n"},
-        {{"@one.lst", "a.txt", "@two.lst", "b%s.txt"}, false, 0,
+        {{"@one.lst", "a.txt", "@two.lst", "b%s.txt"},
+         false,
+         0,
          "\n  Deleting files\n    a.txt\n    b%s.txt\n"
          "  Reading files from\n    @one.lst\n    @two.lst\n"
          "  Start deletion ([Y]es [N]o) -> y\n"},
-        {{"@one.lst"}, true, 0,
+        {{"@one.lst"},
+         true,
+         0,
          "  Reading files from\n    @one.lst\n"
          "  WARNING: deletion will affect files in subdirectories\n"
          "  Start deletion ([Y]es [N]o) -> y\n"},
-        {{"a.txt"}, false, -1,
+        {{"a.txt"},
+         false,
+         -1,
          "\n  Deleting extended attributes of files\n    a.txt\n  Start deletion ([Y]es [N]o) -> y\n"},
-        {{"a.txt", "@x"}, true, 2,
+        {{"a.txt", "@x"},
+         true,
+         2,
          "\n  Deleting extended attributes of files\n    a.txt\n  Reading files from\n    @x\n"
          "  WARNING: deletion will affect files in subdirectories\n"
          "  Start deletion ([Y]es [N]o) -> y\n"},
@@ -238,8 +249,8 @@ TEST(ConfirmStart, AnswerNoOrEndOfInputDoesNotStart) {
             return int(nuko::confirmStart(argv));
         });
         EXPECT_EQ(e.result, 0);
-        EXPECT_EQ(e.output, std::string("\n  Deleting files\n    a\n  Start deletion ([Y]es [N]o) -> ") +
-                                (*keys ? "n\n" : "\n"));
+        EXPECT_EQ(e.output,
+                  std::string("\n  Deleting files\n    a\n  Start deletion ([Y]es [N]o) -> ") + (*keys ? "n\n" : "\n"));
     }
 }
 
@@ -256,7 +267,9 @@ TEST(PrintPathError, TextsArePrintedLiterallyAndJoined) {
          "ERROR: path or filename too long: \n"},
         {[] { nuko::printPathError("ERROR: path or filename too long: ", {"a%s%d%n.txt"}); },
          "ERROR: path or filename too long: a%s%d%n.txt\n"},
-        {[] { nuko::printPathError("ERROR: path or filename too long: ", {"C:\\dir%\\", "x%%"}); },
+        {[] {
+             nuko::printPathError("ERROR: path or filename too long: ", {"C:\\dir%\\", "x%%"});
+         },
          "ERROR: path or filename too long: C:\\dir%\\x%%\n"},
     };
     for (const Case& c : cases) {

@@ -83,9 +83,8 @@ TEST_F(EaNames, MatchIgnoresAsciiLetterCaseOnly) {
         bool listed;
     };
     const std::vector<Case> cases = {
-        {".SUBJECT", true},  {".subject", true}, {".Subject", true}, {"ICON\xC4", true},
-        {"icon\xC4", true},  {"icon\xE4", false}, {".SUBJEC", false}, {".SUBJECTS", false},
-        {"", false},         {"SUBJECT", false},
+        {".SUBJECT", true},  {".subject", true}, {".Subject", true},   {"ICON\xC4", true}, {"icon\xC4", true},
+        {"icon\xE4", false}, {".SUBJEC", false}, {".SUBJECTS", false}, {"", false},        {"SUBJECT", false},
     };
     for (const Case& c : cases) EXPECT_EQ(nuko::eaNameListed(c.name), c.listed) << c.name;
 }

@@ -24,9 +24,7 @@ const std::string kOneOForm =
     "ERROR: only one /O option allowed either in command line or in environment\n"
     "       variable NUKO-DEFAULT-OPTIONS\n";
 
-std::string invalidOption(const std::string& word) {
-    return "Invalid command line option: " + word + "\n" + kTypeNuko;
-}
+std::string invalidOption(const std::string& word) { return "Invalid command line option: " + word + "\n" + kTypeNuko; }
 std::string invalidEnvOption(const std::string& word) {
     return "\nInvalid option " + word + " in environment variable NUKO-DEFAULT-OPTIONS\n";
 }
@@ -41,8 +39,7 @@ protected:
 
     // Runs the parser as the run sequence does: start values first, then the call. The
     // arguments stay alive in args_ so that their in-place edits can be looked at.
-    nuko::Options parse(const std::vector<std::string>& args,
-                       const std::optional<std::string>& env = std::nullopt) {
+    nuko::Options parse(const std::vector<std::string>& args, const std::optional<std::string>& env = std::nullopt) {
         args_.assign(1, "nuko");
         args_.insert(args_.end(), args.begin(), args.end());
         argv_.clear();
@@ -50,8 +47,10 @@ protected:
         argv_.push_back(nullptr);
         nuko::releaseOptionLists();
         nuko::setStartValues(int(args_.size()));
-        if (env) ::setenv(kEnvName, env->c_str(), 1);
-        else ::unsetenv(kEnvName);
+        if (env)
+            ::setenv(kEnvName, env->c_str(), 1);
+        else
+            ::unsetenv(kEnvName);
         testing::internal::CaptureStdout();
         const nuko::Options result = nuko::parseOptions(int(args_.size()), argv_.data());
         std::fflush(stdout);
@@ -76,20 +75,28 @@ struct FlagCase {
 };
 
 const FlagCase kFlags[] = {
-    {"/s", &Settings::recurse},           {"/N", &Settings::noStartPrompt},
-    {"/d", &Settings::removeEmptyDirs},   {"/R", &Settings::deleteReadOnly},
-    {"/0", &Settings::truncateFirst},     {"/p", &Settings::pauseEachFile},
-    {"/q", &Settings::pauseEachDir},      {"/i", &Settings::ignoreEnvOptions},
-    {"/l", &Settings::quiet},             {"/y", &Settings::readOnlyDirsToo},
-    {"/x", &Settings::skipReadOnlyDirs},
+    {"/s", &Settings::recurse},         {"/N", &Settings::noStartPrompt},    {"/d", &Settings::removeEmptyDirs},
+    {"/R", &Settings::deleteReadOnly},  {"/0", &Settings::truncateFirst},    {"/p", &Settings::pauseEachFile},
+    {"/q", &Settings::pauseEachDir},    {"/i", &Settings::ignoreEnvOptions}, {"/l", &Settings::quiet},
+    {"/y", &Settings::readOnlyDirsToo}, {"/x", &Settings::skipReadOnlyDirs},
 };
 
-short Settings::* const kAllFlags[] = {
-    &Settings::recurse,          &Settings::noStartPrompt, &Settings::removeEmptyDirs,
-    &Settings::deleteReadOnly,   &Settings::truncateFirst, &Settings::pauseEachFile,
-    &Settings::pauseEachDir,     &Settings::ignoreEnvOptions, &Settings::quiet,
-    &Settings::readOnlyDirsToo,  &Settings::skipReadOnlyDirs, &Settings::overwrite,
-    &Settings::overwriteRequested, &Settings::renameMove, &Settings::renameMoveRequested,
+short Settings::*const kAllFlags[] = {
+    &Settings::recurse,
+    &Settings::noStartPrompt,
+    &Settings::removeEmptyDirs,
+    &Settings::deleteReadOnly,
+    &Settings::truncateFirst,
+    &Settings::pauseEachFile,
+    &Settings::pauseEachDir,
+    &Settings::ignoreEnvOptions,
+    &Settings::quiet,
+    &Settings::readOnlyDirsToo,
+    &Settings::skipReadOnlyDirs,
+    &Settings::overwrite,
+    &Settings::overwriteRequested,
+    &Settings::renameMove,
+    &Settings::renameMoveRequested,
 };
 
 TEST_F(ParseOptions, EachSwitchSetsItsOwnFlagInAnyCase) {
@@ -138,15 +145,16 @@ TEST_F(ParseOptions, NamesAndMisplacedArgumentsGiveTheirMessages) {
         {{"a.txt", "/S:"}, nuko::Options::EndRun, invalidOption("/S:")},
         {{"C:"}, nuko::Options::EndRun, "ERROR: C: is not a valid filename\n"},
         {{"a.txt", "@", "/S"}, nuko::Options::EndRun, "ERROR:  is not a valid filename\n"},
-        {{"\\\\server\\share\\x.txt"}, nuko::Options::EndRun,
+        {{"\\\\server\\share\\x.txt"},
+         nuko::Options::EndRun,
          "Sorry, no support for this kind of path: \\\\server\\share\\x.txt\n"},
         // A forward-slash network path is caught after an "@"; without one it begins with a
         // slash and so is an option (or, first of all, asks for the help).
         {{"a.txt", "//server/share/x.txt"}, nuko::Options::EndRun, invalidOption("//server/share/x.txt")},
-        {{"@//server/share/x.lst"}, nuko::Options::EndRun,
+        {{"@//server/share/x.lst"},
+         nuko::Options::EndRun,
          "Sorry, no support for this kind of path: \\\\server\\share\\x.lst\n"},
-        {{"dir\\" + longPart}, nuko::Options::EndRun,
-         "ERROR: path or filename too long: dir\\" + longPart + "\n"},
+        {{"dir\\" + longPart}, nuko::Options::EndRun, "ERROR: path or filename too long: dir\\" + longPart + "\n"},
         // Names are examined before any option.
         {{"C:", "/Z"}, nuko::Options::EndRun, "ERROR: C: is not a valid filename\n"},
         {{"a.txt", "C:", "/?"}, nuko::Options::EndRun, "ERROR: C: is not a valid filename\n"},
@@ -179,11 +187,16 @@ struct ByteCountCase {
 
 TEST_F(ParseOptions, ByteCountOfSlashOMinus) {
     const ByteCountCase cases[] = {
-        {"/O-:2147483647", true, 2147483647}, {"/O-:2147483648", false, 0},
-        {"/O-:", false, 0},                   {"/O-:12a", false, 0},
-        {"/O-:00000000001", false, 0},        {"/O-:0000000000", true, 0},
-        {"/O-:0999999999", true, 999999999},  {"/O-:-1", false, 0},
-        {"/o-:17", true, 17},                 {"/O-", true, 0},
+        {"/O-:2147483647", true, 2147483647},
+        {"/O-:2147483648", false, 0},
+        {"/O-:", false, 0},
+        {"/O-:12a", false, 0},
+        {"/O-:00000000001", false, 0},
+        {"/O-:0000000000", true, 0},
+        {"/O-:0999999999", true, 999999999},
+        {"/O-:-1", false, 0},
+        {"/o-:17", true, 17},
+        {"/O-", true, 0},
     };
     for (const ByteCountCase& c : cases) {
         SCOPED_TRACE(c.word);
@@ -282,12 +295,8 @@ struct EaCase {
 
 TEST_F(ParseOptions, EaOptionsSwitchToEaModeAndTexts) {
     const EaCase cases[] = {
-        {{"a.txt", "/EA"}, -1},
-        {{"a.txt", "/ea"}, -1},
-        {{"a.txt", "/EAX"}, -1},
-        {{"a.txt", "/EA:.LONGNAME"}, 1},
-        {{"a.txt", "/ea:x", "/EA:y"}, 2},
-        {{"a.txt", "/EA:x", "/EA"}, -1},
+        {{"a.txt", "/EA"}, -1},          {{"a.txt", "/ea"}, -1},           {{"a.txt", "/EAX"}, -1},
+        {{"a.txt", "/EA:.LONGNAME"}, 1}, {{"a.txt", "/ea:x", "/EA:y"}, 2}, {{"a.txt", "/EA:x", "/EA"}, -1},
         {{"a.txt", "/EA", "/EA:x"}, -1},
     };
     for (const EaCase& c : cases) {
@@ -329,17 +338,19 @@ TEST_F(ParseOptions, ValueParserCodesGiveTheirMessages) {
         {{"a.txt", "/B:ge12x"}, nuko::Options::EndRun, invalidOption("/B:ge12x")},
         {{"a.txt", "/b:ge100"}, nuko::Options::Go, ""},
         {{"a.txt", "/T:2001-13"}, nuko::Options::EndRun, invalidOption("/T:2001-13")},
-        {{"a.txt", "/T:1979"}, nuko::Options::EndRun,
+        {{"a.txt", "/T:1979"},
+         nuko::Options::EndRun,
          "ERROR: the specified year is out of range (must be within 1980 and 2107)\n"},
         {{"a.txt", "/t:ne2001-12-31"}, nuko::Options::Go, ""},
         {{"a.txt", "/U:"}, nuko::Options::EndRun, invalidOption("/U:")},
         {{"a.txt", "/U:.txt"}, nuko::Options::EndRun, invalidOption("/U:.txt")},
-        {{"a.txt", "/U:sub\\x.txt"}, nuko::Options::EndRun,
+        {{"a.txt", "/U:sub\\x.txt"},
+         nuko::Options::EndRun,
          "ERROR: exclude file sub\\x.txt contains drive or path information\n"},
-        {{"a.txt", "/U:C:x.txt"}, nuko::Options::EndRun,
+        {{"a.txt", "/U:C:x.txt"},
+         nuko::Options::EndRun,
          "ERROR: exclude file C:x.txt contains drive or path information\n"},
-        {{"a.txt", "/U:" + longName}, nuko::Options::EndRun,
-         "ERROR: path or filename too long: " + longName + "\n"},
+        {{"a.txt", "/U:" + longName}, nuko::Options::EndRun, "ERROR: path or filename too long: " + longName + "\n"},
         {{"a.txt", "/u:*.BAK"}, nuko::Options::Go, ""},
     };
     for (const OutputCase& c : cases) {
@@ -392,9 +403,9 @@ TEST_F(ParseOptions, ConditionsAreNeverCut) {
 }
 
 TEST_F(ParseOptions, NoMemoryForAListEndsTheRun) {
-    for (const auto& [args, env] : {std::pair<std::vector<std::string>, std::optional<std::string>>{
-                                        {"a.txt", "/A:x"}, std::nullopt},
-                                    {{"a.txt"}, "/A:x"}}) {
+    for (const auto& [args, env] :
+         {std::pair<std::vector<std::string>, std::optional<std::string>>{{"a.txt", "/A:x"}, std::nullopt},
+          {{"a.txt"}, "/A:x"}}) {
         LxTestFailAllocation(sizeof(nuko::TextSlot256) * nuko::kListCapacity);  // the list's block
         EXPECT_EQ(parse(args, env), nuko::Options::EndRun);
         EXPECT_EQ(out_, "ERROR: not enough memory\n");
@@ -441,10 +452,11 @@ TEST_F(ParseOptions, EnvironmentErrorsGiveTheEnvironmentMessages) {
         {{"a.txt"}, "/S /?", nuko::Options::EndRun, invalidEnvOption("/?")},
         {{"a.txt"}, "/S b.txt", nuko::Options::EndRun, invalidEnvOption("b.txt")},
         {{"a.txt"}, "/O:", nuko::Options::EndRun, invalidEnvOption("/O:")},
-        {{"a.txt"}, "/T:1900", nuko::Options::EndRun,
+        {{"a.txt"},
+         "/T:1900",
+         nuko::Options::EndRun,
          "ERROR: the specified year is out of range (must be within 1980 and 2107)\n"},
-        {{"a.txt"}, "/U:x\\y", nuko::Options::EndRun,
-         "ERROR: exclude file x\\y contains drive or path information\n"},
+        {{"a.txt"}, "/U:x\\y", nuko::Options::EndRun, "ERROR: exclude file x\\y contains drive or path information\n"},
         // A bad command line is reported alone: the environment is not read after it.
         {{"a.txt", "/Z"}, "/Q /W", nuko::Options::EndRun, invalidOption("/Z")},
         {{"a.txt", "/I"}, "/W", nuko::Options::Go, ""},

@@ -2,8 +2,8 @@
 #include "platform/os2.h"
 #include "support/mapped_drive.h"
 
-#include <string>
 #include <unistd.h>
+#include <string>
 
 using support::DriveTest;
 

@@ -20,7 +20,7 @@ protected:
     // A search of C:\t\* kept open while `body` runs (its first entry `name`, when given).
     void withSearchAt(const char* name, const std::function<void()>& body) {
         HDIR handle = HDIR_CREATE;
-        FILEFINDBUF3 found {};
+        FILEFINDBUF3 found{};
         ULONG count = 1;
         ASSERT_EQ(DosFindFirst("C:\\t\\*", &handle, FILE_ARCHIVED | FILE_READONLY, &found, sizeof found, &count,
                                FIL_STANDARD),
@@ -32,7 +32,7 @@ protected:
         EXPECT_EQ(DosFindClose(handle), NO_ERROR);
     }
     FILESTATUS3 query(const char* path) {
-        FILESTATUS3 status {};
+        FILESTATUS3 status{};
         EXPECT_EQ(DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status), NO_ERROR);
         return status;
     }

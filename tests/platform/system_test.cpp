@@ -1,7 +1,7 @@
 // File-system query, memory with its failure hook, and the environment.
+#include "mount_child.h"
 #include "platform/os2.h"
 #include "support/mapped_drive.h"
-#include "mount_child.h"
 
 #include "platform/testhooks.h"
 

@@ -1,7 +1,7 @@
 // /A: strings and the content search of real files, through the layer on a mapped drive.
-#include "support/fresh_run.h"
 #include "nuko/select/select.h"
 #include "support/elsewhere.h"
+#include "support/fresh_run.h"
 #include "support/harness.h"
 #include "support/mapped_drive.h"
 
@@ -33,6 +33,7 @@ public:
         dir_.reset();
     }
     static const support::TempDir& dir() { return *dir_; }
+
 private:
     static inline std::unique_ptr<support::TempDir> dir_;
     static inline std::unique_ptr<support::MappedDrives> mapping_;
@@ -82,31 +83,26 @@ std::vector<ContentCase> contentCases() {
         {"5 before 8192", placed(10000, 8187, kNeedle), {kNeedle}, true},
         {"5 before a block", placed(2 * kBlock, kBlock - 5, kNeedle), {kNeedle}, true},
         {"5 before the second block", placed(3 * kBlock, 2 * kBlock - 5, kNeedle), {kNeedle}, true},
-        {"one byte into the next block", placed(2 * kBlock, kBlock - kNeedle.size() + 1, kNeedle),
-         {kNeedle}, true},
+        {"one byte into the next block", placed(2 * kBlock, kBlock - kNeedle.size() + 1, kNeedle), {kNeedle}, true},
         {"255 bytes ending a block", placed(2 * kBlock, kBlock - 255, kLongest), {kLongest}, true},
-        {"255 bytes, last one in the next block", placed(2 * kBlock, kBlock - 254, kLongest),
-         {kLongest}, true},
-        {"255 bytes starting at a block's last byte", placed(2 * kBlock, kBlock - 1, kLongest),
-         {kLongest}, true},
+        {"255 bytes, last one in the next block", placed(2 * kBlock, kBlock - 254, kLongest), {kLongest}, true},
+        {"255 bytes starting at a block's last byte", placed(2 * kBlock, kBlock - 1, kLongest), {kLongest}, true},
         {"ends a file of 4095", placed(4095, 4095 - kNeedle.size(), kNeedle), {kNeedle}, true},
         {"ends a file of 4096", placed(4096, 4096 - kNeedle.size(), kNeedle), {kNeedle}, true},
         {"ends a file of 6144", placed(6144, 6144 - kNeedle.size(), kNeedle), {kNeedle}, true},
-        {"ends a file of one block", placed(kBlock, kBlock - kNeedle.size(), kNeedle), {kNeedle},
-         true},
-        {"ends a file one past a block", placed(kBlock + 1, kBlock + 1 - kNeedle.size(), kNeedle),
-         {kNeedle}, true},
-        {"ends a file of two blocks", placed(2 * kBlock, 2 * kBlock - kNeedle.size(), kNeedle),
-         {kNeedle}, true},
-        {"cut by the end of the file", placed(6144, 6144 - kNeedle.size(), kNeedle).substr(0, 6143),
-         {kNeedle}, false},
+        {"ends a file of one block", placed(kBlock, kBlock - kNeedle.size(), kNeedle), {kNeedle}, true},
+        {"ends a file one past a block", placed(kBlock + 1, kBlock + 1 - kNeedle.size(), kNeedle), {kNeedle}, true},
+        {"ends a file of two blocks", placed(2 * kBlock, 2 * kBlock - kNeedle.size(), kNeedle), {kNeedle}, true},
+        {"cut by the end of the file", placed(6144, 6144 - kNeedle.size(), kNeedle).substr(0, 6143), {kNeedle}, false},
         {"absent from a large file", filler(3 * kBlock + 77), {kNeedle}, false},
         {"overlapping strings", "abcd", {abc, bcd}, true},
         {"overlapping strings, only the first there", "abc", {abc, bcd}, false},
         {"in any order", "abcd", {bcd, abc}, true},
         {"last string missing", "abcd", {abc, "xyz"}, false},
         {"first near the end, second at the start",
-         "START" + placed(kBlock + 100, kBlock + 50, "END"), {"END", "START"}, true},
+         "START" + placed(kBlock + 100, kBlock + 50, "END"),
+         {"END", "START"},
+         true},
         {"repeated first byte", "aaaaaab", {"aaab"}, true},
         {"other case only", "say HELLO", {"Hello"}, false},
         {"same case", "say Hello", {"Hello"}, true},

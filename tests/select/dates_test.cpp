@@ -1,6 +1,6 @@
 // /T: texts, the stamp comparison and the date test.
-#include "support/fresh_run.h"
 #include "nuko/select/select.h"
+#include "support/fresh_run.h"
 
 #include <cstring>
 #include <string>
@@ -33,7 +33,7 @@ FTIME timeOf(const Stamp& s) {
 struct DateCase {
     const char* text;  // after "/T:"
     DateParse code;
-    const char* op;    // the stored condition, when stored
+    const char* op;  // the stored condition, when stored
     Stamp point;
 };
 
@@ -154,12 +154,10 @@ const StampCase kStampCases[] = {
 
 TEST(CompareStamp, OrdersByFieldDownToTheMinute) {
     for (const StampCase& c : kStampCases) {
-        SCOPED_TRACE(testing::Message() << c.file.year << '-' << c.file.month << '-' << c.file.day
-                                        << ' ' << c.file.hours << ':' << c.file.minutes);
-        EXPECT_EQ(compareStamp(dateOf(c.file), timeOf(c.file), dateOf(c.point), timeOf(c.point)),
-                  c.expected);
-        EXPECT_EQ(compareStamp(dateOf(c.point), timeOf(c.point), dateOf(c.file), timeOf(c.file)),
-                  -c.expected);
+        SCOPED_TRACE(testing::Message() << c.file.year << '-' << c.file.month << '-' << c.file.day << ' '
+                                        << c.file.hours << ':' << c.file.minutes);
+        EXPECT_EQ(compareStamp(dateOf(c.file), timeOf(c.file), dateOf(c.point), timeOf(c.point)), c.expected);
+        EXPECT_EQ(compareStamp(dateOf(c.point), timeOf(c.point), dateOf(c.file), timeOf(c.file)), -c.expected);
     }
 }
 

@@ -1,6 +1,6 @@
 // /U: texts and the exclusion test of file names.
-#include "support/fresh_run.h"
 #include "nuko/select/select.h"
+#include "support/fresh_run.h"
 
 #include <string>
 #include <vector>
@@ -121,8 +121,7 @@ TEST_F(ExcludePatterns, FailingEditDoesNotStopTheLaterPatterns) {
     const std::string name = std::string(246, 'n') + ".bak";
     const std::string overflowing = "*" + std::string(253, 'Z');
     BYTE scratch[kPathBuffer];
-    ASSERT_NE(DosEditName(1, name.c_str(), overflowing.c_str(), scratch, sizeof scratch),
-              NO_ERROR);
+    ASSERT_NE(DosEditName(1, name.c_str(), overflowing.c_str(), scratch, sizeof scratch), NO_ERROR);
     ASSERT_EQ(addExcludePattern(overflowing.c_str()), ExcludeParse::Stored);
     ASSERT_EQ(addExcludePattern("*.BAK"), ExcludeParse::Stored);
     EXPECT_TRUE(isExcluded(("C:\\" + name).c_str()));

@@ -1,6 +1,6 @@
 // /B: texts and the size test, with sizes beyond 32 bits.
-#include "support/fresh_run.h"
 #include "nuko/select/select.h"
+#include "support/fresh_run.h"
 
 #include <string>
 #include <vector>

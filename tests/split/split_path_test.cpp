@@ -18,8 +18,7 @@ struct SplitCase {
     const char* extension;
 };
 
-constexpr USHORT W = kPartWildcard, E = kPartExtension, B = kPartBaseName, D = kPartDirectory,
-                 V = kPartDrive;
+constexpr USHORT W = kPartWildcard, E = kPartExtension, B = kPartBaseName, D = kPartDirectory, V = kPartDrive;
 
 const SplitCase kCases[] = {
     {"a.txt", B | E, "", "", "a", ".txt"},

@@ -28,8 +28,6 @@ MappedDrives::~MappedDrives() {
 
 void MappedDrives::map(const std::string& drives) { setenv("OS2_DRIVES", drives.c_str(), 1); }
 
-void MappedDrives::enter(const std::string& directory) {
-    EXPECT_EQ(chdir(directory.c_str()), 0) << directory;
-}
+void MappedDrives::enter(const std::string& directory) { EXPECT_EQ(chdir(directory.c_str()), 0) << directory; }
 
 }  // namespace support

@@ -248,9 +248,11 @@ TEST_F(Trash, AFileOnAnotherFileSystemGoesToItsTopDirectorysTrash) {
                           "files: f.txt\n"
                           "info: [Trash Info]\nPath=sub/f.txt\n"
                           "home: \n"
-                          "listed: " + realPath(mount) + "/sub/f.txt\n"
-                          "walk: mnt\\g.txt\n" + summary(1, 0) +
-                          "files: f.txt g.txt\n");
+                          "listed: " +
+                          realPath(mount) +
+                          "/sub/f.txt\n"
+                          "walk: mnt\\g.txt\n" +
+                          summary(1, 0) + "files: f.txt g.txt\n");
 }
 
 // Which trash a top directory offers: the shared .Trash only when it is a real directory with
@@ -267,8 +269,8 @@ TEST_F(Trash, TheTopDirectorysTrashIsUsedOnlyWhenItIsSafe) {
         {"shared trash without it", "mkdir -m 0777 .Trash", ".Trash-UID/files"},
         {"shared trash as a link", "mkdir -m 1777 elsewhere && ln -s elsewhere .Trash", ".Trash-UID/files"},
         {"trash of another user", "mkdir -m 0777 .Trash-UID && chown 12345 .Trash-UID", "gone"},
-        {"trash whose files are a link", "mkdir -p -m 0700 .Trash-UID/info elsewhere && ln -s ../elsewhere .Trash-UID/files",
-         "gone"},
+        {"trash whose files are a link",
+         "mkdir -p -m 0700 .Trash-UID/info elsewhere && ln -s ../elsewhere .Trash-UID/files", "gone"},
     };
     const std::string report = inPrivateMount(mount, "tmpfs", nullptr, [&] {
         std::string text;
@@ -285,7 +287,8 @@ TEST_F(Trash, TheTopDirectorysTrashIsUsedOnlyWhenItIsSafe) {
                 dir.replace(dir.find("UID"), 3, kUid);
                 if (support::exists(mount + "/" + dir + "/f.txt")) where = place;
             }
-            text += where + ", elsewhere: " + names(mount + "/elsewhere") + ", home: " + names(homeTrash + "/files") + "\n";
+            text +=
+                where + ", elsewhere: " + names(mount + "/elsewhere") + ", home: " + names(homeTrash + "/files") + "\n";
         }
         return text;
     });

@@ -9,10 +9,10 @@
 #include "nuko/walk/steps.h"
 #include "nuko/walk/walk.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -34,9 +34,7 @@ protected:
         target.displayOffset = 3;
         settings.quiet = 1;
     }
-    void TearDown() override {
-        LxTestFailAllocation(0);
-    }
+    void TearDown() override { LxTestFailAllocation(0); }
     bool exists(const std::string& relative) const { return support::exists(root / relative); }
 };
 
@@ -70,15 +68,19 @@ TEST_F(OnDrive, DirIsEmptyCountsEverythingButTheDots) {
     };
     const Row rows[] = {
         {"nothing in it", [](const std::string& d) { support::makeDir(d); }, true},
-        {"a hidden system file", [](const std::string& d) {
+        {"a hidden system file",
+         [](const std::string& d) {
              support::writeFile(d + "/h.sys", "");
              setxattr((d + "/h.sys").c_str(), "user.DOSATTRIB", "0x6", 4, 0);
-         }, false},
+         },
+         false},
         {"a subdirectory", [](const std::string& d) { support::makeDir(d + "/sub"); }, false},
-        {"a dangling link", [](const std::string& d) {
+        {"a dangling link",
+         [](const std::string& d) {
              support::makeDir(d);
              ASSERT_EQ(symlink("/nonexistent", (d + "/link").c_str()), 0);
-         }, false},
+         },
+         false},
         {"a directory that is not there", [](const std::string&) {}, true},
     };
     int n = 0;

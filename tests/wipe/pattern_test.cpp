@@ -56,8 +56,7 @@ TEST(OverwritePattern, ValidTextsAndTheirPasses) {
 
 TEST(OverwritePattern, InvalidTexts) {
     const char* const invalid[] = {
-        "",          "\\256",  "\\25",   "\\2x", "A\\",   "\\\\\\", "\\999",
-        "AB\\25",    "\\x",    "\\",     "\\1",  "\\\\\\2", "\\300A",
+        "", "\\256", "\\25", "\\2x", "A\\", "\\\\\\", "\\999", "AB\\25", "\\x", "\\", "\\1", "\\\\\\2", "\\300A",
     };
     for (const char* text : invalid) {
         SCOPED_TRACE(text);
@@ -68,9 +67,12 @@ TEST(OverwritePattern, InvalidTexts) {
 // The option parser cuts the typed text after 254 characters and checks what it stored.
 TEST(OverwritePattern, CutTextIsCheckedAsStored) {
     const auto cut = [](const std::string& typed) { return typed.substr(0, nuko::kPatternMax); };
-    EXPECT_EQ(nuko::validatePattern(cut(std::string(252, 'A') + "\\000" + std::string(44, 'B')).c_str()), nuko::PatternCheck::Invalid);
-    EXPECT_EQ(nuko::validatePattern(cut(std::string(253, 'A') + "\\\\" + std::string(45, 'B')).c_str()), nuko::PatternCheck::Invalid);
-    EXPECT_EQ(nuko::validatePattern(cut(std::string(250, 'A') + "\\000" + std::string(46, 'B')).c_str()), nuko::PatternCheck::Valid);
+    EXPECT_EQ(nuko::validatePattern(cut(std::string(252, 'A') + "\\000" + std::string(44, 'B')).c_str()),
+              nuko::PatternCheck::Invalid);
+    EXPECT_EQ(nuko::validatePattern(cut(std::string(253, 'A') + "\\\\" + std::string(45, 'B')).c_str()),
+              nuko::PatternCheck::Invalid);
+    EXPECT_EQ(nuko::validatePattern(cut(std::string(250, 'A') + "\\000" + std::string(46, 'B')).c_str()),
+              nuko::PatternCheck::Valid);
     const std::string full = cut(std::string(250, 'x') + "\\\\" + std::string(48, 'y'));
     EXPECT_EQ(nuko::validatePattern(full.c_str()), nuko::PatternCheck::Valid);
     setPattern(full);

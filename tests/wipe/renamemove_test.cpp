@@ -33,9 +33,7 @@ std::string regexQuote(const std::string& text) {
 }
 
 // The counter behind every name, read through a name without prefix: its eight digits.
-long counterOf(const std::string& name) {
-    return std::stol(name.substr(name.size() - 12, 8));
-}
+long counterOf(const std::string& name) { return std::stol(name.substr(name.size() - 12, 8)); }
 
 // The file named by an OS/2 path in this test's directory, on disk.
 std::string lastComponent(const std::string& os2Path) { return os2Path.substr(os2Path.rfind('\\') + 1); }
@@ -97,7 +95,7 @@ TEST_F(RenameMove, ExistingCandidateIsSkipped) {
 
 struct DirectoryCase {
     const char* name;
-    const char* tmp;  // nullptr: TMP unset; a leading '*' stands for this test's directory
+    const char* tmp;          // nullptr: TMP unset; a leading '*' stands for this test's directory
     const char* expectedDir;  // relative to this test's directory
 };
 

@@ -39,8 +39,7 @@ class DrivesCleanup : public ::testing::Environment {
 public:
     void TearDown() override { delete &drives(); }
 };
-[[maybe_unused]] ::testing::Environment* const cleanup =
-    ::testing::AddGlobalTestEnvironment(new DrivesCleanup);
+[[maybe_unused]] ::testing::Environment* const cleanup = ::testing::AddGlobalTestEnvironment(new DrivesCleanup);
 
 int testNumber = 0;
 
