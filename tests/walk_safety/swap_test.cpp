@@ -205,8 +205,9 @@ TEST_F(Swapped, VeldrixChangesOnlyTheDirectoryItChecked) {
         Outside victims;
         support::makeDir(drive / "d");
         if (change[0] == '-') {
-            ASSERT_EQ(chmod((drive / "d").c_str(), 0555), 0);
+            // Written while the owner may still write the directory: only root may afterwards.
             ASSERT_EQ(setxattr((drive / "d").c_str(), "user.DOSATTRIB", "0x22", 5, 0), 0);
+            ASSERT_EQ(chmod((drive / "d").c_str(), 0555), 0);
         }
         const auto before = victims.snapshot();
         Swap swap{"d", drive / "d", victims.at(change[0] == '-' ? "rovictim" : "victim")};
