@@ -203,3 +203,11 @@ APIRET LxQueryUnusableDriveEntry(ULONG index, PCSZ* ppszEntry, ULONG* pcbEntry, 
     *pulReason = unusable[index].reason;
     return NO_ERROR;
 }
+
+PCSZ LxDriveEntryReasonText(ULONG reason) {
+    switch (reason) {
+    case LX_DRIVE_ENTRY_FORM: return "write a drive letter, =, and an absolute directory\n";
+    case LX_DRIVE_ENTRY_RELATIVE: return "its directory is not an absolute path\n";
+    default: return "it does not name a directory\n";
+    }
+}

@@ -393,6 +393,8 @@ inline constexpr ULONG LX_DRIVE_ENTRY_FORM = 1;           // no letter A-Z, or n
 inline constexpr ULONG LX_DRIVE_ENTRY_RELATIVE = 2;       // no absolute directory after the "="
 inline constexpr ULONG LX_DRIVE_ENTRY_NOT_DIRECTORY = 3;  // it names something else
 APIRET LxQueryUnusableDriveEntry(ULONG index, PCSZ* ppszEntry, ULONG* pcbEntry, ULONG* pulReason);
+// The words that say why, ending in a line feed, the same for both programs.
+PCSZ LxDriveEntryReasonText(ULONG reason);
 
 // Writes a name or path taken from the file system or the user to standard output (the C
 // stream, in order with everything printed there): byte for byte to a pipe or a file; on a

@@ -65,10 +65,7 @@ void reportUnusableDrives() {
     ULONG reason = 0;
     for (ULONG i = 0; LxQueryUnusableDriveEntry(i, &entry, &length, &reason) == NO_ERROR; ++i) {
         printWithName("Error: OS2_DRIVES entry %s is not used: ", std::string_view(entry, length));
-        std::fputs(reason == LX_DRIVE_ENTRY_FORM       ? "write a drive letter, =, and an absolute directory\n"
-                   : reason == LX_DRIVE_ENTRY_RELATIVE ? "its directory is not an absolute path\n"
-                                                       : "it does not name a directory\n",
-                   stdout);
+        std::fputs(LxDriveEntryReasonText(reason), stdout);
     }
 }
 

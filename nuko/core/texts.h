@@ -29,9 +29,6 @@ inline constexpr char kOneOverwriteOption[] =
 
 // The drives of OS2_DRIVES that cannot be used, said before anything is done.
 inline constexpr char kUnusedDriveEntry[] = "ERROR: OS2_DRIVES entry %s is not used: ";
-inline constexpr char kDriveEntryForm[] = "write a drive letter, =, and an absolute directory\n";
-inline constexpr char kDriveEntryRelative[] = "its directory is not an absolute path\n";
-inline constexpr char kDriveEntryMissing[] = "it does not name a directory\n";
 
 // The start confirmation.
 inline constexpr char kDeletingFiles[] = "\n  Deleting files\n";

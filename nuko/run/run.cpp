@@ -186,10 +186,7 @@ void reportUnusableDrives() {
     ULONG reason = 0;
     for (ULONG i = 0; LxQueryUnusableDriveEntry(i, &entry, &length, &reason) == NO_ERROR; ++i) {
         printWithName(kUnusedDriveEntry, std::string_view(entry, length));
-        std::fputs(reason == LX_DRIVE_ENTRY_FORM       ? kDriveEntryForm
-                   : reason == LX_DRIVE_ENTRY_RELATIVE ? kDriveEntryRelative
-                                                       : kDriveEntryMissing,
-                   stdout);
+        std::fputs(LxDriveEntryReasonText(reason), stdout);
     }
 }
 
