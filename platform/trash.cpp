@@ -270,7 +270,7 @@ bool keepsUnescaped(unsigned char c) {
            std::strchr("-_.!~*'()/", c) != nullptr;
 }
 
-// The original place as the specification of .trashinfo files wants it: every byte but the
+// The original place as the .trashinfo format wants it: every byte but the
 // unreserved characters of a URI and the slash escaped as %XX, so that no name can break a line.
 std::string escaped(std::string_view path) {
     static constexpr char kHex[] = "0123456789ABCDEF";
