@@ -3,9 +3,9 @@
 // the machine counts less). Built and run by bench/match.sh.
 #include "platform/wildcard.h"
 
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -24,12 +24,12 @@ int main(int argc, char** argv) {
     const char* const masks[] = {"*.TMP", "*.DAT", "FILE?????.DAT", "*R*T*", "report_01234.txt"};
     long matched = 0;
     for (int pass = 0; pass < 15; ++pass) {
-        timespec start {};
+        timespec start{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
         for (const char* mask : masks) {
             for (const std::string& n : names) matched += lx::matchesWildcard(mask, n) ? 1 : 0;
         }
-        timespec end {};
+        timespec end{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
         std::printf("%.3f\n", double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6);
     }

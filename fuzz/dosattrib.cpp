@@ -59,8 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(read(written) == (attributes & kStored), "the value written reads back to other bits");
     if (isBinary(present) && present.size() <= lx::kDosAttribMax) {
         fuzz::require(written.size() == present.size(), "Samba's value changed its length");
-        fuzz::require(written.compare(0, 8, present, 0, 8) == 0 && written.compare(16, std::string::npos, present, 16) == 0,
-                      "Samba's value changed beyond its attribute word");
+        fuzz::require(
+            written.compare(0, 8, present, 0, 8) == 0 && written.compare(16, std::string::npos, present, 16) == 0,
+            "Samba's value changed beyond its attribute word");
         fuzz::require(word(written, 8) == (word(present, 8) | 1), "valid flags other than the attribute's added");
         fuzz::require((word(written, 12) & kWritten) == (attributes & kWritten), "attribute word bits");
         if ((word(present, 8) & 1) != 0)
@@ -72,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::require(written == std::string(text, std::size_t(length) + 1), "the text form");
     }
     // No value at all is written as text.
-    fuzz::require(read(std::string_view(out, lx::dosAttribValue(nullptr, 0, attributes, out))) == (attributes & kStored),
-                  "text from nothing");
+    fuzz::require(
+        read(std::string_view(out, lx::dosAttribValue(nullptr, 0, attributes, out))) == (attributes & kStored),
+        "text from nothing");
     return 0;
 }

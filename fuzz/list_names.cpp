@@ -41,8 +41,7 @@ std::vector<std::string> expectedNames(std::string_view text) {
         line = line.substr(first, last - first);
         if (line[0] == ';') continue;
         std::replace(line.begin(), line.end(), '/', '\\');
-        if (line.size() > std::size_t(nuko::kPathMax) || line.rfind("\\\\", 0) == 0 || isDriveAlone(line))
-            continue;
+        if (line.size() > std::size_t(nuko::kPathMax) || line.rfind("\\\\", 0) == 0 || isDriveAlone(line)) continue;
         names.push_back(line);
     }
     return names;
@@ -96,12 +95,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     char nameBuffer[nuko::kPathBuffer];
     // More calls than the list has lines would mean that it never ends.
     const std::size_t limit = std::size_t(std::count(text.begin(), text.end(), '\n')) + 3;
-    while (names.size() <= limit && nuko::nextName(argv, nameBuffer) == nuko::Ok) names.emplace_back(nameBuffer);
+    while (names.size() <= limit && nuko::nextName(argv, nameBuffer) == nuko::NameSource::Name)
+        names.emplace_back(nameBuffer);
 
     fuzz::require(!names.empty() && names.back() == "after.txt", "the argument after the list is lost");
     names.pop_back();
     fuzz::require(names == expected, "the names differ from the list's lines");
     fuzz::require(nuko::runControl.inputList == nullptr, "the list is still open at the end");
-    fuzz::require(nuko::nextName(argv, nameBuffer) == nuko::Abort, "names after the end");
+    fuzz::require(nuko::nextName(argv, nameBuffer) == nuko::NameSource::End, "names after the end");
     return 0;
 }

@@ -33,23 +33,25 @@ const char* expectedOperator(std::string& text) {
 // answer until 16 entries are stored; past that a value may be dropped or refused, but nothing
 // more is stored.
 template <typename Add, typename Entry>
-ParseCode giveRepeatedly(Add add, const std::string& value, int times, const OptionList<Entry>& list) {
-    const ParseCode first = add(value.c_str());
-    fuzz::require(first != NoMemory, "no memory without a fault");
+auto giveRepeatedly(Add add, const std::string& value, int times, const OptionList<Entry>& list) {
+    using Code = decltype(add(""));
+    const Code first = add(value.c_str());
+    fuzz::require(first != Code::NoMemory, "no memory without a fault");
     for (int i = 1; i < times; ++i) {
-        const ParseCode code = add(value.c_str());
+        const Code code = add(value.c_str());
         if (i < kListCapacity)
             fuzz::require(code == first, "the same value answered differently");
         else
-            fuzz::require(code != NoMemory, "no memory without a fault");
+            fuzz::require(code != Code::NoMemory, "no memory without a fault");
     }
-    const int stored = first == Stored ? std::min(times, int(kListCapacity)) : 0;
+    const int stored = first == Code::Stored ? std::min(times, int(kListCapacity)) : 0;
     fuzz::require(list.count == stored && (list.entries != nullptr) == (stored > 0), "entries stored");
     return first;
 }
 
 void dates(const std::string& value, int times) {
-    const ParseCode code = giveRepeatedly(addDateCondition, value, times, settings.dateConditions);
+    using enum DateParse;
+    const DateParse code = giveRepeatedly(addDateCondition, value, times, settings.dateConditions);
     fuzz::require(code == Stored || code == InvalidValue || code == YearOutOfRange, "a /T: code");
     if (code != Stored) return;
     std::string rest = value;
@@ -65,7 +67,7 @@ void dates(const std::string& value, int times) {
                   unsigned(c.date.day), unsigned(c.time.hours), unsigned(c.time.minutes));
     FDATE date;
     FTIME time;
-    fuzz::require(parseDateText(text, date, time) == 0, "a stored date does not read back");
+    fuzz::require(parseDateText(text, date, time) == DateText::Valid, "a stored date does not read back");
     fuzz::require(compareStamp(date, time, c.date, c.time) == 0, "a stored date reads back to another");
 }
 
@@ -74,7 +76,8 @@ void sizes(const std::string& value, int times) {
     const char* op = expectedOperator(rest);
     const bool digits = !rest.empty() && rest.size() <= 10 && rest.find_first_not_of("0123456789") == std::string::npos;
     const bool valid = digits && std::stoull(rest) <= 4294967295ull;
-    const ParseCode code = giveRepeatedly(addSizeCondition, value, times, settings.sizeConditions);
+    using enum SizeParse;
+    const SizeParse code = giveRepeatedly(addSizeCondition, value, times, settings.sizeConditions);
     fuzz::require(code == (valid ? Stored : InvalidValue), "a /B: code");
     if (!valid) return;
     const SizeCondition& c = settings.sizeConditions.entries[0];
@@ -82,20 +85,22 @@ void sizes(const std::string& value, int times) {
 }
 
 // A text longer than its slot is stored cut, or refused whole; never anything else.
-void expectTextAnswer(ParseCode code, const std::string& value, std::size_t limit, const char* stored) {
-    if (value.empty()) return fuzz::require(code == InvalidValue, "an empty text accepted");
-    if (value.size() <= limit) fuzz::require(code == Stored, "a text that fits refused");
-    if (code == Stored) fuzz::require(stored == value.substr(0, limit), "a text stored differently");
+template <typename Code>
+void expectTextAnswer(Code code, const std::string& value, std::size_t limit, const char* stored) {
+    if (value.empty()) return fuzz::require(code == Code::InvalidValue, "an empty text accepted");
+    if (value.size() <= limit) fuzz::require(code == Code::Stored, "a text that fits refused");
+    if (code == Code::Stored) fuzz::require(stored == value.substr(0, limit), "a text stored differently");
 }
 
 void strings(const std::string& value, int times) {
-    const ParseCode code = giveRepeatedly(addSearchString, value, times, settings.searchStrings);
-    expectTextAnswer(code, value, kPartMax, code == Stored ? settings.searchStrings.entries[0].text : "");
+    const SearchParse code = giveRepeatedly(addSearchString, value, times, settings.searchStrings);
+    expectTextAnswer(code, value, kPartMax, code == SearchParse::Stored ? settings.searchStrings.entries[0].text : "");
 }
 
 void exclusions(const std::string& value, int times) {
-    const ParseCode code = giveRepeatedly(addExcludePattern, value, std::min(times, int(kListCapacity)),
-                                          settings.excludePatterns);
+    using enum ExcludeParse;
+    const ExcludeParse code =
+        giveRepeatedly(addExcludePattern, value, std::min(times, int(kListCapacity)), settings.excludePatterns);
     fuzz::require(code == Stored || code == InvalidValue || code == PatternHasPath || code == PatternTooLong,
                   "a /U: code");
     if (code == Stored) {
@@ -120,7 +125,8 @@ void exclusions(const std::string& value, int times) {
 }
 
 void eaNames(const std::string& value, int times) {
-    const ParseCode code = giveRepeatedly(addEaName, value, times, settings.eaNames);
+    using enum EaNameParse;
+    const EaNameParse code = giveRepeatedly(addEaName, value, times, settings.eaNames);
     expectTextAnswer(code, value, kPartMax, code == Stored ? settings.eaNames.entries[0].text : "");
     if (code != Stored) return;
     const std::string stored = value.substr(0, kPartMax);
@@ -159,9 +165,9 @@ bool spelledPasses(std::string_view text, std::vector<BYTE>& passes) {
 std::vector<BYTE> cursorPasses() {
     std::vector<BYTE> passes;
     BYTE value = 0;
-    fuzz::require(firstPatternByte(value) == 0, "firstPatternByte");
+    fuzz::require(firstPatternByte(value) == PatternStep::Value, "firstPatternByte");
     passes.push_back(value);
-    while (passes.size() <= kPatternMax + 1 && nextPatternByte(value) == 0) passes.push_back(value);
+    while (passes.size() <= kPatternMax + 1 && nextPatternByte(value) == PatternStep::Value) passes.push_back(value);
     return passes;
 }
 
@@ -171,7 +177,7 @@ void overwritePattern(const std::string& value) {
     const std::string stored = settings.overwritePattern;
     std::vector<BYTE> expected;
     const bool valid = spelledPasses(stored, expected);
-    fuzz::require((validatePattern(stored.c_str()) == 0) == valid, "validatePattern");
+    fuzz::require((validatePattern(stored.c_str()) == PatternCheck::Valid) == valid, "validatePattern");
     if (!valid) return;
     fuzz::require(cursorPasses() == expected, "the passes differ from the pattern's elements");
     // The same passes spelled as escapes alone.
@@ -183,7 +189,7 @@ void overwritePattern(const std::string& value) {
     }
     if (escaped.size() > kPatternMax) return;
     copyCut(settings.overwritePattern, escaped.c_str(), kPatternMax);
-    fuzz::require(validatePattern(settings.overwritePattern) == 0, "escapes refused");
+    fuzz::require(validatePattern(settings.overwritePattern) == PatternCheck::Valid, "escapes refused");
     fuzz::require(cursorPasses() == expected, "escapes spell other passes");
 }
 

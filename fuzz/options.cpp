@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -42,8 +43,7 @@ void checkLists(const Settings& s) {
     for (short i = 0; i < s.dateConditions.count; ++i) {
         const nuko::DateCondition& c = s.dateConditions.entries[i];
         fuzz::require(isOperator(c.op), "date operator");
-        fuzz::require(c.date.month >= 1 && c.date.month <= 12 && c.date.day >= 1 && c.date.day <= 31,
-                      "date fields");
+        fuzz::require(c.date.month >= 1 && c.date.month <= 12 && c.date.day >= 1 && c.date.day <= 31, "date fields");
         fuzz::require(c.time.hours <= 23 && c.time.minutes <= 59 && c.time.twosecs == 0, "time fields");
     }
     for (short i = 0; i < s.sizeConditions.count; ++i)
@@ -67,9 +67,9 @@ void checkLists(const Settings& s) {
 }
 
 void checkAccepted(const Settings& s) {
-    for (short flag : {s.noStartPrompt, s.recurse, s.removeEmptyDirs, s.deleteReadOnly, s.pauseEachFile,
-                       s.overwrite, s.overwriteRequested, s.renameMove, s.renameMoveRequested, s.pauseEachDir,
-                       s.ignoreEnvOptions, s.quiet, s.readOnlyDirsToo, s.skipReadOnlyDirs, s.truncateFirst})
+    for (short flag : {s.noStartPrompt, s.recurse, s.removeEmptyDirs, s.deleteReadOnly, s.pauseEachFile, s.overwrite,
+                       s.overwriteRequested, s.renameMove, s.renameMoveRequested, s.pauseEachDir, s.ignoreEnvOptions,
+                       s.quiet, s.readOnlyDirsToo, s.skipReadOnlyDirs, s.truncateFirst})
         fuzz::require(isFlag(flag), "flag other than 0 or 1");
     fuzz::require(s.overwriteRequested + s.renameMoveRequested <= 1, "more than one /O form accepted");
     fuzz::require(s.overwrite == s.overwriteRequested && s.renameMove == s.renameMoveRequested,
@@ -80,7 +80,8 @@ void checkAccepted(const Settings& s) {
     if (s.partialBytes != -1) fuzz::require(s.renameMoveRequested == 1, "byte count without /O-");
     fuzz::require(std::strlen(s.overwritePattern) <= std::size_t(nuko::kPatternMax), "pattern too long");
     if (s.overwritePattern[0] != '\0') {
-        fuzz::require(nuko::validatePattern(s.overwritePattern) == 0, "invalid overwrite pattern accepted");
+        fuzz::require(nuko::validatePattern(s.overwritePattern) == nuko::PatternCheck::Valid,
+                      "invalid overwrite pattern accepted");
         fuzz::require(s.partialBytes == -1, "pattern and byte count together");
     }
     const bool eaTexts = std::strcmp(s.filePrompt, nuko::kFilePromptEa) == 0;
@@ -112,7 +113,7 @@ bool sameSettings(const Settings& a, const Settings& b) {
 
 // One run of the parser on fresh copies of the arguments, from the start values.
 struct Parsed {
-    nuko::Result result;
+    nuko::Options result;
     std::vector<std::string> arguments;  // as the parser left them
     short firstOptionIndex;
 };
@@ -125,7 +126,7 @@ Parsed parse(const std::vector<std::string>& arguments) {
     const int argc = int(copies.size());
     nuko::releaseOptionLists();
     nuko::setStartValues(argc);
-    const nuko::Result result = nuko::parseOptions(argc, argv.data());
+    const nuko::Options result = nuko::parseOptions(argc, argv.data());
     // The parser edits the names in place; what it left is what the name source reads.
     for (std::size_t i = 0; i < copies.size(); ++i) copies[i] = argv[i];
     return {result, copies, nuko::runControl.firstOptionIndex};
@@ -152,8 +153,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         arguments.push_back(fuzz::cString(input[i]));
 
     const Parsed first = parse(arguments);
-    fuzz::require(first.result == nuko::Ok || first.result == nuko::Abort, "result other than Ok or Abort");
-    if (first.result == nuko::Ok) {
+    fuzz::require(first.result == nuko::Options::Go || first.result == nuko::Options::EndRun,
+                  "result other than Go or EndRun");
+    if (first.result == nuko::Options::Go) {
         const short options = first.firstOptionIndex;
         fuzz::require(options >= 2 && options <= short(arguments.size()), "first option index");
         for (short i = 1; i < options; ++i) {
@@ -166,28 +168,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkAccepted(nuko::settings);
     }
 
-    const Settings firstSettings = nuko::settings;
-    nuko::Settings kept = firstSettings;
-    // The second parse releases the first one's lists; keep copies of their entries.
-    std::vector<std::vector<unsigned char>> blocks;
-    auto keep = [&blocks](auto& list) {
-        using Entry = std::remove_reference_t<decltype(*list.entries)>;
-        if (list.entries == nullptr) return;
-        const auto* bytes = reinterpret_cast<const unsigned char*>(list.entries);
-        blocks.emplace_back(bytes, bytes + sizeof(Entry) * nuko::kListCapacity);
-        list.entries = reinterpret_cast<Entry*>(blocks.back().data());
-    };
-    blocks.reserve(5);
-    keep(kept.dateConditions);
-    keep(kept.sizeConditions);
-    keep(kept.searchStrings);
-    keep(kept.eaNames);
-    keep(kept.excludePatterns);
+    // The first parse's record is moved aside with its lists, so that the second parse starts
+    // from the start values.
+    const Settings kept = std::move(nuko::settings);
 
     const Parsed second = parse(arguments);
     fuzz::require(second.result == first.result, "the same input parsed twice gives another result");
     fuzz::require(second.arguments == first.arguments, "the same names edited differently");
-    if (first.result == nuko::Ok)
+    if (first.result == nuko::Options::Go)
         fuzz::require(sameSettings(kept, nuko::settings), "the same input parsed twice gives other settings");
 
     nuko::releaseOptionLists();

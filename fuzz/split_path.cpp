@@ -5,7 +5,7 @@
 // collapsing its result again changes nothing.
 #include "fuzz/fuzz.h"
 
-#include "nuko/run/run.h"
+#include "nuko/core/paths.h"
 #include "nuko/walk/walk.h"
 
 #include <cstring>
@@ -38,7 +38,8 @@ void checkSplit(const std::string& name) {
     fuzz::require(base.find_first_of("\\") == std::string_view::npos && ext.find('\\') == std::string_view::npos,
                   "a backslash in the base name or extension");
     if (!ext.empty()) fuzz::require(ext[0] == '.' && ext.find('.', 1) == std::string_view::npos, "extension form");
-    if (!base.empty() && ext.empty()) fuzz::require(base.find('.') == std::string_view::npos, "period in the base name");
+    if (!base.empty() && ext.empty())
+        fuzz::require(base.find('.') == std::string_view::npos, "period in the base name");
     if (!dir.empty() && dir.back() != '\\') {
         // The last component, when it is "." or "..", belongs to the directory.
         const std::size_t slash = dir.rfind('\\');

@@ -5,9 +5,9 @@
 #include "platform/held.h"
 #include "platform/internal.h"
 
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,7 +21,6 @@
 namespace lx {
 namespace {
 
-constexpr const char* kAttributeName = "user.DOSATTRIB";
 constexpr ULONG kStoredBits = FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED;
 constexpr std::size_t kValueMax = 256;
 
@@ -116,7 +115,7 @@ ULONG answer(ssize_t size, const char* value, const struct statx& status) {
 ULONG storedAttributesByPath(const char* path, const struct statx& status) {
     if (lacksUserAttributes(status)) return 0;
     char value[kValueMax];
-    const ssize_t size = getxattr(path, kAttributeName, value, sizeof value);
+    const ssize_t size = getxattr(path, kDosAttribName, value, sizeof value);
     return answer(size, value, status);
 }
 
@@ -139,7 +138,7 @@ ULONG storedAttributesAt(int directory, const char* name, const struct statx& st
             std::uint32_t flags;
         } args{reinterpret_cast<std::uintptr_t>(value), sizeof value, 0};
         const long size =
-            syscall(SYS_getxattrat, directory, name, AT_SYMLINK_NOFOLLOW, kAttributeName, &args, sizeof args);
+            syscall(SYS_getxattrat, directory, name, AT_SYMLINK_NOFOLLOW, kDosAttribName, &args, sizeof args);
         if (size >= 0 || (errno != ENOSYS && errno != EPERM && errno != EINVAL)) {
             return answer(ssize_t(size), value, status);
         }
@@ -149,12 +148,12 @@ ULONG storedAttributesAt(int directory, const char* name, const struct statx& st
     }
 #endif
     const std::string path = directory == AT_FDCWD ? std::string(name) : descriptorPath(directory, name);
-    return answer(lgetxattr(path.c_str(), kAttributeName, value, sizeof value), value, status);
+    return answer(lgetxattr(path.c_str(), kDosAttribName, value, sizeof value), value, status);
 }
 
 ULONG storedAttributesOfFd(int fd) {
     char value[kValueMax];
-    const ssize_t size = fgetxattr(fd, kAttributeName, value, sizeof value);
+    const ssize_t size = fgetxattr(fd, kDosAttribName, value, sizeof value);
     return size > 0 ? parseDosAttrib(value, std::size_t(size)) : 0;
 }
 

@@ -19,14 +19,22 @@ struct Lead {
 };
 
 bool leadOf(unsigned char byte, Lead& lead) {
-    if (byte >= 0xC2 && byte <= 0xDF) lead = {2, 0x80, 0xBF, byte & 0x1Fu};
-    else if (byte == 0xE0) lead = {3, 0xA0, 0xBF, 0};
-    else if (byte == 0xED) lead = {3, 0x80, 0x9F, 0xD};
-    else if (byte >= 0xE1 && byte <= 0xEF) lead = {3, 0x80, 0xBF, byte & 0x0Fu};
-    else if (byte == 0xF0) lead = {4, 0x90, 0xBF, 0};
-    else if (byte >= 0xF1 && byte <= 0xF3) lead = {4, 0x80, 0xBF, byte & 0x07u};
-    else if (byte == 0xF4) lead = {4, 0x80, 0x8F, 4};
-    else return false;
+    if (byte >= 0xC2 && byte <= 0xDF)
+        lead = {2, 0x80, 0xBF, byte & 0x1Fu};
+    else if (byte == 0xE0)
+        lead = {3, 0xA0, 0xBF, 0};
+    else if (byte == 0xED)
+        lead = {3, 0x80, 0x9F, 0xD};
+    else if (byte >= 0xE1 && byte <= 0xEF)
+        lead = {3, 0x80, 0xBF, byte & 0x0Fu};
+    else if (byte == 0xF0)
+        lead = {4, 0x90, 0xBF, 0};
+    else if (byte >= 0xF1 && byte <= 0xF3)
+        lead = {4, 0x80, 0xBF, byte & 0x07u};
+    else if (byte == 0xF4)
+        lead = {4, 0x80, 0x8F, 4};
+    else
+        return false;
     return true;
 }
 

@@ -5,9 +5,9 @@
 
 APIRET DosGetDateTime(DATETIME* pdt) {
     if (pdt == nullptr) return ERROR_INVALID_PARAMETER;
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    std::tm local {};
+    std::tm local{};
     localtime_r(&now.tv_sec, &local);
     pdt->hours = UCHAR(local.tm_hour);
     pdt->minutes = UCHAR(local.tm_min);

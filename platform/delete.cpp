@@ -1,13 +1,18 @@
 // DosDelete, DosForceDelete and DosDeleteDir. Deleting a file never removes a directory, and
-// deleting a link removes the link, never what it points to.
+// deleting a link removes the link, never what it points to. While DELDIR is set, DosDelete
+// keeps the file in the freedesktop.org Trash of its file system where there is one.
+#include "platform/filehandles.h"
 #include "platform/held.h"
 #include "platform/internal.h"
 #include "platform/paths.h"
+#include "platform/trash.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -49,6 +54,35 @@ APIRET deleteFile(PCSZ path) {
     return deleteLocated(path);
 }
 
+// The entry `name` of an open directory goes into the trash when one can take it, else it is
+// unlinked there as without DELDIR.
+APIRET keepOrUnlinkAt(int directory, const char* name, std::string_view directoryPath) {
+    struct statx entry {};
+    if (statx(directory, name, AT_SYMLINK_NOFOLLOW, lx::kStatusMask, &entry) != 0) return lx::fromErrno(errno);
+    if (S_ISDIR(entry.stx_mode)) return ERROR_ACCESS_DENIED;
+    if (lx::moveToTrash(directory, name, entry, directoryPath) == NO_ERROR) return NO_ERROR;
+    return deleteEntry(directory, name);
+}
+
+// The file is reached as every deletion reaches it: within a directory that a walk holds open,
+// through that descriptor; any other name through the directory that holds it, opened once, so
+// that the move into the trash and the unlink that may replace it act on the same directory.
+APIRET deleteKeeping(PCSZ path) {
+    lx::noteChange();
+    thread_local lx::Entry entry;
+    if (APIRET rc = lx::locate(path, entry)) return rc;
+    if (!entry.resolved.exists) return ERROR_FILE_NOT_FOUND;
+    if (S_ISDIR(entry.resolved.status.stx_mode)) return ERROR_ACCESS_DENIED;
+    if (entry.held != nullptr) return keepOrUnlinkAt(entry.directory, entry.name.c_str(), {});
+    const std::string& linuxPath = entry.resolved.linuxPath;
+    if (linuxPath == entry.resolved.driveRoot) return ERROR_ACCESS_DENIED;
+    const std::size_t slash = linuxPath.rfind('/');
+    const std::string directoryPath = slash == 0 ? std::string("/") : linuxPath.substr(0, slash);
+    lx::Descriptor directory(open(directoryPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!directory.valid()) return lx::fromErrno(errno);
+    return keepOrUnlinkAt(directory.get(), linuxPath.c_str() + slash + 1, directoryPath);
+}
+
 bool isWorkingDirectory(const struct statx& status) {
     const struct statx* working = lx::workingDirectory();
     return working != nullptr && working->stx_ino == status.stx_ino &&
@@ -59,10 +93,10 @@ bool isWorkingDirectory(const struct statx& status) {
 
 APIRET DosDelete(PCSZ pszFile) {
     if (pszFile == nullptr) return ERROR_INVALID_PARAMETER;
-    return deleteFile(pszFile);
+    return lx::trashRequested() ? deleteKeeping(pszFile) : deleteFile(pszFile);
 }
 
-// Linux keeps no deleted files for recovery, so both calls are the same.
+// Never kept for recovery, so that an overwritten file never lands in a trash.
 APIRET DosForceDelete(PCSZ pszFile) {
     if (pszFile == nullptr) return ERROR_INVALID_PARAMETER;
     return deleteFile(pszFile);

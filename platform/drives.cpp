@@ -22,9 +22,9 @@ struct Unusable {
 
 struct DriveTable {
     bool built = false;
-    std::vector<Unusable> unusable;     // entries that name no drive, in their order
-    std::string source;                 // the OS2_DRIVES text the table was built from
-    std::array<std::string, 26> roots;  // empty = not mapped
+    std::vector<Unusable> unusable;         // entries that name no drive, in their order
+    std::string source;                     // the OS2_DRIVES text the table was built from
+    std::array<std::string, 26> roots;      // empty = not mapped
     std::array<std::string, 26> realRoots;  // the roots with their links resolved, on demand
 };
 
@@ -106,8 +106,7 @@ const std::vector<Unusable>& currentUnusable() { return current().unusable; }
 const std::string& realRoot(int index) {
     std::string& real = table.realRoots[index];
     if (real.empty()) {
-        std::unique_ptr<char, decltype(&std::free)> resolved(realpath(table.roots[index].c_str(), nullptr),
-                                                             &std::free);
+        std::unique_ptr<char, decltype(&std::free)> resolved(realpath(table.roots[index].c_str(), nullptr), &std::free);
         real = resolved ? std::string(resolved.get()) : table.roots[index];
     }
     return real;
@@ -203,4 +202,12 @@ APIRET LxQueryUnusableDriveEntry(ULONG index, PCSZ* ppszEntry, ULONG* pcbEntry, 
     *pcbEntry = ULONG(unusable[index].entry.size());
     *pulReason = unusable[index].reason;
     return NO_ERROR;
+}
+
+PCSZ LxDriveEntryReasonText(ULONG reason) {
+    switch (reason) {
+    case LX_DRIVE_ENTRY_FORM: return "write a drive letter, =, and an absolute directory\n";
+    case LX_DRIVE_ENTRY_RELATIVE: return "its directory is not an absolute path\n";
+    default: return "it does not name a directory\n";
+    }
 }

@@ -6,20 +6,18 @@
 #include "platform/internal.h"
 #include "platform/os2.h"
 
+#include <sys/types.h>
+#include <sys/xattr.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
-#include <sys/xattr.h>
 #include <vector>
 
 namespace {
 
-constexpr std::string_view kUserPrefix = "user.";
-constexpr std::string_view kAttributeStore = "user.DOSATTRIB";
 constexpr std::size_t kEntryHeader = offsetof(DENA2, szName);
 constexpr USHORT kMaxValueLength = 0xFFFF;
 constexpr std::size_t kEntryAlignment = 4;
@@ -77,8 +75,8 @@ APIRET listEaNames(const EaSource& source, std::vector<std::string>& names) {
         std::size_t end = raw.find('\0', start);
         if (end == std::string::npos) end = raw.size();
         std::string_view name(raw.data() + start, end - start);
-        if (name.size() > kUserPrefix.size() && name.substr(0, kUserPrefix.size()) == kUserPrefix &&
-            name != kAttributeStore)
+        if (name.size() > lx::kUserPrefix.size() && name.substr(0, lx::kUserPrefix.size()) == lx::kUserPrefix &&
+            name != lx::kDosAttribName)
             names.emplace_back(name);
         start = end + 1;
     }
@@ -112,8 +110,8 @@ void linkEntries(char* previous, ULONG distance) {
 
 }  // namespace
 
-APIRET DosEnumAttribute(ULONG ulRefType, const void* pvFile, ULONG ulEntry, PVOID pvBuf, ULONG cbBuf,
-                        ULONG* pulCount, ULONG ulInfoLevel) {
+APIRET DosEnumAttribute(ULONG ulRefType, const void* pvFile, ULONG ulEntry, PVOID pvBuf, ULONG cbBuf, ULONG* pulCount,
+                        ULONG ulInfoLevel) {
     if (ulInfoLevel != ENUMEA_LEVEL_NO_VALUE) return ERROR_INVALID_LEVEL;
     if (pvFile == nullptr || pulCount == nullptr || ulEntry == 0 || pvBuf == nullptr) return ERROR_INVALID_PARAMETER;
     EaSource source;
@@ -129,7 +127,7 @@ APIRET DosEnumAttribute(ULONG ulRefType, const void* pvFile, ULONG ulEntry, PVOI
     std::size_t offset = 0;
     char* previous = nullptr;
     for (std::size_t i = ulEntry - 1; i < names.size() && count < wanted; ++i) {
-        std::string_view shown = std::string_view(names[i]).substr(kUserPrefix.size());
+        std::string_view shown = std::string_view(names[i]).substr(lx::kUserPrefix.size());
         std::size_t start = (offset + kEntryAlignment - 1) / kEntryAlignment * kEntryAlignment;
         if (start + kEntryHeader + shown.size() + 1 > cbBuf) {
             if (count == 0) return ERROR_BUFFER_OVERFLOW;

@@ -6,27 +6,23 @@
 #include "platform/held.h"
 #include "platform/internal.h"
 
+#include <sys/xattr.h>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <sys/xattr.h>
 #include <vector>
 
 namespace lx {
 namespace {
-
-constexpr APIRET ERROR_INVALID_EA_NAME = 254;
-constexpr APIRET ERROR_EA_LIST_INCONSISTENT = 255;
 
 // The record's size on OS/2: two 32-bit pointers and oError. The layer reads the EAOP2 that
 // the pointer names, whatever length the caller gives beyond that.
 constexpr ULONG kEaop2Size = 12;
 constexpr std::size_t kListHeader = offsetof(FEA2LIST, list);
 constexpr std::size_t kEntryHeader = offsetof(FEA2, szName);
-constexpr std::string_view kUserPrefix = "user.";
-constexpr std::string_view kAttributeStore = "DOSATTRIB";
+constexpr std::string_view kAttributeStore = std::string_view(kDosAttribName).substr(kUserPrefix.size());
 
 struct EaEntry {
     ULONG offset;  // from the start of the list, for oError

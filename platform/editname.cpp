@@ -39,6 +39,7 @@ public:
         text_.resize(text_.size() - trailingAdded_);
         return std::move(text_);
     }
+
 private:
     std::string text_;
     std::size_t trailingAdded_ = 0;
@@ -126,8 +127,7 @@ private:
 }  // namespace
 
 APIRET DosEditName(ULONG metalevel, PCSZ pszSource, PCSZ pszEdit, PBYTE pszTarget, ULONG cbTarget) {
-    if (metalevel != kMetaLevelOs2v20 || pszSource == nullptr || pszEdit == nullptr ||
-        pszTarget == nullptr)
+    if (metalevel != kMetaLevelOs2v20 || pszSource == nullptr || pszEdit == nullptr || pszTarget == nullptr)
         return ERROR_INVALID_PARAMETER;
     std::string edited = Editor(pszSource, pszEdit).run();
     if (edited.size() > kMaxResult) return ERROR_FILENAME_EXCED_RANGE;

@@ -39,6 +39,7 @@ public:
         fd_ = -1;
         return fd;
     }
+
 private:
     int fd_;
 };

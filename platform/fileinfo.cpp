@@ -4,9 +4,9 @@
 #include "platform/internal.h"
 #include "platform/os2.h"
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 APIRET DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf) {
     int fd = lx::descriptorOf(hf);

@@ -5,22 +5,19 @@
 #include "platform/os2.h"
 #include "platform/testhooks.h"
 
-#include <cerrno>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace {
-
-constexpr APIRET ERROR_NEGATIVE_SEEK = 131;
 
 ULONG slowWriteMs = 0;  // LxTestSlowWrites
 
 void waitBeforeWriting() {
     if (slowWriteMs == 0) return;
     timespec pause{time_t(slowWriteMs / 1000), long(slowWriteMs % 1000) * 1'000'000};
-    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {}
 }
 
 // The handle is known to be open here, so EBADF can only mean the wrong direction: reading a

@@ -4,6 +4,7 @@
 #include "platform/internal.h"
 #include "platform/paths.h"
 #include "platform/spelling.h"
+#include "platform/trash.h"
 #include "platform/wildcard.h"
 
 #include <dirent.h>
@@ -153,6 +154,12 @@ bool onAnotherVolume(const Search& search, const struct statx& status) {
     return (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (status.stx_attributes & STATX_ATTR_MOUNT_ROOT);
 }
 
+// While DELDIR keeps deleted files, the trash that keeps them is never walked into: the
+// subdirectory search passes it over, and only a user who names it reaches it.
+bool isKeptTrash(const Search& search, const char* name, const struct statx& status) {
+    return lx::trashRequested() && lx::isOwnTrash(search.dir->fd(), name, status);
+}
+
 // What the entry's type, known from the directory alone, already rules out.
 bool ruledOutByType(const Search& search, unsigned char type) {
     if (type == DT_UNKNOWN) return false;
@@ -220,7 +227,9 @@ bool nextMatch(Search& search, FILEFINDBUF3& out) {
         } else if (statx(fd, entry->d_name, AT_SYMLINK_NOFOLLOW, lx::kStatusMask, &listed.status) != 0) {
             continue;  // gone since the directory was read
         }
-        if ((search.attributes & MUST_HAVE_DIRECTORY) && (!S_ISDIR(status.stx_mode) || onAnotherVolume(search, status))) {
+        if ((search.attributes & MUST_HAVE_DIRECTORY) &&
+            (!S_ISDIR(status.stx_mode) || onAnotherVolume(search, status) ||
+             isKeptTrash(search, entry->d_name, status))) {
             continue;
         }
         if (!dot && !search.held.storedUnneeded) stored = lx::storedAttributesAt(fd, entry->d_name, status);
@@ -295,9 +304,7 @@ int openTyped(const lx::Entry& entry, struct statx& opened) {
     return fd;
 }
 
-bool matchesAsPattern(std::string_view typed, std::string_view entry) {
-    return lx::matchesWildcard(typed, entry);
-}
+bool matchesAsPattern(std::string_view typed, std::string_view entry) { return lx::matchesWildcard(typed, entry); }
 
 // A pattern without wildcards names one entry: the one spelled so, else the one that differs
 // only in letter case; several such entries make it ambiguous.
@@ -371,8 +378,8 @@ HDIR freeHandle() {
 
 }  // namespace
 
-APIRET DosFindFirst(PCSZ pszFileSpec, HDIR* phdir, ULONG flAttribute, PVOID pfindbuf, ULONG cbBuf,
-                    ULONG* pcFileNames, ULONG ulInfoLevel) {
+APIRET DosFindFirst(PCSZ pszFileSpec, HDIR* phdir, ULONG flAttribute, PVOID pfindbuf, ULONG cbBuf, ULONG* pcFileNames,
+                    ULONG ulInfoLevel) {
     if (pszFileSpec == nullptr || phdir == nullptr || pfindbuf == nullptr || pcFileNames == nullptr) {
         return ERROR_INVALID_PARAMETER;
     }

@@ -19,9 +19,11 @@ constexpr std::size_t kNameMax = 20;
 // File systems whose data lives on another machine: attach type 4, as a remote drive of OS/2.
 bool isNetworkType(std::string_view type) {
     static constexpr std::string_view kNetwork[] = {
-        "nfs", "nfs4", "cifs", "smb3", "smbfs", "9p", "afs", "ceph", "coda", "ncpfs", "lustre", "orangefs",
-        "fuse.sshfs", "fuse.curlftpfs", "fuse.s3fs", "fuse.rclone", "fuse.gcsfuse", "fuse.davfs",
-        "fuse.glusterfs", "fuse.smbnetfs", "fuse.cephfs"};
+        "nfs",         "nfs4",         "cifs",       "smb3",           "smbfs",
+        "9p",          "afs",          "ceph",       "coda",           "ncpfs",
+        "lustre",      "orangefs",     "fuse.sshfs", "fuse.curlftpfs", "fuse.s3fs",
+        "fuse.rclone", "fuse.gcsfuse", "fuse.davfs", "fuse.glusterfs", "fuse.smbnetfs",
+        "fuse.cephfs"};
     return std::find(std::begin(kNetwork), std::end(kNetwork), type) != std::end(kNetwork);
 }
 

@@ -133,7 +133,8 @@ void rememberQueried(const Entry& entry) {
     if (entry.held != nullptr || !entry.resolved.exists) return;
     queried.key = entry.key;
     queried.status = entry.resolved.status;
-    if (S_ISDIR(entry.resolved.status.stx_mode)) stillTheTypedDirectory(entry.resolved.linuxPath, entry.resolved.status);
+    if (S_ISDIR(entry.resolved.status.stx_mode))
+        stillTheTypedDirectory(entry.resolved.linuxPath, entry.resolved.status);
 }
 
 bool stillTheTypedDirectory(const std::string& linuxPath, const struct statx& status) {
@@ -202,8 +203,7 @@ APIRET PinnedEntry::open(const Entry& entry) {
     if (fd_ < 0) return fromErrno(errno);
     if (statx(fd_, "", AT_EMPTY_PATH, kStatusMask, &status_) != 0) return fromErrno(errno);
     // Swapped since it was listed or looked at: whatever is there now was never checked.
-    if (!sameInode(status_, entry.expected()) ||
-        ((status_.stx_mode ^ entry.expected().stx_mode) & S_IFMT) != 0)
+    if (!sameInode(status_, entry.expected()) || ((status_.stx_mode ^ entry.expected().stx_mode) & S_IFMT) != 0)
         return ERROR_ACCESS_DENIED;
     return NO_ERROR;
 }

@@ -22,7 +22,7 @@ namespace lx {
 struct ListedEntry {
     std::string name;  // empty: nothing listed yet
     struct statx status {};
-    FILESTATUS3 record {};
+    FILESTATUS3 record{};
     unsigned long generation = 0;  // changeGeneration() at the listing
     bool storedRead = true;        // hidden, system and archive in `record` are the stored ones
 };
@@ -30,8 +30,8 @@ struct ListedEntry {
 // A directory that an open search holds.
 struct HeldDirectory {
     char driveLetter = 0;
-    std::string below;  // the directory as the program named it, components below the root
-    int fd = -1;        // the search's descriptor (owned by the search)
+    std::string below;     // the directory as the program named it, components below the root
+    int fd = -1;           // the search's descriptor (owned by the search)
     struct statx self {};  // the directory itself as it was opened
     ULONG selfStored = 0;
     bool selfStoredRead = false;

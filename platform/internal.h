@@ -18,11 +18,11 @@ inline constexpr unsigned kStatusMask = STATX_BASIC_STATS | STATX_BTIME;
 
 // An OS/2 path resolved onto the Linux file system.
 struct ResolvedPath {
-    std::string linuxPath;  // absolute Linux path of the named entry
-    std::string driveRoot;  // the Linux directory that is the drive's root, no trailing slash
-                            // except for "/" itself
-    char driveLetter = 0;   // upper case, 'A'..'Z'
-    bool exists = false;    // the last component was found (lstat succeeded)
+    std::string linuxPath;   // absolute Linux path of the named entry
+    std::string driveRoot;   // the Linux directory that is the drive's root, no trailing slash
+                             // except for "/" itself
+    char driveLetter = 0;    // upper case, 'A'..'Z'
+    bool exists = false;     // the last component was found (lstat succeeded)
     struct statx status {};  // when `exists`: the entry's own status (never through a link),
                              // with at least kStatusMask asked for
 };
@@ -44,6 +44,11 @@ APIRET findOtherSpelling(const std::string& directory, std::string_view name, st
 // EROFS -> 19, ENOSPC/EDQUOT -> 112, ENOMEM -> 8, EBUSY/ETXTBSY/EAGAIN -> 32, EMFILE -> 4,
 // EXDEV -> 17, ENOTEMPTY -> 145, ENAMETOOLONG -> 206, anything else ERROR_GEN_FAILURE).
 APIRET fromErrno(int error);
+
+// The extended attribute that keeps hidden, system and archive, as Samba names it; the EA
+// calls never show or write it.
+inline constexpr char kDosAttribName[] = "user.DOSATTRIB";
+inline constexpr std::string_view kUserPrefix = "user.";
 
 // The attribute bits kept in user.DOSATTRIB, in every form Samba, Wine and dosemu2 write:
 // hidden, system and archive only (read-only always comes from the permission bits). 0 when

@@ -7,18 +7,17 @@
 #include "platform/os2.h"
 #include "platform/terminal.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
-#include <fcntl.h>
-#include <poll.h>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 namespace {
 
-constexpr APIRET ERROR_HANDLE_EOF = 38;  // every waiting read once the input has ended
 constexpr int kInput = STDIN_FILENO;
 constexpr HKBD kDefaultKeyboard = 0;
 constexpr USHORT kEchoBits = KEYBOARD_ECHO_ON | KEYBOARD_ECHO_OFF;
@@ -59,6 +58,7 @@ public:
         }
     }
     void append(const char* data, std::size_t count) { bytes_.append(data, count); }
+
 private:
     std::string bytes_;
     std::size_t head_ = 0;

@@ -55,19 +55,34 @@ UCHAR letterKey(char final, int modifier) {
 // 34 are the Linux console's (and rxvt's) Shift+F3..F10.
 UCHAR tildeKey(int number, int modifier) {
     switch (number) {
-    case 1: case 7: return cursorKey(kHome, modifier);
+    case 1:
+    case 7: return cursorKey(kHome, modifier);
     case 2: return cursorKey(kInsert, modifier);
     case 3: return cursorKey(kDelete, modifier);
-    case 4: case 8: return cursorKey(kEnd, modifier);
+    case 4:
+    case 8: return cursorKey(kEnd, modifier);
     case 5: return cursorKey(kPageUp, modifier);
     case 6: return cursorKey(kPageDown, modifier);
-    case 11: case 12: case 13: case 14: case 15: return functionKey(number - 10, modifier);
-    case 17: case 18: case 19: case 20: case 21: return functionKey(number - 11, modifier);
-    case 23: case 24: return functionKey(number - 12, modifier);
-    case 25: case 26: return modifier == kNoModifier ? functionKey(number - 22, kShift) : kUnknownKeyScan;
-    case 28: case 29: return modifier == kNoModifier ? functionKey(number - 23, kShift) : kUnknownKeyScan;
-    case 31: case 32: case 33: case 34:
-        return modifier == kNoModifier ? functionKey(number - 24, kShift) : kUnknownKeyScan;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return functionKey(number - 10, modifier);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return functionKey(number - 11, modifier);
+    case 23:
+    case 24: return functionKey(number - 12, modifier);
+    case 25:
+    case 26: return modifier == kNoModifier ? functionKey(number - 22, kShift) : kUnknownKeyScan;
+    case 28:
+    case 29: return modifier == kNoModifier ? functionKey(number - 23, kShift) : kUnknownKeyScan;
+    case 31:
+    case 32:
+    case 33:
+    case 34: return modifier == kNoModifier ? functionKey(number - 24, kShift) : kUnknownKeyScan;
     default: return kUnknownKeyScan;
     }
 }

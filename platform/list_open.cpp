@@ -6,18 +6,16 @@
 #include "platform/internal.h"
 #include "platform/os2.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
-#include <string_view>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
+#include <cerrno>
+#include <string_view>
 
 namespace {
-
-constexpr APIRET ERROR_PIPE_NOT_CONNECTED = 233;
 
 // How long a FIFO may take to be opened by its writer. A writer started together with the run
 // (mkfifo f; find ... > f & nuko @f) is there within milliseconds.

@@ -11,13 +11,14 @@
 
 namespace {
 
-ULONG failingAllocation = 0;  // counts down to the allocation that fails; 0 = none
+ULONG failingSize = 0;        // the size of the allocation that fails; 0 = none
+ULONG failingAllocation = 0;  // counts the allocations of that size down to the one that fails
 
 // The same fault armed from outside, so that a test can sweep the real programs: the
 // environment of the process names the allocation that fails and the file that keeps count.
 // Both are inert unless set.
 struct ProcessHook {
-    unsigned long failAt = 0;        // LX_TEST_FAIL_ALLOCATION: the nth call of the process fails
+    unsigned long failAt = 0;         // LX_TEST_FAIL_ALLOCATION: the nth call of the process fails
     const char* countFile = nullptr;  // LX_TEST_ALLOCATION_COUNT: holds the calls made so far
     unsigned long calls = 0;
 };
@@ -45,8 +46,8 @@ void keepCount(const ProcessHook& hook) {
 }
 
 // True when this call is the one a hook makes fail.
-bool hookedFailure() {
-    bool failing = failingAllocation > 0 && --failingAllocation == 0;
+bool hookedFailure(ULONG size) {
+    bool failing = failingSize != 0 && size == failingSize && failingAllocation > 0 && --failingAllocation == 0;
     ProcessHook& hook = processHook();
     ++hook.calls;
     if (hook.failAt != 0 && hook.calls == hook.failAt) failing = true;
@@ -56,10 +57,13 @@ bool hookedFailure() {
 
 }  // namespace
 
-void LxTestFailAllocation(ULONG nth) { failingAllocation = nth; }
+void LxTestFailAllocation(ULONG bytes, ULONG nth) {
+    failingSize = bytes;
+    failingAllocation = bytes == 0 ? 0 : nth;
+}
 
 APIRET DosAllocMem(PVOID* ppb, ULONG cb, ULONG /*flag*/) {
-    const bool failing = hookedFailure();
+    const bool failing = hookedFailure(cb);
     if (ppb == nullptr || cb == 0) return ERROR_INVALID_PARAMETER;
     *ppb = nullptr;
     if (failing) return ERROR_NOT_ENOUGH_MEMORY;

@@ -8,15 +8,13 @@
 #include "platform/os2.h"
 #include "platform/sharing.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace {
-
-constexpr APIRET ERROR_OPEN_FAILED = 110;  // the file exists and the action says fail
 
 constexpr ULONG kExistActionMask = 0x000F;
 constexpr ULONG kNewActionMask = 0x00F0;
@@ -70,8 +68,8 @@ APIRET setSize(int fd, ULONG cbFile) {
     return NO_ERROR;
 }
 
-APIRET openExisting(const lx::Entry& path, const OpenRequest& request, ULONG cbFile,
-                    lx::Descriptor& file, ULONG& action, ULONGLONG& size) {
+APIRET openExisting(const lx::Entry& path, const OpenRequest& request, ULONG cbFile, lx::Descriptor& file,
+                    ULONG& action, ULONGLONG& size) {
     const struct statx& status = path.resolved.status;
     if (!S_ISREG(status.stx_mode)) return ERROR_ACCESS_DENIED;
     if (request.existAction == OPEN_ACTION_FAIL_IF_EXISTS) return ERROR_OPEN_FAILED;
@@ -102,8 +100,8 @@ APIRET openExisting(const lx::Entry& path, const OpenRequest& request, ULONG cbF
     return NO_ERROR;
 }
 
-APIRET createNew(const lx::Entry& path, const OpenRequest& request, ULONG cbFile,
-                 ULONG attributes, lx::Descriptor& file, ULONG& action) {
+APIRET createNew(const lx::Entry& path, const OpenRequest& request, ULONG cbFile, ULONG attributes,
+                 lx::Descriptor& file, ULONG& action) {
     if (!request.createIfNew) return ERROR_FILE_NOT_FOUND;
     mode_t mode = (attributes & FILE_READONLY) ? 0444 : 0666;
     file.reset(openat(path.directory, path.name.c_str(), request.flags() | O_CREAT | O_EXCL, mode));
@@ -114,8 +112,8 @@ APIRET createNew(const lx::Entry& path, const OpenRequest& request, ULONG cbFile
 
 }  // namespace
 
-APIRET DosOpen(PCSZ pszFileName, HFILE* phf, ULONG* pulAction, ULONG cbFile, ULONG ulAttribute,
-               ULONG fsOpenFlags, ULONG fsOpenMode, EAOP2* peaop2) {
+APIRET DosOpen(PCSZ pszFileName, HFILE* phf, ULONG* pulAction, ULONG cbFile, ULONG ulAttribute, ULONG fsOpenFlags,
+               ULONG fsOpenMode, EAOP2* peaop2) {
     if (pszFileName == nullptr || phf == nullptr || pulAction == nullptr) return ERROR_INVALID_PARAMETER;
     OpenRequest request;
     APIRET rc = readRequest(fsOpenFlags, fsOpenMode, request);
@@ -130,7 +128,7 @@ APIRET DosOpen(PCSZ pszFileName, HFILE* phf, ULONG* pulAction, ULONG cbFile, ULO
     ULONG action = 0;
     ULONGLONG size = cbFile;
     rc = path.resolved.exists ? openExisting(path, request, cbFile, file, action, size)
-                     : createNew(path, request, cbFile, ulAttribute, file, action);
+                              : createNew(path, request, cbFile, ulAttribute, file, action);
     if (rc != NO_ERROR) return rc;
     // The EAs of DosOpen go to a file that is new or replaced, as on OS/2.
     if (peaop2 != nullptr && action != FILE_EXISTED) {

@@ -48,13 +48,19 @@ inline constexpr APIRET ERROR_WRITE_PROTECT = 19;
 inline constexpr APIRET ERROR_NOT_READY = 21;
 inline constexpr APIRET ERROR_GEN_FAILURE = 31;
 inline constexpr APIRET ERROR_SHARING_VIOLATION = 32;
+inline constexpr APIRET ERROR_HANDLE_EOF = 38;  // every waiting read once the input has ended
 inline constexpr APIRET ERROR_NOT_SUPPORTED = 50;
 inline constexpr APIRET ERROR_INVALID_PARAMETER = 87;
+inline constexpr APIRET ERROR_OPEN_FAILED = 110;  // the file exists and the action says fail
 inline constexpr APIRET ERROR_BUFFER_OVERFLOW = 111;
 inline constexpr APIRET ERROR_DISK_FULL = 112;
 inline constexpr APIRET ERROR_INVALID_LEVEL = 124;
+inline constexpr APIRET ERROR_NEGATIVE_SEEK = 131;
 inline constexpr APIRET ERROR_DIR_NOT_EMPTY = 145;
 inline constexpr APIRET ERROR_FILENAME_EXCED_RANGE = 206;
+inline constexpr APIRET ERROR_PIPE_NOT_CONNECTED = 233;
+inline constexpr APIRET ERROR_INVALID_EA_NAME = 254;
+inline constexpr APIRET ERROR_EA_LIST_INCONSISTENT = 255;
 inline constexpr APIRET ERROR_EAS_NOT_SUPPORTED = 282;
 // The layer's own: a name typed without wildcards matches no entry spelled exactly so and
 // several entries that differ from it only in letter case (Linux can hold them all), so it
@@ -287,8 +293,8 @@ inline constexpr UCHAR KBDTRF_FINAL_CHAR_IN = 0x40;
 // Search. One entry per call (*pcFileNames is 1 on entry and on success). Wildcards only in the
 // last component; a name containing a backslash is never reported; MUST_HAVE_DIRECTORY never
 // reports a link or a directory on another file system.
-APIRET DosFindFirst(PCSZ pszFileSpec, HDIR* phdir, ULONG flAttribute, PVOID pfindbuf, ULONG cbBuf,
-                    ULONG* pcFileNames, ULONG ulInfoLevel);
+APIRET DosFindFirst(PCSZ pszFileSpec, HDIR* phdir, ULONG flAttribute, PVOID pfindbuf, ULONG cbBuf, ULONG* pcFileNames,
+                    ULONG ulInfoLevel);
 APIRET DosFindNext(HDIR hDir, PVOID pfindbuf, ULONG cbBuf, ULONG* pcFileNames);
 APIRET DosFindClose(HDIR hDir);
 
@@ -296,12 +302,11 @@ APIRET DosFindClose(HDIR hDir);
 // FIL_QUERYFULLNAME writes the absolute form of the path ("C:\DIR\NAME", dots resolved) into
 // pInfoBuf. DosSetPathInfo changes only what differs from the file's present state.
 APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf);
-APIRET DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf,
-                      ULONG flOptions);
+APIRET DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf, ULONG flOptions);
 
 // Files. DosOpen opens regular files only (anything else: ERROR_ACCESS_DENIED, unopened).
-APIRET DosOpen(PCSZ pszFileName, HFILE* phf, ULONG* pulAction, ULONG cbFile, ULONG ulAttribute,
-               ULONG fsOpenFlags, ULONG fsOpenMode, EAOP2* peaop2);
+APIRET DosOpen(PCSZ pszFileName, HFILE* phf, ULONG* pulAction, ULONG cbFile, ULONG ulAttribute, ULONG fsOpenFlags,
+               ULONG fsOpenMode, EAOP2* peaop2);
 APIRET DosClose(HFILE hFile);
 APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, ULONG* pcbActual);
 APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, ULONG* pcbActual);
@@ -314,8 +319,8 @@ APIRET DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBu
 APIRET DosSetFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf);
 
 // Extended attributes of a path (never through a link), without user.DOSATTRIB.
-APIRET DosEnumAttribute(ULONG ulRefType, const void* pvFile, ULONG ulEntry, PVOID pvBuf,
-                        ULONG cbBuf, ULONG* pulCount, ULONG ulInfoLevel);
+APIRET DosEnumAttribute(ULONG ulRefType, const void* pvFile, ULONG ulEntry, PVOID pvBuf, ULONG cbBuf, ULONG* pulCount,
+                        ULONG ulInfoLevel);
 
 // Deleting and moving. DosDelete and DosForceDelete never remove a directory.
 APIRET DosDelete(PCSZ pszFile);
@@ -329,8 +334,8 @@ APIRET DosEditName(ULONG metalevel, PCSZ pszSource, PCSZ pszEdit, PBYTE pszTarge
 // Drives. Disk numbers: 1 = A, 0 = the current disk.
 APIRET DosQueryCurrentDisk(ULONG* pdisknum, ULONG* plogical);
 APIRET DosQueryCurrentDir(ULONG disknum, PBYTE pBuf, ULONG* pcbBuf);
-APIRET DosQueryFSAttach(PCSZ pszDeviceName, ULONG ulOrdinal, ULONG ulFSAInfoLevel,
-                        FSQBUFFER2* pfsqb, ULONG* pcbBuffLength);
+APIRET DosQueryFSAttach(PCSZ pszDeviceName, ULONG ulOrdinal, ULONG ulFSAInfoLevel, FSQBUFFER2* pfsqb,
+                        ULONG* pcbBuffLength);
 
 // Clock, hard errors, memory.
 APIRET DosGetDateTime(DATETIME* pdt);
@@ -388,6 +393,8 @@ inline constexpr ULONG LX_DRIVE_ENTRY_FORM = 1;           // no letter A-Z, or n
 inline constexpr ULONG LX_DRIVE_ENTRY_RELATIVE = 2;       // no absolute directory after the "="
 inline constexpr ULONG LX_DRIVE_ENTRY_NOT_DIRECTORY = 3;  // it names something else
 APIRET LxQueryUnusableDriveEntry(ULONG index, PCSZ* ppszEntry, ULONG* pcbEntry, ULONG* pulReason);
+// The words that say why, ending in a line feed, the same for both programs.
+PCSZ LxDriveEntryReasonText(ULONG reason);
 
 // Writes a name or path taken from the file system or the user to standard output (the C
 // stream, in order with everything printed there): byte for byte to a pipe or a file; on a

@@ -22,7 +22,7 @@ APIRET queryStatus(PCSZ path, PVOID buffer, ULONG size) {
         lx::afterQuery(entry);
         return NO_ERROR;
     }
-    FILESTATUS3 status {};
+    FILESTATUS3 status{};
     const struct statx& found = entry.resolved.status;
     // An entry of a walk whose search needs no hidden, system or archive bit is answered
     // without them, as its search listed it; a write-back keeps what is stored.

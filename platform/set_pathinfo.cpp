@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr const char* kAttributeName = "user.DOSATTRIB";
 constexpr ULONG kStoredBits = FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED;
 constexpr ULONG kWrittenBits = FILE_READONLY | kStoredBits;
 
@@ -47,13 +46,14 @@ APIRET workOut(const lx::PinnedEntry& entry, const FILESTATUS3& present, const F
     changes.attributes = wanted.attrFile & kWrittenBits;
     changes.readOnlyOn = (differ & FILE_READONLY) && (wanted.attrFile & FILE_READONLY);
     changes.readOnlyOff = (differ & FILE_READONLY) && !(wanted.attrFile & FILE_READONLY);
-    changes.attributeText = (differ & kStoredBits) || ((differ & FILE_READONLY) && entry.hasAttribute(kAttributeName));
+    changes.attributeText =
+        (differ & kStoredBits) || ((differ & FILE_READONLY) && entry.hasAttribute(lx::kDosAttribName));
     if (APIRET rc = stampChange(wanted.fdateLastAccess, wanted.ftimeLastAccess, present.fdateLastAccess,
                                 present.ftimeLastAccess, changes.stamps[0])) {
         return rc;
     }
-    return stampChange(wanted.fdateLastWrite, wanted.ftimeLastWrite, present.fdateLastWrite,
-                       present.ftimeLastWrite, changes.stamps[1]);
+    return stampChange(wanted.fdateLastWrite, wanted.ftimeLastWrite, present.fdateLastWrite, present.ftimeLastWrite,
+                       changes.stamps[1]);
 }
 
 mode_t writeBitsAllowed() {
@@ -74,10 +74,10 @@ APIRET setMode(const lx::PinnedEntry& entry, bool readOnly) {
 // Rewritten in the form it was found in, so that Samba's own record keeps its other fields.
 APIRET setAttributeText(const lx::PinnedEntry& entry, ULONG attributes) {
     char present[lx::kDosAttribMax];
-    const ssize_t size = entry.attributeValue(kAttributeName, present, sizeof present);
+    const ssize_t size = entry.attributeValue(lx::kDosAttribName, present, sizeof present);
     char value[lx::kDosAttribMax];
     const std::size_t length = lx::dosAttribValue(present, size > 0 ? std::size_t(size) : 0, attributes, value);
-    return entry.setAttribute(kAttributeName, value, length);
+    return entry.setAttribute(lx::kDosAttribName, value, length);
 }
 
 // Linux lets no one without CAP_FOWNER change user attributes of an entry without write
@@ -126,7 +126,7 @@ APIRET DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG
     }
     if (ulInfoLevel != FIL_STANDARD) return ERROR_INVALID_LEVEL;
     if (cbInfoBuf < sizeof(FILESTATUS3)) return ERROR_BUFFER_OVERFLOW;
-    FILESTATUS3 wanted {};
+    FILESTATUS3 wanted{};
     std::memcpy(&wanted, pInfoBuf, sizeof wanted);
 
     lx::Entry entry;
@@ -135,7 +135,7 @@ APIRET DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG
     // Everything below goes through one descriptor of the entry that was checked.
     lx::PinnedEntry pinned;
     if (APIRET rc = pinned.open(entry)) return rc;
-    FILESTATUS3 present {};
+    FILESTATUS3 present{};
     lx::fillStatus(pinned.status(), pinned.storedAttributes(), present);
     // Bits the caller was never shown are not its to clear: they stay as stored.
     if (lx::unreadStoredBits(entry)) wanted.attrFile |= present.attrFile & kStoredBits;

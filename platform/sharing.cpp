@@ -6,9 +6,9 @@
 
 #include "platform/filehandles.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/sysmacros.h>
+#include <cerrno>
 
 namespace lx {
 

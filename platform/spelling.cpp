@@ -31,8 +31,7 @@ struct DirCloser {
 };
 }  // namespace
 
-Spelling chooseInDirectory(int directoryFd, std::string_view typed, SpellingMatch matches,
-                           std::string& chosen) {
+Spelling chooseInDirectory(int directoryFd, std::string_view typed, SpellingMatch matches, std::string& chosen) {
     const std::string name(typed);
     struct stat status {};
     if (typed.find('\\') == std::string_view::npos &&

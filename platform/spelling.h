@@ -27,14 +27,13 @@ public:
 private:
     std::string_view typed_;
     std::string chosen_;
-    int others_ = 0;     // entries in another letter case
+    int others_ = 0;      // entries in another letter case
     bool exact_ = false;  // the entry spelled as typed
 };
 
 // The choice within an open directory: the exact spelling costs one fstatat, another spelling
 // a read of the directory (through a descriptor of its own, so the caller's stream is not
 // moved). A name containing a backslash is never chosen: no OS/2 path can name it.
-Spelling chooseInDirectory(int directoryFd, std::string_view typed, SpellingMatch matches,
-                           std::string& chosen);
+Spelling chooseInDirectory(int directoryFd, std::string_view typed, SpellingMatch matches, std::string& chosen);
 
 }  // namespace lx

@@ -3,11 +3,11 @@
 // whatever ends the process, the user gets the terminal back as it was.
 #include "platform/terminal.h"
 
+#include <termios.h>
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <termios.h>
-#include <unistd.h>
 
 namespace lx {
 namespace {
@@ -23,15 +23,13 @@ volatile sig_atomic_t rawActive = 0;
 
 // Signals whose default action ends the process. The faults among them are re-raised by the
 // faulting instruction itself when the handler returns.
-constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1,
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGALRM, SIGUSR1,
                                   SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGABRT, SIGSEGV,
-                                  SIGBUS,  SIGFPE,  SIGILL,  SIGTRAP, SIGSYS};
+                                  SIGBUS,  SIGFPE,  SIGILL,  SIGTRAP,   SIGSYS};
 constexpr int kMaxSignal = 65;
 struct sigaction previousAction[kMaxSignal];
 
-bool isFault(int sig) {
-    return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL || sig == SIGTRAP;
-}
+bool isFault(int sig) { return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL || sig == SIGTRAP; }
 
 // Changing the mode from a background process group would stop the process (SIGTTOU).
 bool inForeground() {
@@ -123,8 +121,7 @@ void installHandlers() {
         action.sa_flags = SA_SIGINFO | SA_RESTART;
         sigemptyset(&action.sa_mask);
         // A signal ignored when the process started (nohup) stays ignored.
-        if (sigaction(sig, nullptr, &previousAction[sig]) != 0 || previousAction[sig].sa_handler == SIG_IGN)
-            continue;
+        if (sigaction(sig, nullptr, &previousAction[sig]) != 0 || previousAction[sig].sa_handler == SIG_IGN) continue;
         sigaction(sig, &action, nullptr);
     }
     if (!isIgnored(SIGTSTP)) installStopHandler();

@@ -4,9 +4,10 @@
 
 #include "platform/os2.h"
 
-// The nth DosAllocMem call from now (1 = the next one) fails with ERROR_NOT_ENOUGH_MEMORY.
-// 0 disarms the hook.
-void LxTestFailAllocation(ULONG nth);
+// The nth DosAllocMem call from now for exactly `bytes` bytes (1 = the next one of that size)
+// fails with ERROR_NOT_ENOUGH_MEMORY, once; calls for other sizes do not count, so a test names
+// the block it means and the order of the others does not matter. bytes 0 disarms the hook.
+void LxTestFailAllocation(ULONG bytes, ULONG nth = 1);
 
 // The same for a whole program, armed through its environment so that a test can run the real
 // binaries once per allocation they make:

@@ -13,7 +13,7 @@ constexpr int kFirstYear = 1980;
 constexpr int kLastYear = 2107;
 
 void convert(std::time_t seconds, FDATE& date, FTIME& time) {
-    std::tm local {};
+    std::tm local{};
     if (localtime_r(&seconds, &local) == nullptr || local.tm_year + 1900 < kFirstYear) {
         date = makeDate(0);
         time = makeTime(0);
@@ -58,15 +58,15 @@ struct Zone {
 // last few are kept. They hold for one zone only: any change of it forgets them all.
 struct Conversion {
     std::time_t seconds = 0;
-    FDATE date {};
-    FTIME time {};
+    FDATE date{};
+    FTIME time{};
 };
 
 constexpr std::size_t kKept = 4;
 
 struct Recent {
     Zone zone;
-    std::array<Conversion, kKept> kept {};
+    std::array<Conversion, kKept> kept{};
     std::size_t count = 0;
     std::size_t next = 0;
 
@@ -107,7 +107,7 @@ bool unpackStamp(FDATE date, FTIME time, std::time_t& seconds) {
         time.twosecs > 29) {
         return false;
     }
-    std::tm local {};
+    std::tm local{};
     local.tm_year = date.year + kFirstYear - 1900;
     local.tm_mon = date.month - 1;
     local.tm_mday = date.day;

@@ -52,8 +52,7 @@ bool matchesAscii(std::string_view pattern, std::string_view text) {
         if (p < pattern.size() && pattern[p] == '*') {
             starAt = p++;
             starName = n;
-        } else if (p < pattern.size() &&
-                   (pattern[p] == '?' ? at(n) != '.' : lower(pattern[p]) == lower(at(n)))) {
+        } else if (p < pattern.size() && (pattern[p] == '?' ? at(n) != '.' : lower(pattern[p]) == lower(at(n)))) {
             ++p;
             ++n;
         } else if (starAt != std::string_view::npos) {

@@ -13,9 +13,8 @@ struct SwitchText {
 
 // In the order in which an argument is compared with them.
 constexpr SwitchText kSwitches[] = {
-    {"+R", {kReadOnly, true}}, {"-R", {kReadOnly, false}}, {"+S", {kSystem, true}},
-    {"-S", {kSystem, false}},  {"+H", {kHidden, true}},    {"-H", {kHidden, false}},
-    {"+A", {kArchive, true}},  {"-A", {kArchive, false}},
+    {"+R", {kReadOnly, true}}, {"-R", {kReadOnly, false}}, {"+S", {kSystem, true}},  {"-S", {kSystem, false}},
+    {"+H", {kHidden, true}},   {"-H", {kHidden, false}},   {"+A", {kArchive, true}}, {"-A", {kArchive, false}},
 };
 
 // Only ASCII letters: a name's other bytes belong to the user's code page.

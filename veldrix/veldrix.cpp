@@ -65,10 +65,7 @@ void reportUnusableDrives() {
     ULONG reason = 0;
     for (ULONG i = 0; LxQueryUnusableDriveEntry(i, &entry, &length, &reason) == NO_ERROR; ++i) {
         printWithName("Error: OS2_DRIVES entry %s is not used: ", std::string_view(entry, length));
-        std::fputs(reason == LX_DRIVE_ENTRY_FORM       ? "write a drive letter, =, and an absolute directory\n"
-                   : reason == LX_DRIVE_ENTRY_RELATIVE ? "its directory is not an absolute path\n"
-                                                       : "it does not name a directory\n",
-                   stdout);
+        std::fputs(LxDriveEntryReasonText(reason), stdout);
     }
 }
 
@@ -91,8 +88,7 @@ std::optional<FILESTATUS3> queryDirectory(const char* directory) {
 }
 
 // The record goes back whole, as read, with only the attribute word changed.
-void changeAttributes(const char* directory, FILESTATUS3 status,
-                      const std::vector<Switch>& switches) {
+void changeAttributes(const char* directory, FILESTATUS3 status, const std::vector<Switch>& switches) {
     for (Switch change : switches) status.attrFile = applySwitch(status.attrFile, change);
     APIRET rc = DosSetPathInfo(directory, FIL_STANDARD, &status, sizeof status, 0);
     if (rc != NO_ERROR) printWithName("Error: Cannot change attributes of directory %s\n", directory);

@@ -1,6 +1,8 @@
 // The abort key: long work polls it, and a key pressed meanwhile brings up the abort question.
 #include "nuko/console/console.h"
 
+#include "nuko/core/texts.h"
+
 #include <cstdio>
 
 namespace nuko {
@@ -9,10 +11,9 @@ bool checkAbortKey() {
     if (readKey(false) == kNoKey) return false;
     // Everything typed ahead goes, the key that set this off and second codes included, so
     // that several quick keys make one question and none of them answers it.
-    while (readKey(false) != kNoKey) {
-    }
+    while (readKey(false) != kNoKey) {}
     eraseStatusLine();
-    std::fputs("\rAbort NUKO ([Y]es [N]o) -> ", stdout);
+    std::fputs(kAbortQuestion, stdout);
     return askYesNo();
 }
 

@@ -2,8 +2,6 @@
 // the abort key, and the path error line. Output is flushed before every key is awaited.
 #pragma once
 
-#include "nuko/run/state.h"
-
 #include <initializer_list>
 #include <string_view>
 
@@ -17,8 +15,8 @@ inline constexpr int kNoKey = -1;
 // kNoKey = no key (polling, or a failed read).
 int readKey(bool wait);
 
-bool askYesNo();                  // Y/y or N/n; No when input has ended
-PromptAnswer askFourWay();        // Y N L A in either case; Abort when input has ended
+bool askYesNo();            // Y/y or N/n; No when input has ended
+PromptAnswer askFourWay();  // Y N L A in either case; Abort when input has ended
 PromptAnswer askDeleteFile(const char* fullName);
 PromptAnswer askRemoveDir(const char* fullName);
 

@@ -3,6 +3,8 @@
 // for the next call.
 #include "nuko/console/console.h"
 
+#include "platform/os2.h"
+
 #include <cstdio>
 
 namespace nuko {
@@ -42,8 +44,7 @@ private:
 };
 
 int keyFromRecord(const KBDKEYINFO& key) {
-    const bool extended = (key.chChar == 0 || key.chChar == 0xE0) &&
-                          (key.fbStatus & KBDTRF_EXTENDED_CODE) != 0;
+    const bool extended = (key.chChar == 0 || key.chChar == 0xE0) && (key.fbStatus & KBDTRF_EXTENDED_CODE) != 0;
     if (!extended) return key.chChar;
     pendingCode = key.chScan;
     return 0;

@@ -1,6 +1,8 @@
 // The path error line: a message, then the names joined, then a line feed.
 #include "nuko/console/console.h"
 
+#include "platform/os2.h"
+
 #include <cstdio>
 
 namespace nuko {
@@ -16,9 +18,7 @@ namespace {
 bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 }  // namespace
 
-PathErrorStream::PathErrorStream(std::string_view message) {
-    std::fwrite(message.data(), 1, message.size(), stdout);
-}
+PathErrorStream::PathErrorStream(std::string_view message) { std::fwrite(message.data(), 1, message.size(), stdout); }
 
 void PathErrorStream::add(char c) {
     // Past kPiece only continuation bytes are taken; four of them in a row end every valid

@@ -3,13 +3,14 @@
 // every extended key is ignored without a word.
 #include "nuko/console/console.h"
 
+#include "nuko/core/print.h"
+#include "nuko/core/state.h"
+
 #include <cstdio>
 #include <string_view>
 
 namespace nuko {
 namespace {
-
-constexpr const char* kRemoveDirPrompt = "Remove directory %s%s ([Y]es [N]o A[l]l [A]bort) -> ";
 
 // Waits for one of the accepted letters and echoes it as typed. kNoKey when input has ended
 // before one came; the line is then ended all the same, so that what follows starts afresh.
@@ -39,14 +40,11 @@ bool askYesNo() {
 PromptAnswer askFourWay() {
     switch (readAnswer("YyNnLlAa")) {
     case 'Y':
-    case 'y':
-        return PromptAnswer::Yes;
+    case 'y': return PromptAnswer::Yes;
     case 'N':
-    case 'n':
-        return PromptAnswer::No;
+    case 'n': return PromptAnswer::No;
     case 'L':
-    case 'l':
-        return PromptAnswer::All;
+    case 'l': return PromptAnswer::All;
     default:  // A, a, or input has ended: nobody is there to say go on
         return PromptAnswer::Abort;
     }

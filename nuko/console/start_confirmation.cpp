@@ -1,6 +1,9 @@
 // The start confirmation: what will be processed, then the start question.
 #include "nuko/console/console.h"
 
+#include "nuko/core/print.h"
+#include "nuko/core/state.h"
+
 #include <cstdio>
 
 namespace nuko {
@@ -14,22 +17,17 @@ void listNames(char** argv, bool isList, const char* header) {
         if ((argv[i][0] == '@') != isList) continue;
         if (!headerShown) std::fputs(header, stdout);
         headerShown = true;
-        printWithName("    %s\n", argv[i]);
+        printWithName(kListedName, argv[i]);
     }
 }
 
 }  // namespace
 
 bool confirmStart(char** argv) {
-    listNames(argv, false,
-              settings.eaNames.count != 0 ? "\n  Deleting extended attributes of files\n"
-                                          : "\n  Deleting files\n");
-    listNames(argv, true, "  Reading files from\n");
-    std::fputs(settings.recurse == 1
-                   ? "  WARNING: deletion will affect files in subdirectories\n"
-                     "  Start deletion ([Y]es [N]o) -> "
-                   : "  Start deletion ([Y]es [N]o) -> ",
-               stdout);
+    listNames(argv, false, settings.eaNames.count != 0 ? kDeletingEas : kDeletingFiles);
+    listNames(argv, true, kReadingFrom);
+    if (settings.recurse == 1) std::fputs(kSubdirectoryWarning, stdout);
+    std::fputs(kStartQuestion, stdout);
     return askYesNo();
 }
 

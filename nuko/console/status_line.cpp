@@ -4,6 +4,8 @@
 // that it never wraps, and erasing it leaves that line empty again.
 #include "nuko/console/console.h"
 
+#include "platform/os2.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -33,7 +35,7 @@ std::size_t sequenceLength(std::string_view text, std::size_t at) {
     const unsigned char second = byte(at + 1);
     if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) || (lead == 0xF0 && second < 0x90) ||
         (lead == 0xF4 && second >= 0x90))
-        return 0;  // overlong, a surrogate, or beyond U+10FFFF
+        return 0;                                 // overlong, a surrogate, or beyond U+10FFFF
     if (lead == 0xC2 && second < 0xA0) return 0;  // a C1 control
     return length;
 }

@@ -2,12 +2,13 @@
 // file stays.
 #pragma once
 
-#include "nuko/run/state.h"
+#include "nuko/core/state.h"
 
 namespace nuko {
 
-// Stored (also when ignored: all EAs already selected, or 16 names), NoMemory, InvalidValue.
-ParseCode addEaName(const char* text);
+// Stored also when ignored: all EAs already selected, or 16 names.
+enum class EaNameParse : short { Stored = 0, NoMemory = -1, InvalidValue = -2 };
+EaNameParse addEaName(const char* text);
 
 // The /EA step: all EAs selected, names given so far released.
 void selectAllEas();

@@ -1,7 +1,8 @@
 // Removing the extended attributes of one file: every EA the options select is listed first,
 // then each is deleted by writing it back with no value.
+#include "nuko/core/memory.h"
+#include "nuko/core/open_file.h"
 #include "nuko/ea/ea.h"
-#include "nuko/run/memory.h"
 
 #include <cstring>
 #include <utility>
@@ -44,42 +45,22 @@ private:
     ULONG count_ = 0;
 };
 
-// The file, opened for the EA writes with nobody else reading or writing it meanwhile.
-class OpenFile {
-public:
-    // A read-only file refuses to open for writing, yet /R selects it and EA mode must leave it
-    // read-only: it is opened for reading alone, and the file system decides whether this user
-    // may change its EAs.
-    explicit OpenFile(const char* path) {
-        APIRET rc = open(path, OPEN_ACCESS_READWRITE);
-        if (rc == ERROR_ACCESS_DENIED && isReadOnlyFile(path)) rc = open(path, OPEN_ACCESS_READONLY);
-        opened_ = rc == NO_ERROR;
-    }
-    ~OpenFile() {
-        if (opened_) DosClose(handle_);
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
+bool isReadOnlyFile(const char* path) {
+    FILESTATUS3 status{};
+    if (DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status) != NO_ERROR) return false;
+    return (status.attrFile & (FILE_READONLY | FILE_DIRECTORY)) == FILE_READONLY;
+}
 
-    explicit operator bool() const { return opened_; }
-    HFILE handle() const { return handle_; }
-
-private:
-    APIRET open(const char* path, ULONG access) {
-        ULONG action = 0;
-        return DosOpen(path, &handle_, &action, 0, FILE_NORMAL,
-                       OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
-                       OPEN_SHARE_DENYREADWRITE | access, nullptr);
-    }
-    static bool isReadOnlyFile(const char* path) {
-        FILESTATUS3 status{};
-        if (DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status) != NO_ERROR) return false;
-        return (status.attrFile & (FILE_READONLY | FILE_DIRECTORY)) == FILE_READONLY;
-    }
-
-    HFILE handle_ = 0;
-    bool opened_ = false;
-};
+// The file, opened for the EA writes with nobody else reading or writing it meanwhile. A
+// read-only file refuses to open for writing, yet /R selects it and EA mode must leave it
+// read-only: it is opened for reading alone, and the file system decides whether this user may
+// change its EAs.
+APIRET openForEas(OpenFile& file, const char* path) {
+    constexpr ULONG kOpenFlags = OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW;
+    const APIRET rc = file.open(path, kOpenFlags, OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READWRITE);
+    if (rc != ERROR_ACCESS_DENIED || !isReadOnlyFile(path)) return rc;
+    return file.open(path, kOpenFlags, OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READONLY);
+}
 
 bool isSelected(const char* name) { return settings.eaNames.count == -1 || eaNameListed(name); }
 
@@ -89,8 +70,8 @@ bool collectSelectedNames(const char* path, SelectedNames& names) {
     if (!buffer) return false;
     for (ULONG entry = 1;; ++entry) {
         ULONG count = 1;
-        if (DosEnumAttribute(ENUMEA_REFTYPE_PATH, path, entry, buffer.as<char>(), kEnumBufferBytes,
-                             &count, ENUMEA_LEVEL_NO_VALUE) != NO_ERROR)
+        if (DosEnumAttribute(ENUMEA_REFTYPE_PATH, path, entry, buffer.as<char>(), kEnumBufferBytes, &count,
+                             ENUMEA_LEVEL_NO_VALUE) != NO_ERROR)
             return false;
         if (count != 1) return true;
         const auto* found = reinterpret_cast<const DENA2*>(buffer.as<char>());
@@ -126,8 +107,8 @@ int removeEas(const char* path) {
     SelectedNames names;
     if (!collectSelectedNames(path, names)) return -1;
     if (names.count() == 0) return 0;
-    OpenFile file(path);
-    if (!file) return -1;
+    OpenFile file;
+    if (openForEas(file, path) != NO_ERROR) return -1;
     for (ULONG i = 0; i < names.count(); ++i)
         if (!removeOne(file.handle(), names.name(i))) return -1;
     return int(names.count());

@@ -4,6 +4,7 @@
 #include "nuko/run/help.h"
 
 #include "nuko/console/console.h"
+#include "platform/os2.h"
 
 #include <cstdio>
 #include <iterator>

@@ -2,7 +2,11 @@
 #include "nuko/run/list_file.h"
 
 #include "nuko/console/console.h"
+#include "nuko/core/ascii.h"
+#include "nuko/core/memory.h"
+#include "nuko/core/open_file.h"
 
+#include <new>
 #include <optional>
 #include <string_view>
 
@@ -12,12 +16,14 @@ namespace {
 constexpr ULONG kReadBlock = 16384;
 }  // namespace
 
+// Lives in a block of its own, so that the read block costs no stack; closed when it goes.
 struct ListFile {
-    HFILE handle;
-    ULONG filled;    // bytes in block
-    ULONG position;  // next byte of block to hand out
-    bool atEnd;
-    bool failed;
+    explicit ListFile(OpenFile opened) : file(std::move(opened)) {}
+    OpenFile file;
+    ULONG filled = 0;    // bytes in block
+    ULONG position = 0;  // next byte of block to hand out
+    bool atEnd = false;
+    bool failed = false;
     char block[kReadBlock];
 };
 
@@ -30,7 +36,7 @@ Next nextByte(ListFile& list, char& c) {
         if (list.atEnd) return Next::End;
         if (list.failed) return Next::Error;
         ULONG got = 0;
-        if (DosRead(list.handle, list.block, kReadBlock, &got) != NO_ERROR) {
+        if (DosRead(list.file.handle(), list.block, kReadBlock, &got) != NO_ERROR) {
             list.failed = true;
             return Next::Error;
         }
@@ -44,8 +50,6 @@ Next nextByte(ListFile& list, char& c) {
     c = list.block[list.position++];
     return Next::Byte;
 }
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Blanks and tabs met after the kept part of a line: they belong to the name only when a
 // character other than a blank follows, so they wait, counted as runs, until one does.
@@ -125,11 +129,10 @@ public:
 
 private:
     void startRefusal() {
-        refusal_.emplace(kTooLongLine);
+        refusal_.emplace(kTooLong);
         for (int i = 0; i < line_.length; ++i) refusal_->add(asInName(line_.text[i]));
     }
 
-    static constexpr std::string_view kTooLongLine = "ERROR: path or filename too long: ";
     ListLine& line_;
     bool leading_ = true;
     bool stopped_ = false;
@@ -142,18 +145,10 @@ private:
 ListFile* openListFile(const char* name) {
     HFILE handle = 0;
     if (LxOpenList(name, &handle) != NO_ERROR) return nullptr;
-    PVOID memory = nullptr;
-    if (DosAllocMem(&memory, sizeof(ListFile), PAG_COMMIT | PAG_READ | PAG_WRITE) != NO_ERROR) {
-        DosClose(handle);
-        return nullptr;
-    }
-    auto* list = static_cast<ListFile*>(memory);
-    list->handle = handle;
-    list->filled = 0;
-    list->position = 0;
-    list->atEnd = false;
-    list->failed = false;
-    return list;
+    OpenFile file(handle);
+    MemoryBlock memory(sizeof(ListFile));
+    if (!memory) return nullptr;
+    return new (memory.release()) ListFile(std::move(file));
 }
 
 LineRead readListLine(ListFile& list, ListLine& line) {
@@ -178,7 +173,7 @@ LineRead readListLine(ListFile& list, ListLine& line) {
 
 void closeListFile(ListFile* list) {
     if (list == nullptr) return;
-    DosClose(list->handle);
+    list->~ListFile();
     DosFreeMem(list);
 }
 

@@ -2,7 +2,7 @@
 // ends with a line feed, and a carriage return right before it belongs to the line end.
 #pragma once
 
-#include "nuko/run/state.h"
+#include "nuko/core/state.h"
 
 namespace nuko {
 

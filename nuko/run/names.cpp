@@ -3,8 +3,10 @@
 #include "nuko/run/names.h"
 
 #include "nuko/console/console.h"
+#include "nuko/core/ascii.h"
+#include "nuko/core/paths.h"
+#include "nuko/core/print.h"
 #include "nuko/run/list_file.h"
-#include "nuko/run/run.h"
 
 #include <cstdio>
 #include <cstring>
@@ -13,10 +15,6 @@
 namespace nuko {
 
 namespace {
-
-constexpr std::string_view kTooLong = "ERROR: path or filename too long: ";
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 const char* listName(char** argv) { return argv[runControl.nextArgIndex] + 1; }
 
@@ -31,17 +29,6 @@ bool takeName(const char* name, std::size_t length, char* nameBuffer) {
     return true;
 }
 
-// A drive alone names no file. The command line refuses it; from a list it would otherwise
-// stand for every file in the drive's current directory.
-bool namesNothing(const char* name) {
-    char drive[3];
-    char directory[kPartBuffer];
-    char baseName[kPartBuffer];
-    char extension[kPartBuffer];
-    const USHORT parts = splitPath(name, drive, directory, baseName, extension);
-    return parts != kPartTooLong && (parts & (kPartDirectory | kPartBaseName | kPartExtension)) == 0;
-}
-
 // A list line is a name as the user would type it, so it gets the command line's treatment:
 // with its slashes left alone, sub/a.txt would be searched as a mask in the current directory
 // while the file found there is deleted under a name nobody gave.
@@ -52,16 +39,8 @@ bool takeListLine(ListLine& line, char* nameBuffer) {
     if (length == 0 || line.text[0] == ';') return false;
     for (std::size_t i = 0; i < length; ++i)
         if (line.text[i] == '/') line.text[i] = '\\';
-    if (!takeName(line.text, length, nameBuffer)) return false;
-    if (nameBuffer[0] == '\\' && nameBuffer[1] == '\\') {
-        printWithName("Sorry, no support for this kind of path: %s\n", nameBuffer);
-        return false;
-    }
-    if (namesNothing(nameBuffer)) {
-        printWithName("ERROR: %s is not a valid filename\n", nameBuffer);
-        return false;
-    }
-    return true;
+    // A part too long is named by target resolution, as for every other name.
+    return takeName(line.text, length, nameBuffer) && checkNameForm(nameBuffer) != NameCheck::Refused;
 }
 
 // Reads the open list up to its next name. False at its end or on a read error; the list is
@@ -74,8 +53,7 @@ bool readFromList(char** argv, char* nameBuffer) {
             if (takeListLine(line, nameBuffer)) return true;
             continue;
         }
-        if (read == LineRead::ReadError)
-            printWithName("ERROR: cannot read from input file %s\n", listName(argv));
+        if (read == LineRead::ReadError) printWithName(kCannotReadList, listName(argv));
         closeInputList();
         ++runControl.nextArgIndex;
         return false;
@@ -84,22 +62,42 @@ bool readFromList(char** argv, char* nameBuffer) {
 
 }  // namespace
 
-Result nextName(char** argv, char* nameBuffer) {
+NameCheck checkNameForm(const char* name) {
+    if (name[0] == '\\' && name[1] == '\\') {
+        printWithName(kUncPath, name);
+        return NameCheck::Refused;
+    }
+    char drive[3];
+    char directory[kPartBuffer];
+    char baseName[kPartBuffer];
+    char extension[kPartBuffer];
+    const USHORT parts = splitPath(name, drive, directory, baseName, extension);
+    if (parts == kPartTooLong) return NameCheck::TooLong;
+    // A drive alone names no file; from a list it would otherwise stand for every file in the
+    // drive's current directory.
+    if ((parts & (kPartDirectory | kPartBaseName | kPartExtension)) == 0) {
+        printWithName(kNotValidFilename, name);
+        return NameCheck::Refused;
+    }
+    return NameCheck::Usable;
+}
+
+NameSource nextName(char** argv, char* nameBuffer) {
     for (;;) {
         if (runControl.inputList != nullptr) {
-            if (readFromList(argv, nameBuffer)) return Ok;
+            if (readFromList(argv, nameBuffer)) return NameSource::Name;
             continue;
         }
-        if (runControl.nextArgIndex >= runControl.firstOptionIndex) return Abort;
+        if (runControl.nextArgIndex >= runControl.firstOptionIndex) return NameSource::End;
         const char* argument = argv[runControl.nextArgIndex];
         if (argument[0] != '@') {
             ++runControl.nextArgIndex;
-            if (takeName(argument, std::strlen(argument), nameBuffer)) return Ok;
+            if (takeName(argument, std::strlen(argument), nameBuffer)) return NameSource::Name;
             continue;
         }
         runControl.inputList = openListFile(argument + 1);
         if (runControl.inputList == nullptr) {
-            printWithName("ERROR: cannot open input file %s\n", argument + 1);
+            printWithName(kCannotOpenList, argument + 1);
             ++runControl.nextArgIndex;
         }
     }

@@ -2,12 +2,20 @@
 // that argument.
 #pragma once
 
-#include "nuko/run/state.h"
+#include "nuko/core/state.h"
 
 namespace nuko {
 
-// Puts the next name into nameBuffer (260 bytes). Ok, or Abort when there are no more names.
-Result nextName(char** argv, char* nameBuffer);
+enum class NameSource : short { Name = 0, End = -1 };
+
+// Puts the next name into nameBuffer (260 bytes): Name, or End when there are no more names.
+NameSource nextName(char** argv, char* nameBuffer);
+
+// The form of a name, from the command line or a list, before it is used. A UNC path and a
+// drive alone are Refused, their message printed; TooLong, a part of more than 255 characters,
+// is left to the caller to name.
+enum class NameCheck : short { Usable, Refused, TooLong };
+NameCheck checkNameForm(const char* name);
 
 // While an @ argument reads standard input, the keys come from the terminal instead. Called
 // before the first key is read.

@@ -3,14 +3,15 @@
 #include "nuko/run/options.h"
 
 #include "nuko/console/console.h"
+#include "nuko/core/ascii.h"
+#include "nuko/core/print.h"
 #include "nuko/ea/ea.h"
 #include "nuko/run/help.h"
-#include "nuko/run/run.h"
+#include "nuko/run/names.h"
 #include "nuko/select/select.h"
 #include "nuko/wipe/wipe.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +23,6 @@ namespace {
 constexpr const char* kEnvironmentName = "NUKO-DEFAULT-OPTIONS";
 constexpr std::size_t kEnvironmentMax = 300;
 constexpr std::string_view kLargestByteCount = "2147483647";
-constexpr std::string_view kPathTooLong = "ERROR: path or filename too long: ";
 
 enum class Source { CommandLine, Environment };
 
@@ -43,24 +43,12 @@ enum class Outcome {
 bool checkName(char* argument) {
     std::replace(argument, argument + std::strlen(argument), '/', '\\');
     const char* name = argument[0] == '@' ? argument + 1 : argument;
-    if (name[0] == '\\' && name[1] == '\\') {
-        printWithName("Sorry, no support for this kind of path: %s\n", name);
-        return false;
+    switch (checkNameForm(name)) {
+    case NameCheck::Usable: return true;
+    case NameCheck::TooLong: printPathError(kTooLong, {name}); return false;
+    case NameCheck::Refused: return false;
     }
-    char drive[3];
-    char directory[kPartBuffer];
-    char baseName[kPartBuffer];
-    char extension[kPartBuffer];
-    const USHORT parts = splitPath(name, drive, directory, baseName, extension);
-    if (parts == kPartTooLong) {
-        printPathError(kPathTooLong, {name});
-        return false;
-    }
-    if ((parts & (kPartDirectory | kPartBaseName | kPartExtension)) == 0) {
-        printWithName("ERROR: %s is not a valid filename\n", name);
-        return false;
-    }
-    return true;
+    return false;
 }
 
 // Names stand before the first argument that begins with a slash; argument 1 never does, or
@@ -110,8 +98,8 @@ Outcome renameMovePartly(const char*) {
 Outcome storePattern(const char* value) {
     std::strncpy(settings.overwritePattern, value, kPatternMax);
     settings.overwritePattern[kPatternMax] = '\0';
-    return validatePattern(settings.overwritePattern) == 0 ? Outcome::OverwriteForm
-                                                            : Outcome::Refused;
+    return validatePattern(settings.overwritePattern) == PatternCheck::Valid ? Outcome::OverwriteForm
+                                                                             : Outcome::Refused;
 }
 
 Outcome overwriteWithPattern(const char* value) {
@@ -128,8 +116,7 @@ Outcome renameMoveWithPattern(const char* value) {
 // largest count, so that the value always fits a signed 32-bit number.
 bool isByteCount(const char* value) {
     const std::string_view digits = value;
-    if (digits.empty() || !isAllDigits(value) || digits.size() > kLargestByteCount.size())
-        return false;
+    if (digits.empty() || !isAllDigits(value) || digits.size() > kLargestByteCount.size()) return false;
     return digits.size() < kLargestByteCount.size() || digits <= kLargestByteCount;
 }
 
@@ -142,64 +129,63 @@ Outcome renameMoveCount(const char* value) {
     return Outcome::OverwriteForm;
 }
 
-// The codes that every value parser shares.
-Outcome fromParseCode(ParseCode code) {
-    switch (code) {
-    case Stored:
-        return Outcome::Accepted;
-    case NoMemory:
-        std::fputs("ERROR: not enough memory\n", stdout);
-        return Outcome::Reported;
-    default:
-        return Outcome::Refused;
-    }
+// The codes that every value parser shares; the others are the invalid value.
+template <typename Code>
+Outcome fromParseCode(Code code) {
+    if (code == Code::Stored) return Outcome::Accepted;
+    if (code != Code::NoMemory) return Outcome::Refused;
+    std::fputs(kNotEnoughMemory, stdout);
+    return Outcome::Reported;
 }
 
 // A condition that cannot be kept ends the run: without it, files it protects would go.
 Outcome listFull(const char* what) {
-    std::printf("ERROR: cannot use more than %d %s\n", kListCapacity, what);
+    std::printf(kListFull, kListCapacity, what);
     return Outcome::Reported;
 }
 
 Outcome searchString(const char* value) {
-    switch (const ParseCode code = addSearchString(value)) {
-    case ListFull:
-        return listFull("search strings");
-    case TextTooLong:
-        printWithName("ERROR: search string longer than 255 characters: %s\n", value);
-        return Outcome::Reported;
-    default:
-        return fromParseCode(code);
+    switch (const SearchParse code = addSearchString(value)) {
+    case SearchParse::ListFull: return listFull(kSearchStrings);
+    case SearchParse::TextTooLong: printWithName(kSearchStringTooLong, value); return Outcome::Reported;
+    case SearchParse::Stored:
+    case SearchParse::NoMemory:
+    case SearchParse::InvalidValue: return fromParseCode(code);
     }
+    return Outcome::Refused;
 }
 
 Outcome sizeCondition(const char* value) {
-    const ParseCode code = addSizeCondition(value);
-    return code == ListFull ? listFull("size conditions") : fromParseCode(code);
+    switch (const SizeParse code = addSizeCondition(value)) {
+    case SizeParse::ListFull: return listFull(kSizeConditions);
+    case SizeParse::Stored:
+    case SizeParse::NoMemory:
+    case SizeParse::InvalidValue: return fromParseCode(code);
+    }
+    return Outcome::Refused;
 }
 
 Outcome dateCondition(const char* value) {
-    const ParseCode code = addDateCondition(value);
-    if (code == ListFull) return listFull("date conditions");
-    if (code != YearOutOfRange) return fromParseCode(code);
-    std::fputs("ERROR: the specified year is out of range (must be within 1980 and 2107)\n", stdout);
-    return Outcome::Reported;
+    switch (const DateParse code = addDateCondition(value)) {
+    case DateParse::ListFull: return listFull(kDateConditions);
+    case DateParse::YearOutOfRange: std::fputs(kYearOutOfRange, stdout); return Outcome::Reported;
+    case DateParse::Stored:
+    case DateParse::NoMemory:
+    case DateParse::InvalidValue: return fromParseCode(code);
+    }
+    return Outcome::Refused;
 }
 
 Outcome excludePattern(const char* value) {
-    switch (const ParseCode code = addExcludePattern(value)) {
-    case TooManyPatterns:
-        std::printf("ERROR: cannot exclude more than %d files from deletion\n", kListCapacity);
-        return Outcome::Reported;
-    case PatternHasPath:
-        printWithName("ERROR: exclude file %s contains drive or path information\n", value);
-        return Outcome::Reported;
-    case PatternTooLong:
-        printPathError(kPathTooLong, {value});
-        return Outcome::Reported;
-    default:
-        return fromParseCode(code);
+    switch (const ExcludeParse code = addExcludePattern(value)) {
+    case ExcludeParse::TooManyPatterns: std::printf(kTooManyExcludes, kListCapacity); return Outcome::Reported;
+    case ExcludeParse::PatternHasPath: printWithName(kExcludeHasPath, value); return Outcome::Reported;
+    case ExcludeParse::PatternTooLong: printPathError(kTooLong, {value}); return Outcome::Reported;
+    case ExcludeParse::Stored:
+    case ExcludeParse::NoMemory:
+    case ExcludeParse::InvalidValue: return fromParseCode(code);
     }
+    return Outcome::Refused;
 }
 
 void switchToEaTexts() {
@@ -208,8 +194,8 @@ void switchToEaTexts() {
 }
 
 Outcome eaName(const char* value) {
-    const ParseCode code = addEaName(value);
-    if (code == Stored) switchToEaTexts();
+    const EaNameParse code = addEaName(value);
+    if (code == EaNameParse::Stored) switchToEaTexts();
     return fromParseCode(code);
 }
 
@@ -220,7 +206,7 @@ Outcome allEas(const char*) {
 }
 
 Outcome typeNukoForOptions(const char*) {
-    std::fputs("Type NUKO for options\n", stdout);
+    std::fputs(kTypeNukoForOptions, stdout);
     return Outcome::Reported;
 }
 
@@ -267,21 +253,12 @@ constexpr OptionRow kOptionTable[] = {
     {"/?", Match::Exact, Where::CommandLine, typeNukoForOptions},
 };
 
-bool sameLetters(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) ==
-                      std::toupper(static_cast<unsigned char>(y));
-           });
-}
-
 // The value of the option when the row matches the word (the empty text for an exact word),
 // else nullptr.
 const char* matchRow(const OptionRow& row, const char* word) {
     const std::string_view text = word;
-    if (row.match == Match::Exact) return sameLetters(text, row.word) ? word + text.size() : nullptr;
-    if (text.size() < row.word.size() || !sameLetters(text.substr(0, row.word.size()), row.word))
-        return nullptr;
-    return word + row.word.size();
+    if (row.match == Match::Exact) return equalIgnoringCase(text, row.word) ? word + text.size() : nullptr;
+    return startsIgnoringCase(text, row.word) ? word + row.word.size() : nullptr;
 }
 
 Outcome applyOption(const char* word, Source source) {
@@ -293,38 +270,31 @@ Outcome applyOption(const char* word, Source source) {
 }
 
 void reportInvalid(const char* word, Source source) {
-    if (source == Source::CommandLine)
-        printWithName("Invalid command line option: %s\nType NUKO for options\n", word);
-    else
-        printWithName("\nInvalid option %s in environment variable NUKO-DEFAULT-OPTIONS\n", word);
+    if (source == Source::Environment) {
+        printWithName(kInvalidEnvironmentOption, word);
+        return;
+    }
+    printWithName(kInvalidCommandLineOption, word);
+    std::fputs(kTypeNukoForOptions, stdout);
 }
 
 // Applies one option; false when the run must end (its message has been printed).
 bool dispatch(const char* word, Source source, short& overwriteForms) {
     switch (applyOption(word, source)) {
-    case Outcome::OverwriteForm:
-        ++overwriteForms;
-        return true;
-    case Outcome::Accepted:
-        return true;
-    case Outcome::Refused:
-        reportInvalid(word, source);
-        return false;
-    case Outcome::Reported:
-        return false;
+    case Outcome::OverwriteForm: ++overwriteForms; return true;
+    case Outcome::Accepted: return true;
+    case Outcome::Refused: reportInvalid(word, source); return false;
+    case Outcome::Reported: return false;
     }
     return false;
 }
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The options of NUKO-DEFAULT-OPTIONS. There is no quoting: blanks and tabs separate tokens,
 // and a value longer than 300 characters is used as cut, even in the middle of a token.
 bool applyEnvironmentOptions(short& overwriteForms) {
     const char* value = std::getenv(kEnvironmentName);
     if (value == nullptr) return true;
-    if (std::strlen(value) > kEnvironmentMax)
-        std::fputs("Setting for environment variable NUKO-DEFAULT-OPTIONS too long\n", stdout);
+    if (std::strlen(value) > kEnvironmentMax) std::fputs(kEnvironmentTooLong, stdout);
     char copy[kEnvironmentMax + 1];
     std::strncpy(copy, value, kEnvironmentMax);
     copy[kEnvironmentMax] = '\0';
@@ -339,35 +309,33 @@ bool applyEnvironmentOptions(short& overwriteForms) {
 
 }  // namespace
 
-Result parseOptions(int argc, char** argv) {
+Options parseOptions(int argc, char** argv) {
     // What every Linux program understands, but only first: later on the line --help is a name.
     const std::string_view first = argc < 2 ? std::string_view() : argv[1];
     if (argc < 2 || argv[1][0] == '/' || first == "--help") {
         showHelp();
-        return Abort;
+        return Options::EndRun;
     }
     if (first == "--version") {
         showVersion();
-        return Abort;
+        return Options::EndRun;
     }
     runControl.firstOptionIndex = findFirstOption(argc, argv);
     for (int i = 1; i < runControl.firstOptionIndex; ++i)
-        if (!checkName(argv[i])) return Abort;
+        if (!checkName(argv[i])) return Options::EndRun;
 
     short commandLineForms = 0;
     for (int i = runControl.firstOptionIndex; i < argc; ++i)
-        if (!dispatch(argv[i], Source::CommandLine, commandLineForms)) return Abort;
+        if (!dispatch(argv[i], Source::CommandLine, commandLineForms)) return Options::EndRun;
 
     short environmentForms = 0;
-    if (settings.ignoreEnvOptions == 0 && !applyEnvironmentOptions(environmentForms)) return Abort;
+    if (settings.ignoreEnvOptions == 0 && !applyEnvironmentOptions(environmentForms)) return Options::EndRun;
 
     if (commandLineForms + environmentForms > 1) {
-        std::fputs("ERROR: only one /O option allowed either in command line or in environment\n"
-                   "       variable NUKO-DEFAULT-OPTIONS\n",
-                   stdout);
-        return Abort;
+        std::fputs(kOneOverwriteOption, stdout);
+        return Options::EndRun;
     }
-    return Ok;
+    return Options::Go;
 }
 
 }  // namespace nuko

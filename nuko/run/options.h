@@ -1,13 +1,14 @@
 // The command line and the environment variable NUKO-DEFAULT-OPTIONS.
 #pragma once
 
-#include "nuko/run/state.h"
+#include "nuko/core/state.h"
 
 namespace nuko {
 
 // Shows the help (or the version for a first argument --version), checks the name arguments (turning their slashes into backslashes in place),
 // applies the command-line options, then those of NUKO-DEFAULT-OPTIONS unless /I was given,
-// and enforces the one-/O rule. Prints its own messages. Ok: go on; Abort: end the run.
-Result parseOptions(int argc, char** argv);
+// and enforces the one-/O rule. Prints its own messages.
+enum class Options : short { Go = 0, EndRun = -1 };
+Options parseOptions(int argc, char** argv);
 
 }  // namespace nuko

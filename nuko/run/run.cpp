@@ -3,6 +3,9 @@
 #include "nuko/run/run.h"
 
 #include "nuko/console/console.h"
+#include "nuko/core/ascii.h"
+#include "nuko/core/paths.h"
+#include "nuko/core/print.h"
 #include "nuko/run/names.h"
 #include "nuko/run/options.h"
 #include "nuko/walk/walk.h"
@@ -15,14 +18,13 @@ namespace nuko {
 
 namespace {
 
-constexpr std::string_view kTooLong = "ERROR: path or filename too long: ";
 constexpr ULONG kFsQueryLength = 132;
 
 // The names one by one until they run out or the user aborts.
 void processAllNames(char** argv) {
-    while (nextName(argv, target.nameBuffer) == Ok) {
-        if (resolveTarget(target.nameBuffer) != Ok) continue;
-        if (processDirectory(target.searchDir) == Abort) break;
+    while (nextName(argv, target.nameBuffer) == NameSource::Name) {
+        if (resolveTarget(target.nameBuffer) == Resolution::Refused) continue;
+        if (processDirectory(target.searchDir) == WalkResult::Abort) break;
     }
 }
 
@@ -53,16 +55,12 @@ bool setCurrentDrive() {
         return true;
     }
     target.drive[0] = '\0';
-    std::fputs(rc == ERROR_INVALID_DRIVE ? "ERROR: the current directory is on no drive "
-                                           "(OS2_DRIVES maps drive letters to directories)\n"
-                                         : "ERROR: cannot access the current directory\n",
-               stdout);
+    std::fputs(rc == ERROR_INVALID_DRIVE ? kNoDrive : kNoCurrentDirectory, stdout);
     return false;
 }
 
 ULONG driveNumber(const char* drive) {
-    char letter = drive[0];
-    if (letter >= 'a' && letter <= 'z') letter = char(letter - 'a' + 'A');
+    const char letter = asciiUpper(drive[0]);
     return letter >= 'A' && letter <= 'Z' ? ULONG(letter - 64) : 0;
 }
 
@@ -72,7 +70,7 @@ bool readCurrentDirectory() {
     ULONG length = sizeof current;
     const ULONG disk = driveNumber(target.drive);
     if (disk == 0 || DosQueryCurrentDir(disk, reinterpret_cast<PBYTE>(current), &length) != NO_ERROR) {
-        std::printf("ERROR: cannot access drive %s\n", target.drive);
+        std::printf(kCannotAccessDrive, target.drive);
         return false;
     }
     current[sizeof current - 1] = '\0';
@@ -155,9 +153,9 @@ bool readFileSystemName() {
     const APIRET rc = DosQueryFSAttach(target.drive, 1, FSAIL_QUERYNAME, info, &length);
     const std::size_t nameAt = offsetof(FSQBUFFER2, szName) + info->cbName + 1;
     const bool fits = nameAt + info->cbFSDName < kFsQueryLength;
-    if (rc != NO_ERROR || (info->iType != FSAT_LOCALDRV && info->iType != FSAT_REMOTEDRV) ||
-        !fits || info->cbFSDName > 20) {
-        std::printf("ERROR: cannot determine file system of drive %s\n", target.drive);
+    if (rc != NO_ERROR || (info->iType != FSAT_LOCALDRV && info->iType != FSAT_REMOTEDRV) || !fits ||
+        info->cbFSDName > 20) {
+        std::printf(kUnknownFileSystem, target.drive);
         return false;
     }
     const char* driver = reinterpret_cast<const char*>(buffer + nameAt);
@@ -187,37 +185,34 @@ void reportUnusableDrives() {
     ULONG length = 0;
     ULONG reason = 0;
     for (ULONG i = 0; LxQueryUnusableDriveEntry(i, &entry, &length, &reason) == NO_ERROR; ++i) {
-        printWithName("ERROR: OS2_DRIVES entry %s is not used: ", std::string_view(entry, length));
-        std::fputs(reason == LX_DRIVE_ENTRY_FORM       ? "write a drive letter, =, and an absolute directory\n"
-                   : reason == LX_DRIVE_ENTRY_RELATIVE ? "its directory is not an absolute path\n"
-                                                       : "it does not name a directory\n",
-                   stdout);
+        printWithName(kUnusedDriveEntry, std::string_view(entry, length));
+        std::fputs(LxDriveEntryReasonText(reason), stdout);
     }
 }
 
 }  // namespace
 
-Result resolveTarget(const char* name) {
+Resolution resolveTarget(const char* name) {
     target.displayOffset = 2;
     const USHORT parts = splitPath(name, target.drive, target.dirPart, target.baseName, target.extension);
     if (parts == kPartTooLong) {
         printPathError(kTooLong, {name});
-        return Abort;
+        return Resolution::Refused;
     }
     std::strcpy(target.displayDrive, target.drive);
-    if ((parts & kPartDrive) == 0 && !setCurrentDrive()) return Abort;
-    if (!readCurrentDirectory()) return Abort;
-    if (!anchorDirectory(parts)) return Abort;
+    if ((parts & kPartDrive) == 0 && !setCurrentDrive()) return Resolution::Refused;
+    if (!readCurrentDirectory()) return Resolution::Refused;
+    if (!anchorDirectory(parts)) return Resolution::Refused;
     buildMask(parts);
-    if (!checkLengthAndDirectory()) return Abort;
-    if (!readFileSystemName()) return Abort;
+    if (!checkLengthAndDirectory()) return Resolution::Refused;
+    if (!readFileSystemName()) return Resolution::Refused;
     setTargetSwitches();
-    return Ok;
+    return Resolution::Accepted;
 }
 
 int runNuko(int argc, char** argv) {
     setStartValues(argc);
-    if (parseOptions(argc, argv) != Ok) {
+    if (parseOptions(argc, argv) == Options::EndRun) {
         releaseOptionLists();
         return 0;
     }

@@ -1,5 +1,7 @@
 // The operator that opens a /T: or /B: value, and what it asks of an ordering.
 #include "nuko/select/compare.h"
+
+#include "nuko/core/ascii.h"
 #include "nuko/select/select.h"
 
 #include <cstring>
@@ -10,13 +12,11 @@ namespace {
 
 constexpr const char* kKeywords[] = {"LT", "LE", "GT", "GE", "EQ", "NE"};
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
 }  // namespace
 
 const char* takeCompareOp(const char*& text) {
     for (const char* keyword : kKeywords) {
-        if (upper(text[0]) == keyword[0] && upper(text[1]) == keyword[1]) {
+        if (asciiUpper(text[0]) == keyword[0] && asciiUpper(text[1]) == keyword[1]) {
             text += 2;
             return keyword;
         }

@@ -2,6 +2,8 @@
 #include "nuko/select/compare.h"
 #include "nuko/select/select.h"
 
+#include "nuko/core/ascii.h"
+
 #include <cstring>
 
 namespace nuko {
@@ -28,15 +30,10 @@ public:
         length = int(next_ - start);
         return true;
     }
+
 private:
     const char* next_;
 };
-
-bool digitsOnly(const char* start, int length) {
-    for (int i = 0; i < length; ++i)
-        if (start[i] < '0' || start[i] > '9') return false;
-    return true;
-}
 
 int decimal(const char* start, int length) {
     int value = 0;
@@ -46,60 +43,62 @@ int decimal(const char* start, int length) {
 
 // Month, day, hours and minutes: one or two digits within their range.
 bool takeField(const char* start, int length, int low, int high, int& value) {
-    if (length < 1 || length > 2 || !digitsOnly(start, length)) return false;
+    if (length < 1 || length > 2 || !isAllDigits({start, std::size_t(length)})) return false;
     value = decimal(start, length);
     return value >= low && value <= high;
 }
 
 }  // namespace
 
-short parseDateText(const char* text, FDATE& date, FTIME& time) {
+DateText parseDateText(const char* text, FDATE& date, FTIME& time) {
     date = makeDate(0);
     time = makeTime(0);
-    if (std::strlen(text) > kDateTextMax) return -1;
+    if (std::strlen(text) > kDateTextMax) return DateText::Invalid;
 
     Components components(text);
     const char* start = nullptr;
     int length = 0;
-    if (!components.take(start, length)) return -1;
-    if (length > 4 || !digitsOnly(start, length)) return -1;
+    if (!components.take(start, length)) return DateText::Invalid;
+    if (length > 4 || !isAllDigits({start, std::size_t(length)})) return DateText::Invalid;
     const int year = decimal(start, length);
-    if (year < kFirstYear || year > kLastYear) return -2;
+    if (year < kFirstYear || year > kLastYear) return DateText::YearOutOfRange;
     date.year = USHORT(year - kFirstYear);
 
     // Month, day, hours, minutes; those not given keep 1 January, 00:00. Whatever follows the
     // minutes is not looked at.
-    struct Field { int low, high; };
+    struct Field {
+        int low, high;
+    };
     constexpr Field kFields[] = {{1, 12}, {1, 31}, {0, 23}, {0, 59}};
     int values[] = {1, 1, 0, 0};
     for (int i = 0; i < 4 && components.take(start, length); ++i)
-        if (!takeField(start, length, kFields[i].low, kFields[i].high, values[i])) return -1;
+        if (!takeField(start, length, kFields[i].low, kFields[i].high, values[i])) return DateText::Invalid;
     date.month = USHORT(values[0]);
     date.day = USHORT(values[1]);
     time.hours = USHORT(values[2]);
     time.minutes = USHORT(values[3]);
-    return 0;
+    return DateText::Valid;
 }
 
-ParseCode addDateCondition(const char* text) {
+DateParse addDateCondition(const char* text) {
     const char* op = takeCompareOp(text);
     FDATE date;
     FTIME time;
     switch (parseDateText(text, date, time)) {
-        case -1: return InvalidValue;
-        case -2: return YearOutOfRange;
-        default: break;
+    case DateText::Invalid: return DateParse::InvalidValue;
+    case DateText::YearOutOfRange: return DateParse::YearOutOfRange;
+    case DateText::Valid: break;
     }
     OptionList<DateCondition>& list = settings.dateConditions;
     // A condition narrows what is deleted: one that cannot be kept must not be dropped.
-    if (list.count >= kListCapacity) return ListFull;
-    if (!ensureListBlock(list)) return NoMemory;
+    if (list.count >= kListCapacity) return DateParse::ListFull;
+    if (!list.ensureBlock()) return DateParse::NoMemory;
     DateCondition& entry = list.entries[list.count];
     entry.date = date;
     entry.time = time;
     std::memcpy(entry.op, op, sizeof entry.op);
     ++list.count;
-    return Stored;
+    return DateParse::Stored;
 }
 
 int compareStamp(FDATE fileDate, FTIME fileTime, FDATE date, FTIME time) {
@@ -115,8 +114,7 @@ bool matchDates(FDATE lastWriteDate, FTIME lastWriteTime) {
     const OptionList<DateCondition>& list = settings.dateConditions;
     for (short i = 0; i < list.count; ++i) {
         const DateCondition& condition = list.entries[i];
-        if (!relationHolds(condition.op, compareStamp(lastWriteDate, lastWriteTime, condition.date,
-                                              condition.time)))
+        if (!relationHolds(condition.op, compareStamp(lastWriteDate, lastWriteTime, condition.date, condition.time)))
             return false;
     }
     return true;

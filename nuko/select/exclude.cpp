@@ -1,6 +1,8 @@
 // /U: patterns: files whose name matches one of them are never touched.
-#include "nuko/run/run.h"
 #include "nuko/select/select.h"
+
+#include "nuko/core/ascii.h"
+#include "nuko/core/paths.h"
 
 #include <cstring>
 
@@ -10,32 +12,24 @@ namespace {
 
 constexpr ULONG kEditLevel = 1;  // the editing rules of OS/2 2.0
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-// Only the letters A to Z are folded; every other byte must be equal as it stands.
-bool sameName(const char* a, const char* b) {
-    for (; *a != '\0' && upper(*a) == upper(*b); ++a, ++b) {}
-    return *a == '\0' && *b == '\0';
-}
-
 }  // namespace
 
-ParseCode addExcludePattern(const char* text) {
+ExcludeParse addExcludePattern(const char* text) {
     OptionList<TextSlot255>& list = settings.excludePatterns;
-    if (list.count >= kListCapacity) return TooManyPatterns;
+    if (list.count >= kListCapacity) return ExcludeParse::TooManyPatterns;
     char drive[3];
     char directory[kPartBuffer];
     char baseName[kPartBuffer];
     char extension[kPartBuffer];
     const USHORT parts = splitPath(text, drive, directory, baseName, extension);
-    if ((parts & (kPartDrive | kPartDirectory)) != 0) return PatternHasPath;
+    if ((parts & (kPartDrive | kPartDirectory)) != 0) return ExcludeParse::PatternHasPath;
     // A pattern cut short would no longer protect the names it was written for.
-    if (parts == kPartTooLong || std::strlen(text) > std::size_t(kPatternMax)) return PatternTooLong;
-    if ((parts & kPartBaseName) == 0) return InvalidValue;
-    if (!ensureListBlock(list)) return NoMemory;
+    if (parts == kPartTooLong || std::strlen(text) > std::size_t(kPatternMax)) return ExcludeParse::PatternTooLong;
+    if ((parts & kPartBaseName) == 0) return ExcludeParse::InvalidValue;
+    if (!list.ensureBlock()) return ExcludeParse::NoMemory;
     copyCut(list.entries[list.count].text, text, kPatternMax);
     ++list.count;
-    return Stored;
+    return ExcludeParse::Stored;
 }
 
 bool isExcluded(const char* path) {
@@ -51,7 +45,7 @@ bool isExcluded(const char* path) {
         if (DosEditName(kEditLevel, name, list.entries[i].text, reinterpret_cast<PBYTE>(edited),
                         sizeof target.nameBuffer) != NO_ERROR)
             continue;
-        if (sameName(edited, name)) return true;
+        if (equalIgnoringCase(edited, name)) return true;
     }
     return false;
 }

@@ -5,9 +5,10 @@
 // found, and a string that ends with the file's last byte is found. A short read is the end of
 // the data. The keyboard is looked at before every slice of positions, so a key press is
 // noticed within a fraction of a millisecond of work.
-#include "nuko/console/console.h"
-#include "nuko/run/memory.h"
 #include "nuko/select/select.h"
+
+#include "nuko/console/console.h"
+#include "nuko/core/memory.h"
 
 #include <cstring>
 
@@ -19,45 +20,36 @@ constexpr ULONG kBlockBytes = 256 * 1024;
 constexpr ULONG kCarryBytes = kPartMax - 1;     // a string has at most kPartMax bytes
 constexpr std::size_t kSliceBytes = 64 * 1024;  // positions tried between two abort checks
 
-enum class Scan { Found, NotFound, Abort };
-
-// Tries every offset of the data at which the whole string lies within it.
+// Tries every offset of the data at which the whole string lies within it: Found, NotFound or
+// Abort.
 Scan scan(const BYTE* data, std::size_t available, const char* string, std::size_t length) {
     const std::size_t positions = available >= length ? available - length + 1 : 0;
     std::size_t start = 0;
     do {
         if (checkAbortKey()) return Scan::Abort;
         const std::size_t end = positions - start > kSliceBytes ? start + kSliceBytes : positions;
-        if (end > start && ::memmem(data + start, end - start + length - 1, string, length))
-            return Scan::Found;
+        if (end > start && ::memmem(data + start, end - start + length - 1, string, length)) return Scan::Found;
         start = end;
     } while (start < positions);
     return Scan::NotFound;
 }
 
-// One window for the whole run, made when the first file is searched: a walk searches file
-// after file, most of them small.
-MemoryBlock window;
-
 }  // namespace
 
-void releaseSearchWindow() { window = MemoryBlock(); }
+void releaseSearchWindow() { runStorage.searchWindow = MemoryBlock(); }
 
-short searchFile(HFILE file, const char* string, int length) {
+Scan searchFile(HFILE file, const char* string, int length) {
+    MemoryBlock& window = runStorage.searchWindow;
     if (!window) window = MemoryBlock(kCarryBytes + kBlockBytes);
-    if (!window) return -3;
+    if (!window) return Scan::Failed;
     const std::size_t n = std::size_t(length);
     ULONG kept = 0;
     for (;;) {
         ULONG got = 0;
-        if (DosRead(file, window.as<BYTE>() + kept, kBlockBytes, &got) != NO_ERROR) return -3;
+        if (DosRead(file, window.as<BYTE>() + kept, kBlockBytes, &got) != NO_ERROR) return Scan::Failed;
         const ULONG available = kept + got;
-        switch (scan(window.as<BYTE>(), available, string, n)) {
-            case Scan::Found: return 0;
-            case Scan::Abort: return -2;
-            case Scan::NotFound: break;
-        }
-        if (got < kBlockBytes) return -1;
+        if (const Scan found = scan(window.as<BYTE>(), available, string, n); found != Scan::NotFound) return found;
+        if (got < kBlockBytes) return Scan::NotFound;
         // A full block is far longer than any string: keep the positions not yet tried.
         kept = ULONG(n - 1);
         std::memmove(window.as<BYTE>(), window.as<BYTE>() + available - kept, kept);

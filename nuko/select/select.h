@@ -3,7 +3,7 @@
 // options are parsed, and tests one file during the walk.
 #pragma once
 
-#include "nuko/run/state.h"
+#include "nuko/core/state.h"
 
 namespace nuko {
 
@@ -11,33 +11,46 @@ namespace nuko {
 // text and returns its upper-case keyword; "LT" and nothing taken when none matches.
 const char* takeCompareOp(const char*& text);
 
+// What the value parsers of the options return. ListFull: 16 are stored already, and a condition
+// that cannot be kept must not be dropped.
+enum class DateParse : short { Stored = 0, NoMemory = -1, InvalidValue = -2, YearOutOfRange = -3, ListFull = -6 };
+enum class SizeParse : short { Stored = 0, NoMemory = -1, InvalidValue = -2, ListFull = -6 };
+// InvalidValue: the empty text; TextTooLong: more than 255 characters.
+enum class SearchParse : short { Stored = 0, NoMemory = -1, InvalidValue = -2, ListFull = -6, TextTooLong = -7 };
+// InvalidValue: no base name; PatternTooLong: a part over 255 characters, or more than 254 in all.
+enum class ExcludeParse : short {
+    Stored = 0,
+    NoMemory = -1,
+    InvalidValue = -2,
+    TooManyPatterns = -3,
+    PatternHasPath = -4,
+    PatternTooLong = -5,
+};
+
 // Dates (/T:).
-// Stored, NoMemory, InvalidValue, YearOutOfRange, ListFull
-ParseCode addDateCondition(const char* text);
-// 0 valid, -1 invalid, -2 year out of range.
-short parseDateText(const char* text, FDATE& date, FTIME& time);
+DateParse addDateCondition(const char* text);
+enum class DateText : short { Valid = 0, Invalid = -1, YearOutOfRange = -2 };
+DateText parseDateText(const char* text, FDATE& date, FTIME& time);
 // -1 file earlier, 0 equal to the minute, 1 later.
 int compareStamp(FDATE fileDate, FTIME fileTime, FDATE date, FTIME time);
 bool matchDates(FDATE lastWriteDate, FTIME lastWriteTime);
 
 // Sizes (/B:).
-ParseCode addSizeCondition(const char* text);  // Stored, NoMemory, InvalidValue, ListFull
-bool matchSizes(ULONGLONG size);               // a size above 4294967295 exceeds every bound
+SizeParse addSizeCondition(const char* text);
+bool matchSizes(ULONGLONG size);  // a size above 4294967295 exceeds every bound
 
 // Content (/A:).
-// Stored, NoMemory, InvalidValue (empty), TextTooLong (over 255 characters), ListFull
-ParseCode addSearchString(const char* text);
+SearchParse addSearchString(const char* text);
 // Ok with found set, Abort (user confirmed the abort), Failed (the file cannot be searched).
-Result containsAllStrings(const char* path, short& found);
-// 0 found, -1 not found, -2 abort, -3 no memory or a read failed.
-short searchFile(HFILE file, const char* string, int length);
+FileWork containsAllStrings(const char* path, short& found);
+// One pass over an open file for one string. Failed: no memory, or a read failed.
+enum class Scan : short { Found = 0, NotFound = -1, Abort = -2, Failed = -3 };
+Scan searchFile(HFILE file, const char* string, int length);
 // The read window that searchFile keeps for the run, released with the option lists.
 void releaseSearchWindow();
 
 // Exclusion (/U:).
-// Stored, NoMemory, InvalidValue (no base name), TooManyPatterns, PatternHasPath, PatternTooLong
-// (a part over 255 characters, or more than 254 in all)
-ParseCode addExcludePattern(const char* text);
+ExcludeParse addExcludePattern(const char* text);
 bool isExcluded(const char* path);
 
 }  // namespace nuko

@@ -2,6 +2,8 @@
 #include "nuko/select/compare.h"
 #include "nuko/select/select.h"
 
+#include "nuko/core/ascii.h"
+
 #include <cstring>
 
 namespace nuko {
@@ -26,20 +28,20 @@ ULONG boundValue(const char* digits) {
 
 }  // namespace
 
-ParseCode addSizeCondition(const char* text) {
+SizeParse addSizeCondition(const char* text) {
     const char* op = takeCompareOp(text);
-    if (!isBound(text)) return InvalidValue;
+    if (!isBound(text)) return SizeParse::InvalidValue;
     OptionList<SizeCondition>& list = settings.sizeConditions;
     // A condition narrows what is deleted: one that cannot be kept must not be dropped.
-    if (list.count >= kListCapacity) return ListFull;
+    if (list.count >= kListCapacity) return SizeParse::ListFull;
     const ULONG bound = boundValue(text);
-    if (!ensureListBlock(list)) return NoMemory;
+    if (!list.ensureBlock()) return SizeParse::NoMemory;
     SizeCondition& entry = list.entries[list.count];
     entry.size = bound;
     std::memset(entry.op, 0, sizeof entry.op);
     std::memcpy(entry.op, op, 2);
     ++list.count;
-    return Stored;
+    return SizeParse::Stored;
 }
 
 // Compared in 64 bits: a file of more than 4294967295 bytes is greater than every bound.
@@ -48,8 +50,7 @@ bool matchSizes(ULONGLONG size) {
     for (short i = 0; i < list.count; ++i) {
         const SizeCondition& condition = list.entries[i];
         const ULONGLONG bound = condition.size;
-        if (!relationHolds(condition.op, size < bound ? -1 : (size > bound ? 1 : 0)))
-            return false;
+        if (!relationHolds(condition.op, size < bound ? -1 : (size > bound ? 1 : 0))) return false;
     }
     return true;
 }

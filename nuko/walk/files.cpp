@@ -1,11 +1,13 @@
 // The directory's files that match the mask, one at a time: the abort key, the selection
 // tests, the read-only rule and the prompt, then the deletion (or, in EA mode, the removal of
-// the file's extended attributes).
+// the file's extended attributes). A file is deleted after it is overwritten or renamed and
+// moved as the options ask and cut to length 0 under /0; it is counted and shown.
 #include "nuko/walk/steps.h"
 
-#include "nuko/console/console.h"
+#include "nuko/core/open_file.h"
 #include "nuko/ea/ea.h"
 #include "nuko/select/select.h"
+#include "nuko/wipe/wipe.h"
 
 #include <cstdio>
 
@@ -17,75 +19,129 @@ bool eaMode() { return settings.eaNames.count != 0; }
 
 bool isReadOnly(const FILESTATUS3& status) { return (status.attrFile & FILE_READONLY) != 0; }
 
-// Ok: the file is selected; Failed: skip it; Abort.
-Result selectFile(DirWorkArea& area) {
+// Go: the file is selected.
+Decision selectFile(DirWorkArea& area) {
     const char* path = area.path;
     FILESTATUS3& status = area.status;
-    if (settings.excludePatterns.count > 0 && isExcluded(path)) return Failed;
-    if (DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status) != NO_ERROR) return Failed;
-    if ((status.attrFile & FILE_DIRECTORY) != 0) return Failed;
+    if (settings.excludePatterns.count > 0 && isExcluded(path)) return Decision::Skip;
+    if (DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status) != NO_ERROR) return Decision::Skip;
+    if ((status.attrFile & FILE_DIRECTORY) != 0) return Decision::Skip;
     if (settings.dateConditions.count > 0 && !matchDates(status.fdateLastWrite, status.ftimeLastWrite))
-        return Failed;
-    if (settings.sizeConditions.count > 0 && !matchSizes(status.cbFile)) return Failed;
+        return Decision::Skip;
+    if (settings.sizeConditions.count > 0 && !matchSizes(status.cbFile)) return Decision::Skip;
     if (settings.searchStrings.count > 0) {
         short found = 0;
-        const Result result = containsAllStrings(path, found);
-        if (result == Abort) return Abort;
-        if (result != Ok || found == 0) return Failed;
+        switch (containsAllStrings(path, found)) {
+        case FileWork::Abort: return Decision::Abort;
+        case FileWork::Failed: return Decision::Skip;
+        case FileWork::Ok:
+            if (found == 0) return Decision::Skip;
+            break;
+        }
     }
-    if (isReadOnly(status) && settings.deleteReadOnly != 1) return Failed;
-    return Ok;
+    if (isReadOnly(status) && settings.deleteReadOnly != 1) return Decision::Skip;
+    return Decision::Go;
 }
 
-// Ok: go on with the file; Failed: the user said No; Abort.
-Result askAboutFile(const char* path) {
-    if (settings.pauseEachFile != 1) return Ok;
+Decision askAboutFile(const char* path) {
+    if (settings.pauseEachFile != 1) return Decision::Go;
     return obeyAnswer(askDeleteFile(path), settings.pauseEachFile);
 }
 
-// Ok: the bit is gone; Failed: it stays (its message printed); StopWalk.
-Result clearReadOnly(DirWorkArea& area) {
+// Ok: the bit is gone; Skipped: it stays (its message printed); StopWalk.
+WalkResult clearReadOnly(DirWorkArea& area) {
     area.status.attrFile &= ~FILE_READONLY;
     const APIRET rc = DosSetPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status, 0);
-    if (rc == NO_ERROR) return Ok;
+    if (rc == NO_ERROR) return WalkResult::Ok;
     if (rc == ERROR_WRITE_PROTECT) {
-        std::printf("ERROR: the media in drive %s seems to be write protected\n", target.drive);
-        return StopWalk;
+        std::printf(kWriteProtected, target.drive);
+        return WalkResult::StopWalk;
     }
-    printWithPath(rc == ERROR_ACCESS_DENIED ? "ERROR: access denied %s%s\n"
-                                            : "ERROR: cannot remove READ ONLY attribute of file %s%s\n",
-                  area.path);
-    return Failed;
+    printWithPath(rc == ERROR_ACCESS_DENIED ? kAccessDenied : kCannotClearReadOnly, area.path);
+    return WalkResult::Skipped;
 }
+
+// The walk's answer to a decision against the file: Skip goes on with the next one.
+WalkResult walkOn(Decision decision) { return decision == Decision::Abort ? WalkResult::Abort : WalkResult::Skipped; }
 
 void removeExtendedAttributes(const char* path) {
     const int removed = removeEas(path);
     if (removed > 0) {
         ++counters.filesDeleted;
-        if (settings.quiet == 0) printWithPath("%s%s\n", path);
+        if (settings.quiet == 0) printWithPath(kDeletedName, path);
     } else if (removed < 0) {
-        printWithPath("ERROR: cannot delete extended attribute(s) of file %s%s\n", path);
+        printWithPath(kCannotDeleteEas, path);
     }
 }
 
-// One entry of the file search. Ok or Failed: next entry; Abort; StopWalk.
-Result processFile(const char* directory, DirWorkArea& area) {
-    if (checkAbortKey()) return Abort;
+// Go, or Abort. A failed overwrite is reported and the file is deleted all the same.
+Decision prepare(const char* path, const char*& deleteName) {
+    FileWork work = FileWork::Ok;
+    if (settings.renameMove == 1)
+        work = renameMoveOverwrite(path, deleteName);
+    else if (settings.overwrite == 1)
+        work = overwriteFile(deleteName);
+    switch (work) {
+    case FileWork::Abort: return Decision::Abort;
+    case FileWork::Failed: printWithPath(kFailedToOverwrite, path); return Decision::Go;
+    case FileWork::Ok: return Decision::Go;
+    }
+    return Decision::Go;
+}
+
+// Cutting a file that other names share would empty those names too, which the user never
+// asked for; such a file is only deleted under this name.
+void truncateToZero(const char* deleteName) {
+    ULONG links = 0;
+    if (LxQueryLinkCount(deleteName, &links) != NO_ERROR || links != 1) return;
+    // Opening with the replace action cuts the file; the guard closes it at once.
+    OpenFile file;
+    file.open(deleteName, OPEN_ACTION_REPLACE_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
+              OPEN_FLAGS_WRITE_THROUGH | OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READWRITE);
+}
+
+APIRET deleteWithChosenCall(const char* deleteName) {
+    return settings.deleteCall == DeleteCall::ForceDelete ? DosForceDelete(deleteName) : DosDelete(deleteName);
+}
+
+// Ok (deleted or reported), Abort, or StopWalk on a write-protected medium. The line shown is
+// always the path as found, also when the file was moved to a temporary name first.
+WalkResult deleteSelectedFile(const char* path) {
+    const char* deleteName = path;
+    if (prepare(path, deleteName) == Decision::Abort) return WalkResult::Abort;
+    if (settings.truncateFirst == 1) truncateToZero(deleteName);
+    const APIRET rc = deleteWithChosenCall(deleteName);
+    if (rc == NO_ERROR) {
+        ++counters.filesDeleted;
+        if (settings.quiet == 0) printWithPath(kDeletedName, path);
+        return WalkResult::Ok;
+    }
+    if (rc == ERROR_WRITE_PROTECT) {
+        std::printf(kWriteProtected, target.drive);
+        return WalkResult::StopWalk;
+    }
+    printWithPath(rc == ERROR_ACCESS_DENIED ? kAccessDenied : kCannotDelete, path);
+    return WalkResult::Ok;
+}
+
+// One entry of the file search. Ok or Skipped: next entry; Abort; StopWalk.
+WalkResult processFile(const char* directory, DirWorkArea& area) {
+    if (checkAbortKey()) return WalkResult::Abort;
     const char* name = area.findBuffer.achName;
     if (!joinPath(area.path, directory, name)) {
         printPathError(kTooLong, {directory, name});
-        return Failed;
+        return WalkResult::Skipped;
     }
-    if (const Result result = selectFile(area); result != Ok) return result;
-    if (const Result result = askAboutFile(area.path); result != Ok) return result;
+    if (const Decision selected = selectFile(area); selected != Decision::Go) return walkOn(selected);
+    if (const Decision answer = askAboutFile(area.path); answer != Decision::Go) return walkOn(answer);
     // In EA mode the file stays, and so does its read-only attribute.
     if (!eaMode() && isReadOnly(area.status)) {
-        if (const Result result = clearReadOnly(area); result != Ok) return result;
+        if (const WalkResult cleared = clearReadOnly(area); cleared != WalkResult::Ok) return cleared;
     }
-    if (checkAbortKey()) return Abort;
+    if (checkAbortKey()) return WalkResult::Abort;
     if (eaMode()) {
         removeExtendedAttributes(area.path);
-        return Ok;
+        return WalkResult::Ok;
     }
     return deleteSelectedFile(area.path);
 }
@@ -93,17 +149,17 @@ Result processFile(const char* directory, DirWorkArea& area) {
 }  // namespace
 
 // Ok, Abort or StopWalk.
-Result processFiles(const char* directory, DirWorkArea& area) {
+WalkResult processFiles(const char* directory, DirWorkArea& area) {
     // No file has an empty name: a name that is neither file nor directory selects nothing.
-    if (target.mask[0] == '\0') return Ok;
-    if (!joinPath(area.path, directory, target.mask)) return Ok;
+    if (target.mask[0] == '\0') return WalkResult::Ok;
+    if (!joinPath(area.path, directory, target.mask)) return WalkResult::Ok;
     Search search(area.path, kFindFiles, area.findBuffer);
     if (search.ambiguous()) printWithPath(kAmbiguousName, area.path);
     for (; search.found(); search.next()) {
-        const Result result = processFile(directory, area);
-        if (result == Abort || result == StopWalk) return result;
+        const WalkResult result = processFile(directory, area);
+        if (result == WalkResult::Abort || result == WalkResult::StopWalk) return result;
     }
-    return Ok;
+    return WalkResult::Ok;
 }
 
 }  // namespace nuko::walk

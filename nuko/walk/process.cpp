@@ -1,32 +1,84 @@
 // processDirectory: one directory of one target, in its four steps. Subdirectories come first
 // and each call ends with its own removal, so under /S with /D a tree is emptied and removed
-// from the bottom up.
+// from the bottom up. This file holds the first two steps: the subdirectories, each processed
+// whole before the directory's own files, and the directory's own status.
 #include "nuko/walk/steps.h"
 
-#include "nuko/console/console.h"
-#include "nuko/run/memory.h"
+#include "nuko/core/memory.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace nuko {
 
-Result processDirectory(const char* directory) {
+namespace walk {
+namespace {
+
+// The search never reports a link or another file system's directory; the status is asked
+// again all the same, so that only what is a directory right now is ever entered.
+bool isRealDirectory(DirWorkArea& area) {
+    return DosQueryPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status) == NO_ERROR &&
+           (area.status.attrFile & FILE_DIRECTORY) != 0;
+}
+
+// Ok, or a child's Abort or StopWalk, which ends this directory too.
+WalkResult processSubdirectories(const char* directory, DirWorkArea& area) {
+    if (!joinPath(area.path, directory, "*")) return WalkResult::Ok;
+    Search search(area.path, kFindSubdirectories, area.findBuffer);
+    for (; search.found(); search.next()) {
+        const char* name = area.findBuffer.achName;
+        if (isDotEntry(name)) continue;
+        if (!joinPath(area.path, directory, name)) {
+            printPathError(kTooLong, {directory, name});
+            continue;
+        }
+        if (!isRealDirectory(area)) continue;
+        std::strcat(area.path, "\\");
+        const WalkResult result = processDirectory(area.path);
+        if (result == WalkResult::Abort || result == WalkResult::StopWalk) return result;
+    }
+    return WalkResult::Ok;
+}
+
+// Off HPFS, rename-move gives each file its temporary name in its own directory.
+void pointTmpHere(const char* path) {
+    if (settings.renameMove != 1 || std::strcmp(target.fsName, "HPFS") == 0) return;
+    std::snprintf(target.tmpSetting, sizeof target.tmpSetting, "TMP=%.*s", kPathMax, path);
+    if (LxPutEnv(target.tmpSetting) != NO_ERROR) {
+        settings.renameMove = 0;
+        settings.overwrite = 1;
+    }
+}
+
+// Ok; Skipped, without a message, when the directory cannot be read or is read-only under /X.
+WalkResult checkDirectoryItself(const char* directory, DirWorkArea& area) {
+    stripClosingBackslash(area.path, directory);
+    if (DosQueryPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status) != NO_ERROR)
+        return WalkResult::Skipped;
+    if (settings.skipReadOnlyDirs == 1 && (area.status.attrFile & FILE_READONLY) != 0) return WalkResult::Skipped;
+    pointTmpHere(area.path);
+    return WalkResult::Ok;
+}
+
+}  // namespace
+}  // namespace walk
+
+WalkResult processDirectory(const char* directory) {
     if (std::strlen(directory) + std::strlen(target.mask) >= std::size_t(kPathBuffer)) {
-        printPathError(walk::kTooLong, {directory, target.mask});
-        return Failed;
+        printPathError(kTooLong, {directory, target.mask});
+        return WalkResult::Skipped;
     }
     // One block per directory level, outside the call stack, released on every way out.
     const MemoryBlock block(sizeof(walk::DirWorkArea));
-    if (!block) return Failed;
+    if (!block) return WalkResult::Skipped;
     walk::DirWorkArea& area = *block.as<walk::DirWorkArea>();
 
     if (settings.recurse == 1) {
-        if (const Result result = walk::processSubdirectories(directory, area); result != Ok)
+        if (const WalkResult result = walk::processSubdirectories(directory, area); result != WalkResult::Ok)
             return result;
     }
-    if (const Result result = walk::checkDirectoryItself(directory, area); result != Ok)
-        return result;
-    if (const Result result = walk::processFiles(directory, area); result != Ok) return result;
+    if (const WalkResult result = walk::checkDirectoryItself(directory, area); result != WalkResult::Ok) return result;
+    if (const WalkResult result = walk::processFiles(directory, area); result != WalkResult::Ok) return result;
     return walk::removeIfEmpty(directory, area);
 }
 

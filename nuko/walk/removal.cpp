@@ -1,25 +1,61 @@
-// The directory's own removal at the end of its call, under /D, once it is empty.
+// The directory's own removal at the end of its call, under /D, once it is empty, and what it
+// needs: whether a directory holds anything besides "." and ".." (hidden and system files and
+// subdirectories all count), and its path with the "\..\" and "\.\" steps taken out, so that
+// it can be compared with the current directory however it was written.
 #include "nuko/walk/steps.h"
 
-#include "nuko/console/console.h"
+#include "nuko/core/ascii.h"
 
 #include <cstdio>
 #include <cstring>
 
-namespace nuko::walk {
+namespace nuko {
 
 namespace {
 
-bool equalsIgnoringCase(const char* a, const char* b) {
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        char x = *a;
-        char y = *b;
-        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
-        if (x != y) return false;
+// Removes text [from, to) of a zero-terminated path.
+void cut(char* from, char* to) { std::memmove(from, to, std::strlen(to) + 1); }
+
+// Each "\..\" takes the component before it with it; false when there is none to take.
+bool collapseParentSteps(char* path) {
+    std::size_t searchFrom = 0;
+    for (char* step = std::strstr(path, "\\..\\"); step != nullptr; step = std::strstr(path + searchFrom, "\\..\\")) {
+        const std::size_t at = std::size_t(step - path);
+        if (at == 0 || (at == 2 && path[1] == ':')) return false;
+        std::size_t before = at;
+        while (before > 0 && path[before - 1] != '\\') --before;
+        if (before == 0) return false;
+        cut(path + before, step + 4);
+        searchFrom = before - 1;
     }
-    return *a == *b;
+    return true;
 }
+
+void collapseCurrentSteps(char* path) {
+    for (char* step = std::strstr(path, "\\.\\"); step != nullptr; step = std::strstr(step, "\\.\\"))
+        cut(step + 1, step + 3);
+}
+
+}  // namespace
+
+bool collapseDotDirs(char* path) {
+    if (!collapseParentSteps(path)) return false;
+    collapseCurrentSteps(path);
+    return true;
+}
+
+bool dirIsEmpty(const char* directory, EmptinessArea& area) {
+    if (!walk::joinPath(area.path, directory, "*")) return false;
+    // A search that fails from the start finds nothing, so the directory counts as empty.
+    for (walk::Search search(area.path, walk::kFindEverything, area.findBuffer); search.found(); search.next()) {
+        if (!walk::isDotEntry(area.findBuffer.achName)) return false;
+    }
+    return true;
+}
+
+namespace walk {
+
+namespace {
 
 // Where the layer takes a directory to be, without a closing backslash except at a root;
 // false when it cannot say.
@@ -40,20 +76,18 @@ bool leadsToCurrentDirectory(const char* directory) {
     char here[kPathBuffer + 1];
     char current[kPathBuffer + 1];
     if (!fullName(directory, here) || !fullName(target.cwdPath, current)) return true;
-    return equalsIgnoringCase(here, current);
+    return equalIgnoringCase(here, current);
 }
 
-// Ok: go on; Failed: keep the directory; Abort.
-Result askAboutDirectory(const char* path) {
-    if (settings.pauseEachDir != 1) return Ok;
+Decision askAboutDirectory(const char* path) {
+    if (settings.pauseEachDir != 1) return Decision::Go;
     return obeyAnswer(askRemoveDir(path), settings.pauseEachDir);
 }
 
 // A read-only directory is removed only under /Y, once its bit is cleared; neither a
 // read-only directory without /Y nor a failing query or change says anything.
 bool mayRemove(DirWorkArea& area) {
-    if (DosQueryPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status) != NO_ERROR)
-        return false;
+    if (DosQueryPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status) != NO_ERROR) return false;
     if ((area.status.attrFile & FILE_READONLY) == 0) return true;
     if (settings.readOnlyDirsToo != 1) return false;
     area.status.attrFile &= ~FILE_READONLY;
@@ -63,29 +97,30 @@ bool mayRemove(DirWorkArea& area) {
 }  // namespace
 
 // Ok, Abort, or StopWalk when the directory's path climbs above its root.
-Result removeIfEmpty(const char* directory, DirWorkArea& area) {
+WalkResult removeIfEmpty(const char* directory, DirWorkArea& area) {
     std::strcpy(target.nameBuffer, directory);
-    if (!collapseDotDirs(target.nameBuffer)) return StopWalk;
-    if (settings.removeEmptyDirs != 1) return Ok;
-    if (equalsIgnoringCase(target.nameBuffer, target.cwdPath)) return Ok;
+    if (!collapseDotDirs(target.nameBuffer)) return WalkResult::StopWalk;
+    if (settings.removeEmptyDirs != 1) return WalkResult::Ok;
+    if (equalIgnoringCase(target.nameBuffer, target.cwdPath)) return WalkResult::Ok;
     // Only an empty directory is worth asking the layer where its path leads.
-    if (!dirIsEmpty(directory, area.second)) return Ok;
-    if (leadsToCurrentDirectory(directory)) return Ok;
+    if (!dirIsEmpty(directory, area.second)) return WalkResult::Ok;
+    if (leadsToCurrentDirectory(directory)) return WalkResult::Ok;
 
     stripClosingBackslash(area.path, directory);
-    Result decision = askAboutDirectory(area.path);
-    if (decision == Abort) return Abort;
-    if (decision == Ok && !mayRemove(area)) decision = Failed;
-    if (checkAbortKey()) return Abort;
-    if (decision != Ok) return Ok;
+    Decision decision = askAboutDirectory(area.path);
+    if (decision == Decision::Abort) return WalkResult::Abort;
+    if (decision == Decision::Go && !mayRemove(area)) decision = Decision::Skip;
+    if (checkAbortKey()) return WalkResult::Abort;
+    if (decision != Decision::Go) return WalkResult::Ok;
 
     if (DosDeleteDir(area.path) == NO_ERROR) {
         ++counters.dirsRemoved;
-        if (settings.quiet == 0) printWithPath("Directory %s%s removed\n", area.path);
+        if (settings.quiet == 0) printWithPath(kDirectoryRemoved, area.path);
     } else {
-        printWithPath("ERROR: cannot remove directory %s%s\n", area.path);
+        printWithPath(kCannotRemoveDirectory, area.path);
     }
-    return Ok;
+    return WalkResult::Ok;
 }
 
-}  // namespace nuko::walk
+}  // namespace walk
+}  // namespace nuko

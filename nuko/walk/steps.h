@@ -3,17 +3,14 @@
 #pragma once
 
 #include "nuko/console/console.h"
+#include "nuko/core/print.h"
 #include "nuko/walk/walk.h"
-
-#include <string_view>
 
 namespace nuko::walk {
 
-inline constexpr std::string_view kTooLong = "ERROR: path or filename too long: ";
-
 // Search masks: subdirectories only; files of any attributes; everything.
-inline constexpr ULONG kFindSubdirectories = MUST_HAVE_DIRECTORY | FILE_ARCHIVED | FILE_DIRECTORY |
-                                             FILE_SYSTEM | FILE_HIDDEN | FILE_READONLY;
+inline constexpr ULONG kFindSubdirectories =
+    MUST_HAVE_DIRECTORY | FILE_ARCHIVED | FILE_DIRECTORY | FILE_SYSTEM | FILE_HIDDEN | FILE_READONLY;
 inline constexpr ULONG kFindFiles = FILE_ARCHIVED | FILE_SYSTEM | FILE_HIDDEN | FILE_READONLY;
 inline constexpr ULONG kFindEverything = kFindFiles | FILE_DIRECTORY;
 
@@ -46,9 +43,12 @@ private:
     bool found_ = false;
 };
 
-// What an answer at a file or directory prompt means for the step: Ok goes on (All also turns
-// the prompts of that kind off for the rest of the run), Failed leaves this one, Abort.
-Result obeyAnswer(PromptAnswer answer, short& pauseFlag);
+// Whether the step goes on with this file or directory.
+enum class Decision : short { Go = 0, Abort = -1, Skip = -2 };
+
+// What an answer at a file or directory prompt decides; All also turns the prompts of that
+// kind off for the rest of the run.
+Decision obeyAnswer(PromptAnswer answer, short& pauseFlag);
 
 // "." and "..", which every directory search reports.
 bool isDotEntry(const char* name);
@@ -59,10 +59,9 @@ bool joinPath(char* path, const char* directory, const char* name);
 // path = the directory without its closing backslash, which a root (C:\) keeps.
 void stripClosingBackslash(char* path, const char* directory);
 
-Result processSubdirectories(const char* directory, DirWorkArea& area);
-Result checkDirectoryItself(const char* directory, DirWorkArea& area);
-Result processFiles(const char* directory, DirWorkArea& area);
-Result deleteSelectedFile(const char* path);
-Result removeIfEmpty(const char* directory, DirWorkArea& area);
+// The processor's last two steps (files.cpp, removal.cpp); the first two are in process.cpp.
+// Ok, Abort or StopWalk.
+WalkResult processFiles(const char* directory, DirWorkArea& area);
+WalkResult removeIfEmpty(const char* directory, DirWorkArea& area);
 
 }  // namespace nuko::walk

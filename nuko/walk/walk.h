@@ -2,7 +2,7 @@
 // of one directory and removes the directory when it has become empty.
 #pragma once
 
-#include "nuko/run/state.h"
+#include "nuko/core/state.h"
 
 namespace nuko {
 
@@ -12,9 +12,16 @@ struct EmptinessArea {
     FILEFINDBUF3 findBuffer;
 };
 
-// directory: a full path with drive that ends with a backslash (C:\WORK\sub\). Ok, Abort (the
-// user aborted), Failed (directory skipped) or StopWalk (this name's walk must stop).
-Result processDirectory(const char* directory);
+// What the directory processor and each of its steps came to.
+enum class WalkResult : short {
+    Ok = 0,
+    Abort = -1,     // the user aborted: the run ends
+    Skipped = -2,   // this directory or file is left; the caller goes on
+    StopWalk = -3,  // this name's walk must stop (a write-protected medium)
+};
+
+// directory: a full path with drive that ends with a backslash (C:\WORK\sub\).
+WalkResult processDirectory(const char* directory);
 
 // True when the directory holds nothing but "." and "..".
 bool dirIsEmpty(const char* directory, EmptinessArea& area);

@@ -5,9 +5,11 @@
 // and its data synced (DosResetBuffer) at the end of every pass: on Linux write-through makes
 // every 64 KiB write wait for the disk, about three times slower over a whole file than one
 // sync per pass (bench/overwrite.sh).
-#include "nuko/console/console.h"
-#include "nuko/run/memory.h"
 #include "nuko/wipe/wipe.h"
+
+#include "nuko/console/console.h"
+#include "nuko/core/memory.h"
+#include "nuko/core/open_file.h"
 
 #include <cstdio>
 #include <cstring>
@@ -23,29 +25,6 @@ constexpr ULONG kChunk = 65536;
 constexpr ULONG kOpenAction = OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW;
 constexpr ULONG kOpenMode = OPEN_FLAGS_SEQUENTIAL | OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_WRITEONLY;
 
-// A file handle, closed when the guard goes unless close() was called.
-class OpenFile {
-public:
-    explicit OpenFile(const char* path) {
-        ULONG action = 0;
-        open_ = DosOpen(path, &handle_, &action, 0, FILE_NORMAL, kOpenAction, kOpenMode, nullptr) == NO_ERROR;
-    }
-    ~OpenFile() {
-        if (open_) DosClose(handle_);
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    explicit operator bool() const { return open_; }
-    HFILE handle() const { return handle_; }
-    APIRET close() {
-        open_ = false;
-        return DosClose(handle_);
-    }
-private:
-    HFILE handle_ = 0;
-    bool open_ = false;
-};
-
 // Another name sharing the data would see it destroyed, and that name was not given to us.
 bool hasOtherNames(const OpenFile& file) {
     ULONG links = 0;
@@ -59,7 +38,8 @@ bool queryPassLength(const OpenFile& file, ULONGLONG& length) {
     if (DosQueryFileInfo(file.handle(), FIL_STANDARD, status.as<FILESTATUS3>(), sizeof(FILESTATUS3)) != NO_ERROR)
         return false;
     length = status.as<FILESTATUS3>()->cbFile;
-    if (settings.partialBytes > 0 && ULONGLONG(settings.partialBytes) < length) length = ULONGLONG(settings.partialBytes);
+    if (settings.partialBytes > 0 && ULONGLONG(settings.partialBytes) < length)
+        length = ULONGLONG(settings.partialBytes);
     return true;
 }
 
@@ -74,7 +54,7 @@ int countPasses() {
     BYTE value = 0;
     firstPatternByte(value);
     int passes = 1;
-    while (nextPatternByte(value) == 0) ++passes;
+    while (nextPatternByte(value) == PatternStep::Value) ++passes;
     return passes;
 }
 
@@ -105,8 +85,8 @@ public:
         if (offset <= full.size()) name += full.substr(offset);
         char after[64];
         const unsigned percent = length == 0 ? 100 : unsigned(done * 100 / length);
-        std::snprintf(after, sizeof after, ", pass %d of %d: %u%%", pass_, passes_, percent);
-        showStatusLine("Overwriting ", name, after);
+        std::snprintf(after, sizeof after, kOverwritePass, pass_, passes_, percent);
+        showStatusLine(kOverwriting, name, after);
     }
 
 private:
@@ -122,42 +102,40 @@ private:
     int passes_ = 1;
 };
 
-Result writePass(const OpenFile& file, BYTE* buffer, BYTE value, ULONGLONG length, Progress& progress) {
+FileWork writePass(const OpenFile& file, BYTE* buffer, BYTE value, ULONGLONG length, Progress& progress) {
     ULONGLONG position = 1;
-    if (DosSetFilePtr(file.handle(), 0, FILE_BEGIN, &position) != NO_ERROR || position != 0) return Failed;
+    if (DosSetFilePtr(file.handle(), 0, FILE_BEGIN, &position) != NO_ERROR || position != 0) return FileWork::Failed;
     std::memset(buffer, value, kChunk);
     progress.nextPass();
     for (ULONGLONG remaining = length; remaining > 0;) {
-        if (checkAbortKey()) return Abort;
+        if (checkAbortKey()) return FileWork::Abort;
         progress.show(length - remaining, length);
         const ULONG chunk = remaining < kChunk ? ULONG(remaining) : kChunk;
         ULONG written = 0;
-        if (DosWrite(file.handle(), buffer, chunk, &written) != NO_ERROR || written != chunk) return Failed;
+        if (DosWrite(file.handle(), buffer, chunk, &written) != NO_ERROR || written != chunk) return FileWork::Failed;
         remaining -= chunk;
     }
-    return DosResetBuffer(file.handle()) == NO_ERROR ? Ok : Failed;
+    return DosResetBuffer(file.handle()) == NO_ERROR ? FileWork::Ok : FileWork::Failed;
 }
 
 }  // namespace
 
-Result overwriteFile(const char* path) {
-    if (settings.partialBytes == 0) return Ok;
+FileWork overwriteFile(const char* path) {
+    if (settings.partialBytes == 0) return FileWork::Ok;
     MemoryBlock buffer(kChunk);
-    if (!buffer) return Failed;
-    OpenFile file(path);
-    if (!file || hasOtherNames(file)) return Failed;
+    if (!buffer) return FileWork::Failed;
+    OpenFile file;
+    if (file.open(path, kOpenAction, kOpenMode) != NO_ERROR || hasOtherNames(file)) return FileWork::Failed;
     ULONGLONG length = 0;
-    if (!queryPassLength(file, length)) return Failed;
+    if (!queryPassLength(file, length)) return FileWork::Failed;
 
     Progress progress(path);
     BYTE value = 0;
-    short more = firstPatternByte(value);
-    while (more == 0) {
-        if (const Result result = writePass(file, buffer.as<BYTE>(), value, length, progress); result != Ok)
-            return result;
-        more = nextPatternByte(value);
+    for (PatternStep step = firstPatternByte(value); step == PatternStep::Value; step = nextPatternByte(value)) {
+        const FileWork pass = writePass(file, buffer.as<BYTE>(), value, length, progress);
+        if (pass != FileWork::Ok) return pass;
     }
-    return file.close() == NO_ERROR ? Ok : Failed;
+    return file.close() == NO_ERROR ? FileWork::Ok : FileWork::Failed;
 }
 
 }  // namespace nuko

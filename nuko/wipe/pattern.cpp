@@ -2,6 +2,8 @@
 // An element is a plain character, a pair of backslashes, or a backslash and three digits.
 #include "nuko/wipe/wipe.h"
 
+#include "nuko/core/ascii.h"
+
 #include <cstddef>
 
 namespace nuko {
@@ -10,15 +12,9 @@ namespace {
 
 std::size_t cursor = 0;  // position in settings.overwritePattern of the next element
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isEscape(const char* at) { return at[0] == '\\' && isDigit(at[1]) && isDigit(at[2]) && isDigit(at[3]); }
 
-bool isEscape(const char* at) {
-    return at[0] == '\\' && isDigit(at[1]) && isDigit(at[2]) && isDigit(at[3]);
-}
-
-int escapeValue(const char* at) {
-    return 100 * (at[1] - '0') + 10 * (at[2] - '0') + (at[3] - '0');
-}
+int escapeValue(const char* at) { return 100 * (at[1] - '0') + 10 * (at[2] - '0') + (at[3] - '0'); }
 
 // Decodes the element at `at` and returns how many characters it takes. Never steps over the
 // terminator, whatever the text.
@@ -37,8 +33,8 @@ std::size_t decodeElement(const char* at, BYTE& value) {
 
 }  // namespace
 
-short validatePattern(const char* text) {
-    if (*text == '\0') return -1;
+PatternCheck validatePattern(const char* text) {
+    if (*text == '\0') return PatternCheck::Invalid;
     while (*text != '\0') {
         if (*text != '\\') {
             ++text;
@@ -47,28 +43,28 @@ short validatePattern(const char* text) {
         } else if (isEscape(text) && escapeValue(text) <= 255) {
             text += 4;
         } else {
-            return -1;
+            return PatternCheck::Invalid;
         }
     }
-    return 0;
+    return PatternCheck::Valid;
 }
 
-short firstPatternByte(BYTE& value) {
+PatternStep firstPatternByte(BYTE& value) {
     cursor = 0;
     const char* pattern = settings.overwritePattern;
     if (*pattern == '\0') {
         value = 0;  // an empty pattern is one pass of zeros
-        return 0;
+        return PatternStep::Value;
     }
     cursor = decodeElement(pattern, value);
-    return 0;
+    return PatternStep::Value;
 }
 
-short nextPatternByte(BYTE& value) {
+PatternStep nextPatternByte(BYTE& value) {
     const char* at = settings.overwritePattern + cursor;
-    if (*at == '\0') return -1;
+    if (*at == '\0') return PatternStep::End;
     cursor += decodeElement(at, value);
-    return 0;
+    return PatternStep::Value;
 }
 
 }  // namespace nuko

@@ -2,6 +2,8 @@
 // names) and the stamps of 1 January 1980, so that neither its name nor its dates survive it.
 #include "nuko/wipe/wipe.h"
 
+#include "nuko/core/ascii.h"
+
 #include <cstring>
 #include <string>
 
@@ -19,16 +21,8 @@ void copyToNameBuffer(const char* path) {
     target.nameBuffer[kPathMax] = '\0';
 }
 
-char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
 // A move never crosses drives, whatever letter case the user typed the target's drive in.
-bool onTargetDrive(const std::string& name) {
-    const std::size_t length = std::strlen(target.drive);
-    if (name.size() < length) return false;
-    for (std::size_t i = 0; i < length; ++i)
-        if (asciiUpper(name[i]) != asciiUpper(target.drive[i])) return false;
-    return true;
-}
+bool onTargetDrive(const std::string& name) { return startsIgnoringCase(name, target.drive); }
 
 std::string nextTempName() {
     makeTempPrefix();
@@ -64,16 +58,16 @@ void resetTimeStamps(const char* name) {
 
 }  // namespace
 
-Result renameMoveOverwrite(const char* path, const char*& deleteName) {
+FileWork renameMoveOverwrite(const char* path, const char*& deleteName) {
     deleteName = target.nameBuffer;
     copyToNameBuffer(path);
-    if (const Result result = overwriteFile(path); result != Ok) return result;
+    if (const FileWork overwrite = overwriteFile(path); overwrite != FileWork::Ok) return overwrite;
 
     const std::string name = moveToTempName(path);
-    if (name.empty()) return Ok;
+    if (name.empty()) return FileWork::Ok;
     resetTimeStamps(name.c_str());
     copyToNameBuffer(name.c_str());
-    return Ok;
+    return FileWork::Ok;
 }
 
 }  // namespace nuko

@@ -98,9 +98,9 @@ std::string makeTempName(const char* prefix) {
     for (advanceCounter(); counter != start; advanceCounter()) {
         std::string candidate = candidateName(directory, std::string_view(prefix, prefixLength));
         switch (probe(candidate)) {
-            case Candidate::Free: return candidate;
-            case Candidate::Taken: break;
-            case Candidate::Unusable: return {};
+        case Candidate::Free: return candidate;
+        case Candidate::Taken: break;
+        case Candidate::Unusable: return {};
         }
     }
     return {};

@@ -2,22 +2,23 @@
 // giving it a time-derived temporary name with reset time stamps (/O+, /O+:, /O-, /O-:).
 #pragma once
 
-#include "nuko/run/state.h"
+#include "nuko/core/state.h"
 
 #include <string>
 
 namespace nuko {
 
-// 0 when the text is a valid overwrite pattern, -1 otherwise.
-short validatePattern(const char* text);
+enum class PatternCheck : short { Valid = 0, Invalid = -1 };
+PatternCheck validatePattern(const char* text);
 
 // The pattern cursor over overwritePattern: the pass values one after the other.
-short firstPatternByte(BYTE& value);  // always 0
-short nextPatternByte(BYTE& value);   // 0, or -1 at the end of the pattern
+enum class PatternStep : short { Value = 0, End = -1 };
+PatternStep firstPatternByte(BYTE& value);  // always Value
+PatternStep nextPatternByte(BYTE& value);
 
 // Ok (done, or nothing to do), Abort (the user confirmed the abort), Failed (overwrite failed).
 // A file whose data other names share (hard links) is never written: Failed.
-Result overwriteFile(const char* path);
+FileWork overwriteFile(const char* path);
 
 // Stores the five-character clock prefix in target.tempPrefix.
 void makeTempPrefix();
@@ -29,6 +30,6 @@ std::string makeTempName(const char* prefix);
 // Overwrites, moves to a temporary name and resets the time stamps. deleteName always points at
 // target.nameBuffer, which holds the name to delete. Ok (whether or not the move succeeded), or
 // the overwrite's Abort or Failed.
-Result renameMoveOverwrite(const char* path, const char*& deleteName);
+FileWork renameMoveOverwrite(const char* path, const char*& deleteName);
 
 }  // namespace nuko

@@ -27,7 +27,7 @@ constexpr std::uint32_t kPageBits = 8;
 constexpr std::uint32_t kPageSize = 1u << kPageBits;
 
 struct Source {
-    std::string title;                           // "CaseFolding-15.0.0.txt"
+    std::string title;                             // "CaseFolding-15.0.0.txt"
     std::map<std::uint32_t, std::uint32_t> folds;  // code point to its simple folding
 };
 
@@ -60,8 +60,7 @@ bool read(std::istream& in, Source& source) {
             const unsigned long code = std::stoul(fields[0], &used, 16);
             std::size_t usedMapping = 0;
             const unsigned long mapping = std::stoul(fields[2], &usedMapping, 16);
-            if (used != fields[0].size() || usedMapping != fields[2].size() || code > 0x10FFFF ||
-                mapping > 0x10FFFF) {
+            if (used != fields[0].size() || usedMapping != fields[2].size() || code > 0x10FFFF || mapping > 0x10FFFF) {
                 throw std::invalid_argument("not one code point");
             }
             source.folds[std::uint32_t(code)] = std::uint32_t(mapping);
@@ -122,7 +121,8 @@ void write(const Source& source, std::ostream& out) {
     out << "\n};\n\n";
     out << "// For each page of " << kPageSize << " code points, its block (0: nothing folds).\n";
     out << "constexpr std::uint8_t kFoldPageBlock[kFoldPages] = {";
-    for (std::size_t i = 0; i < pageBlock.size(); ++i) out << (i % 20 == 0 ? "\n   " : "") << ' ' << pageBlock[i] << ',';
+    for (std::size_t i = 0; i < pageBlock.size(); ++i)
+        out << (i % 20 == 0 ? "\n   " : "") << ' ' << pageBlock[i] << ',';
     out << "\n};\n\n";
     out << "// For each code point of a block's page, the index of its difference.\n";
     out << "constexpr std::uint8_t kFoldBlocks[" << blocks.size() << "][" << kPageSize << "] = {\n";

@@ -2,14 +2,11 @@
 // a pipe or a pseudo-terminal holding the keys and standard output a pipe, so that the
 // keyboard layer starts afresh for every case.
 #include "nuko/console/console.h"
-#include "nuko/run/state.h"
+#include "nuko/core/state.h"
+#include "support/in_child.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,76 +16,9 @@
 
 namespace {
 
-enum class Input { Pipe, Terminal };
-
-struct Exchange {
-    std::string output;
-    int result = -1;  // what the work returned, as the child's exit status
-};
-
-void writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n <= 0) return;
-        bytes.remove_prefix(size_t(n));
-    }
-}
-
-std::string readAll(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        text.append(buffer, size_t(n));
-    }
-    return text;
-}
-
-// Runs the work with the keys waiting on standard input. On a pipe the input then ends; on a
-// terminal it stays open until the work is done.
-Exchange inChild(Input input, std::string_view keys, const std::function<int()>& work) {
-    int keyboard[2];  // [0] the child's standard input, [1] where the keys are written
-    if (input == Input::Pipe) {
-        if (::pipe(keyboard) != 0) ADD_FAILURE() << "pipe";
-    } else {
-        if (::openpty(&keyboard[1], &keyboard[0], nullptr, nullptr, nullptr) != 0)
-            ADD_FAILURE() << "openpty";
-        termios raw{};
-        ::tcgetattr(keyboard[0], &raw);
-        ::cfmakeraw(&raw);
-        ::tcsetattr(keyboard[0], TCSANOW, &raw);
-    }
-    int output[2];
-    if (::pipe(output) != 0) ADD_FAILURE() << "pipe";
-    std::fflush(stdout);
-
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(keyboard[0], 0);
-        ::dup2(output[1], 1);
-        ::close(keyboard[1]);
-        ::close(output[0]);
-        const int result = work();
-        std::fflush(stdout);
-        ::_exit(result);
-    }
-    ::close(keyboard[0]);
-    ::close(output[1]);
-    writeAll(keyboard[1], keys);
-    if (input == Input::Pipe) ::close(keyboard[1]);
-
-    Exchange exchange;
-    exchange.output = readAll(output[0]);
-    ::close(output[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (input == Input::Terminal) ::close(keyboard[1]);
-    exchange.result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return exchange;
-}
+using Input = support::KeyInput;
+using support::Exchange;
+using support::inChild;
 
 int answerCode(nuko::PromptAnswer answer) { return int(answer); }
 
@@ -113,10 +43,10 @@ TEST(ReadKey, ExtendedKeyGivesZeroThenItsScanCode) {
         const char* keys;
         const char* codes;
     } cases[] = {
-        {"\x1bOPq", "0 59 113 "},     // F1
-        {"\x1b[18~q", "0 65 113 "},   // F7: scan code of "A"
-        {"\x1b[17;2~q", "0 89 113 "}, // Shift+F6: scan code of "Y"
-        {"\x1b[Aq", "0 72 113 "},     // Up
+        {"\x1bOPq", "0 59 113 "},      // F1
+        {"\x1b[18~q", "0 65 113 "},    // F7: scan code of "A"
+        {"\x1b[17;2~q", "0 89 113 "},  // Shift+F6: scan code of "Y"
+        {"\x1b[Aq", "0 72 113 "},      // Up
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.codes);
@@ -167,7 +97,10 @@ TEST(AskYesNo, OnlyTheLettersAnswerAndTheAcceptedOneIsEchoed) {
         {Input::Pipe, "y", 1, "y\n"},
         {Input::Pipe, "Y", 1, "Y\n"},
         {Input::Pipe, "n", 0, "n\n"},
-        {Input::Pipe, "\r\n 1\x1b" "aLN", 0, "N\n"},
+        {Input::Pipe,
+         "\r\n 1\x1b"
+         "aLN",
+         0, "N\n"},
         {Input::Pipe, "", 0, "\n"},
         {Input::Pipe, "x7\r", 0, "\n"},
         {Input::Terminal, "\x1b[17;2~y", 1, "y\n"},
@@ -212,14 +145,12 @@ TEST(AskDeleteFile, ShowsThePathTheWayTheNameWasGiven) {
     } cases[] = {
         {"", 8, false, "Delete file sub\\A.TXT ([Y]es [N]o A[l]l [A]bort) -> y\n"},
         {"C:", 2, false, "Delete file C:\\WORK\\sub\\A.TXT ([Y]es [N]o A[l]l [A]bort) -> y\n"},
-        {"", 2, true,
-         "Delete extended attribute(s) of file \\WORK\\sub\\A.TXT ([Y]es [N]o A[l]l [A]bort) -> y\n"},
+        {"", 2, true, "Delete extended attribute(s) of file \\WORK\\sub\\A.TXT ([Y]es [N]o A[l]l [A]bort) -> y\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
         const Exchange e = inChild(Input::Pipe, "y", [&c] {
-            std::snprintf(nuko::target.displayDrive, sizeof nuko::target.displayDrive, "%s",
-                          c.displayDrive);
+            std::snprintf(nuko::target.displayDrive, sizeof nuko::target.displayDrive, "%s", c.displayDrive);
             nuko::target.displayOffset = c.displayOffset;
             if (c.eaMode) nuko::settings.filePrompt = nuko::kFilePromptEa;
             return int(nuko::askDeleteFile("C:\\WORK\\sub\\A.TXT"));
@@ -264,19 +195,29 @@ struct StartCase {
 
 TEST(ConfirmStart, ListsNamesThenListsThenAsks) {
     const StartCase cases[] = {
-        {{"a.txt", "sub\\*.tmp"}, false, 0,
+        {{"a.txt", "sub\\*.tmp"},
+         false,
+         0,
          "\n  Deleting files\n    a.txt\n    sub\\*.tmp\n  Start deletion ([Y]es [N]o) -> y\n"},
-        {{"@one.lst", "a.txt", "@two.lst", "b%s.txt"}, false, 0,
+        {{"@one.lst", "a.txt", "@two.lst", "b%s.txt"},
+         false,
+         0,
          "\n  Deleting files\n    a.txt\n    b%s.txt\n"
          "  Reading files from\n    @one.lst\n    @two.lst\n"
          "  Start deletion ([Y]es [N]o) -> y\n"},
-        {{"@one.lst"}, true, 0,
+        {{"@one.lst"},
+         true,
+         0,
          "  Reading files from\n    @one.lst\n"
          "  WARNING: deletion will affect files in subdirectories\n"
          "  Start deletion ([Y]es [N]o) -> y\n"},
-        {{"a.txt"}, false, -1,
+        {{"a.txt"},
+         false,
+         -1,
          "\n  Deleting extended attributes of files\n    a.txt\n  Start deletion ([Y]es [N]o) -> y\n"},
-        {{"a.txt", "@x"}, true, 2,
+        {{"a.txt", "@x"},
+         true,
+         2,
          "\n  Deleting extended attributes of files\n    a.txt\n  Reading files from\n    @x\n"
          "  WARNING: deletion will affect files in subdirectories\n"
          "  Start deletion ([Y]es [N]o) -> y\n"},
@@ -308,8 +249,8 @@ TEST(ConfirmStart, AnswerNoOrEndOfInputDoesNotStart) {
             return int(nuko::confirmStart(argv));
         });
         EXPECT_EQ(e.result, 0);
-        EXPECT_EQ(e.output, std::string("\n  Deleting files\n    a\n  Start deletion ([Y]es [N]o) -> ") +
-                                (*keys ? "n\n" : "\n"));
+        EXPECT_EQ(e.output,
+                  std::string("\n  Deleting files\n    a\n  Start deletion ([Y]es [N]o) -> ") + (*keys ? "n\n" : "\n"));
     }
 }
 
@@ -326,7 +267,9 @@ TEST(PrintPathError, TextsArePrintedLiterallyAndJoined) {
          "ERROR: path or filename too long: \n"},
         {[] { nuko::printPathError("ERROR: path or filename too long: ", {"a%s%d%n.txt"}); },
          "ERROR: path or filename too long: a%s%d%n.txt\n"},
-        {[] { nuko::printPathError("ERROR: path or filename too long: ", {"C:\\dir%\\", "x%%"}); },
+        {[] {
+             nuko::printPathError("ERROR: path or filename too long: ", {"C:\\dir%\\", "x%%"});
+         },
          "ERROR: path or filename too long: C:\\dir%\\x%%\n"},
     };
     for (const Case& c : cases) {

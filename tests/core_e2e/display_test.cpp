@@ -5,9 +5,9 @@ namespace {
 
 struct DisplayCase {
     std::vector<std::string> args;
-    std::string file;     // relative to the temporary directory, which is C:\ (C:\WORK current)
-    std::string kept;     // a file that must survive
-    std::string out;      // the whole output
+    std::string file;  // relative to the temporary directory, which is C:\ (C:\WORK current)
+    std::string kept;  // a file that must survive
+    std::string out;   // the whole output
 };
 
 const DisplayCase kCases[] = {

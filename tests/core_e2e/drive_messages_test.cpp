@@ -16,7 +16,8 @@ TEST_F(DriveMessages, AWorkingDirectoryOnNoDriveIsSaidSo) {
     options.env = {{"OS2_DRIVES", "C=" + at("drive")}};
     EXPECT_EQ(support::runOnDrive(support::kNuko, root, {"a.txt", "C:\\WORK\\b.txt", "/N"}, "outside", options).out,
               "ERROR: the current directory is on no drive (OS2_DRIVES maps drive letters to directories)\n"
-              "C:\\WORK\\b.txt\n" + summary(1, 0));
+              "C:\\WORK\\b.txt\n" +
+                  summary(1, 0));
     EXPECT_TRUE(exists("drive/WORK/a.txt"));
 }
 
@@ -33,14 +34,16 @@ TEST_F(DriveMessages, EveryEntryThatNamesNoDriveIsSaidOnce) {
         "ERROR: OS2_DRIVES entry DX=/y is not used: write a drive letter, =, and an absolute directory\n"
         "ERROR: OS2_DRIVES entry E=relative is not used: its directory is not an absolute path\n"
         "ERROR: OS2_DRIVES entry D is not used: write a drive letter, =, and an absolute directory\n"
-        "ERROR: OS2_DRIVES entry " + notADirectory + " is not used: it does not name a directory\n";
-    EXPECT_EQ(nuko({"a.txt", "F:x", "G:x"}, "WORK", options).out,
-              "ERROR: " + said + "a.txt\nERROR: cannot access drive F:\nERROR: cannot access drive G:\n" +
-                  summary(1, 0));
+        "ERROR: OS2_DRIVES entry " +
+        notADirectory + " is not used: it does not name a directory\n";
+    EXPECT_EQ(
+        nuko({"a.txt", "F:x", "G:x"}, "WORK", options).out,
+        "ERROR: " + said + "a.txt\nERROR: cannot access drive F:\nERROR: cannot access drive G:\n" + summary(1, 0));
     std::string veldrixSaid = "Error: " + said;
     for (std::size_t at = veldrixSaid.find("\nERROR: "); at != std::string::npos; at = veldrixSaid.find("\nERROR: "))
         veldrixSaid.replace(at, 8, "\nError: ");
-    EXPECT_EQ(support::runOnDrive(support::kVeldrix, root, {"C:\\V"}, "", options).out, veldrixSaid + "   D       C:\\V\n");
+    EXPECT_EQ(support::runOnDrive(support::kVeldrix, root, {"C:\\V"}, "", options).out,
+              veldrixSaid + "   D       C:\\V\n");
 }
 
 }  // namespace

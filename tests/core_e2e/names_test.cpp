@@ -78,8 +78,7 @@ TEST_F(Names, ListsTakeThePlaceOfTheirArgument) {
     file("WORK/two.lst", "two.txt\n");
     file("WORK/empty.lst", "; nothing\n\n");
     EXPECT_EQ(nuko({"first.txt", "@one.lst", "@missing.lst", "@empty.lst", "@two.lst", "last.txt"}).out,
-              "first.txt\none.txt\nERROR: cannot open input file missing.lst\ntwo.txt\nlast.txt\n" +
-                  summary(4, 0));
+              "first.txt\none.txt\nERROR: cannot open input file missing.lst\ntwo.txt\nlast.txt\n" + summary(4, 0));
 }
 
 // Only a regular file is a list: a directory, a device or a FIFO (which would block a reader
@@ -106,15 +105,15 @@ TEST_F(Names, BadListLinesAreRefusedOneByOne) {
     file("WORK/x");
     const std::string overLong = std::string(260, 'x');
     const std::string huge(3 << 20, 'y');  // no line end at all
-    file("WORK/bad.lst", "//server/x\n\\\\server\\share\\x\nC:\n  c: \n" + overLong + "\n  " +
-                             overLong + "  \nok.txt\n" + huge);
+    file("WORK/bad.lst",
+         "//server/x\n\\\\server\\share\\x\nC:\n  c: \n" + overLong + "\n  " + overLong + "  \nok.txt\n" + huge);
     EXPECT_EQ(nuko({"@bad.lst"}).out,
               "Sorry, no support for this kind of path: \\\\server\\x\n"
               "Sorry, no support for this kind of path: \\\\server\\share\\x\n"
               "ERROR: C: is not a valid filename\n"
               "ERROR: c: is not a valid filename\n" +
-                  kTooLong + overLong + "\n" + kTooLong + overLong + "\n" + "ok.txt\n" + kTooLong +
-                  huge + "\n" + summary(1, 0));
+                  kTooLong + overLong + "\n" + kTooLong + overLong + "\n" + "ok.txt\n" + kTooLong + huge + "\n" +
+                  summary(1, 0));
     EXPECT_TRUE(exists("WORK/x"));
 }
 

@@ -105,9 +105,8 @@ TEST_F(Safety, StartQuestionDecidesWhetherAnythingIsDeleted) {
         ASSERT_TRUE(pty.waitFor("Start deletion ([Y]es [N]o) -> "));
         pty.send(row.key);
         EXPECT_EQ(pty.wait(), 0);
-        const std::string asked =
-            "\r\n  Deleting files\r\n    a.txt\r\n  Start deletion ([Y]es [N]o) -> " + std::string(row.key) +
-            "\r\n\r\n";
+        const std::string asked = "\r\n  Deleting files\r\n    a.txt\r\n  Start deletion ([Y]es [N]o) -> " +
+                                  std::string(row.key) + "\r\n\r\n";
         EXPECT_EQ(pty.output(), asked + (row.deletes ? "a.txt\r\n1 files and 0 directories deleted\r\n" : ""));
         EXPECT_EQ(d.exists("WORK/a.txt"), !row.deletes);
     }

@@ -41,7 +41,9 @@ TEST_F(Spelling, SeveralOtherSpellingsMakeTheNameAmbiguous) {
         {"file", {"readme.txt", "next.txt"}, ambiguous("readme.txt") + "next.txt\n" + summary(1, 0)},
         {"directory on the way", {"sub\\a.txt", "next.txt"}, ambiguous("sub\\a.txt") + "next.txt\n" + summary(1, 0)},
         {"directory named", {"data", "next.txt"}, ambiguous("data") + "next.txt\n" + summary(1, 0)},
-        {"mask in it", {"sub\\*.txt", "C:\\WORK\\next.txt"}, ambiguous("sub\\*.txt") + "C:\\WORK\\next.txt\n" + summary(1, 0)},
+        {"mask in it",
+         {"sub\\*.txt", "C:\\WORK\\next.txt"},
+         ambiguous("sub\\*.txt") + "C:\\WORK\\next.txt\n" + summary(1, 0)},
         {"long name", {"C:\\WORK\\longer-name.log"}, ambiguous("C:\\WORK\\longer-name.log")},
     };
     for (const Row& row : rows) {

@@ -85,8 +85,7 @@ TEST(CurrentDirectory, IsNeverRemovedHoweverItIsReached) {
 TEST_F(Tree, CurrentDirectoryKeepsItselfButLosesItsEmptySubdirectories) {
     file("WORK/a.txt");
     dir("WORK/sub");
-    EXPECT_EQ(nuko({".", "/S", "/D"}).out,
-              "Directory .\\sub removed\n.\\a.txt\n" + summary(1, 1));
+    EXPECT_EQ(nuko({".", "/S", "/D"}).out, "Directory .\\sub removed\n.\\a.txt\n" + summary(1, 1));
     EXPECT_TRUE(exists("WORK"));
 }
 
@@ -139,8 +138,7 @@ TEST_F(Tree, QuietRunPrintsNothingAndNoMatchPrintsNoSummary) {
 
 TEST_F(Tree, AMissingDirectoryIsSkippedSilently) {
     file("WORK/a.txt");
-    EXPECT_EQ(nuko({"nodir\\*.txt", "nodir", "nodir\\", "a.txt", "/S", "/D"}).out,
-              "a.txt\n" + summary(1, 0));
+    EXPECT_EQ(nuko({"nodir\\*.txt", "nodir", "nodir\\", "a.txt", "/S", "/D"}).out, "a.txt\n" + summary(1, 0));
 }
 
 // A link to a directory is a file of its own: removed when the mask takes it, never entered.
@@ -168,9 +166,9 @@ TEST_F(Tree, LinkNamedByTheUserIsDeletedAsAFile) {
 // path with "*" would be too long is refused by its own entry check, a file by the parent.
 TEST_F(Tree, PathsAtTheLimitAreRefusedOneByOne) {
     const std::string a(200, 'a');
-    const std::string deepDir(48, 'b');    // C:\WORK\t\a\b\ is 260 characters
-    const std::string longFile(49, 'c');   // C:\WORK\t\a\c is 260 characters
-    const std::string fitting(46, 'd');    // C:\WORK\t\a\d\* is 259 characters
+    const std::string deepDir(48, 'b');   // C:\WORK\t\a\b\ is 260 characters
+    const std::string longFile(49, 'c');  // C:\WORK\t\a\c is 260 characters
+    const std::string fitting(46, 'd');   // C:\WORK\t\a\d\* is 259 characters
     file("WORK/t/" + a + "/" + deepDir + "/keep.txt");
     file("WORK/t/" + a + "/" + longFile);
     dir("WORK/t/" + a + "/" + fitting);
@@ -181,8 +179,7 @@ TEST_F(Tree, PathsAtTheLimitAreRefusedOneByOne) {
     const std::string refused = tooLong + dirA + deepDir + "\\*\n";
     const std::string removed = "Directory t\\" + a + "\\" + fitting + " removed\n";
     const std::string rest = tooLong + dirA + longFile + "\n" + summary(0, 1);
-    EXPECT_TRUE(result.out == refused + removed + rest || result.out == removed + refused + rest)
-        << result.out;
+    EXPECT_TRUE(result.out == refused + removed + rest || result.out == removed + refused + rest) << result.out;
     EXPECT_TRUE(exists("WORK/t/" + a + "/" + deepDir + "/keep.txt"));
     EXPECT_TRUE(exists("WORK/t/" + a + "/" + longFile));
 }

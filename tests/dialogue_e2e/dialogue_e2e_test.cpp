@@ -56,8 +56,8 @@ std::string listing(const std::string& names) { return "\n  Deleting files\n" + 
 // Runs the program on a terminal and answers its questions: before each key it waits until the
 // output, exactly as expected, has reached the next question (every question ends in "-> ").
 // Then the whole output must be the expected one.
-void converse(const TempDir& drive, const std::vector<std::string>& args,
-                     const std::string& expected, const std::vector<std::string>& keys) {
+void converse(const TempDir& drive, const std::vector<std::string>& args, const std::string& expected,
+              const std::vector<std::string>& keys) {
     Pty pty(kNuko, args, onDrive(drive));
     std::size_t questionEnd = 0;
     for (const std::string& key : keys) {
@@ -168,8 +168,12 @@ const std::string kHelp = "\n" + kPage1 + "\r" + kPage2 + "\r" + kPage3 + "\r" +
 
 TEST(Help, FourPagesWithOneKeyPressBeforeEachNextPage) {
     TempDir drive;
-    for (std::vector<std::string> args :
-         {std::vector<std::string>{}, {"/S"}, {"/?", "a.txt"}, {"//server/share/x.txt"}, {"--help"}, {"--help", "a.txt"}}) {
+    for (std::vector<std::string> args : {std::vector<std::string>{},
+                                          {"/S"},
+                                          {"/?", "a.txt"},
+                                          {"//server/share/x.txt"},
+                                          {"--help"},
+                                          {"--help", "a.txt"}}) {
         SCOPED_TRACE(::testing::PrintToString(args));
         Pty pty(kNuko, args, onDrive(drive));
         std::string shown = "\n" + kPage1;
@@ -239,12 +243,22 @@ TEST(StartConfirmation, ListsTheNamesAndStartsOnlyOnYes) {
         {{"a.tmp", "@x.lst"}, "y", both + "y\n\na.tmp\nb.tmp\n2 files and 0 directories deleted\n", true},
         {{"a.tmp", "@x.lst"}, "n", both + "n\n\n", false},
         // Enter, a digit, Shift+F6 (whose second code is that of "Y") and F1 do not answer.
-        {{"a.tmp", "@x.lst"}, "\r1\x1b[17;2~\x1b" "OPY", both + "Y\n\na.tmp\nb.tmp\n2 files and 0 directories deleted\n", true},
+        {{"a.tmp", "@x.lst"},
+         "\r1\x1b[17;2~\x1b"
+         "OPY",
+         both + "Y\n\na.tmp\nb.tmp\n2 files and 0 directories deleted\n",
+         true},
         {{"a.tmp", "@x.lst"}, "\x1b[17;2~\rN", both + "N\n\n", false},
         {{"@x.lst", "/N"}, "", "b.tmp\n1 files and 0 directories deleted\n", false},
         {{"@x.lst"}, "n", "  Reading files from\n    @x.lst\n" + kStartQuestion + "n\n\n", false},
-        {{"a.tmp", "/ea"}, "n", "\n  Deleting extended attributes of files\n    a.tmp\n" + kStartQuestion + "n\n\n", false},
-        {{"a.tmp", "@x.lst", "/S"}, "n", listing("    a.tmp\n") + "  Reading files from\n    @x.lst\n" + kRecurseWarning + kStartQuestion + "n\n\n", false},
+        {{"a.tmp", "/ea"},
+         "n",
+         "\n  Deleting extended attributes of files\n    a.tmp\n" + kStartQuestion + "n\n\n",
+         false},
+        {{"a.tmp", "@x.lst", "/S"},
+         "n",
+         listing("    a.tmp\n") + "  Reading files from\n    @x.lst\n" + kRecurseWarning + kStartQuestion + "n\n\n",
+         false},
     };
     for (const StartCase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args) + " keys " + ::testing::PrintToString(c.keys));
@@ -252,7 +266,8 @@ TEST(StartConfirmation, ListsTheNamesAndStartsOnlyOnYes) {
         support::writeFile(drive / "a.tmp", "a");
         support::writeFile(drive / "b.tmp", "b");
         support::writeFile(drive / "x.lst", "b.tmp\n");
-        converse(drive, c.args, c.expected, c.keys.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.keys});
+        converse(drive, c.args, c.expected,
+                 c.keys.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.keys});
         EXPECT_EQ(support::exists(drive / "a.tmp"), !c.deleted);
         EXPECT_EQ(support::exists(drive / "x.lst"), true);
     }
@@ -296,40 +311,47 @@ std::set<std::string> withDirs(std::set<std::string> files) {
 TEST(FilePrompt, YesNoAllAndAbort) {
     runPromptCases({
         // F7 (second code that of "A") and Enter do not answer; All asks no more.
-        {kFourNames, {"\x1b[18~\ry", "n", "l"},
-         fileQuestion("d1\\f.tmp") + "y\nd1\\f.tmp\n" + fileQuestion("d2\\f.tmp") + "n\n" +
-             fileQuestion("d3\\f.tmp") + "l\nd3\\f.tmp\nd4\\f.tmp\n3 files and 0 directories deleted\n",
+        {kFourNames,
+         {"\x1b[18~\ry", "n", "l"},
+         fileQuestion("d1\\f.tmp") + "y\nd1\\f.tmp\n" + fileQuestion("d2\\f.tmp") + "n\n" + fileQuestion("d3\\f.tmp") +
+             "l\nd3\\f.tmp\nd4\\f.tmp\n3 files and 0 directories deleted\n",
          withDirs({"d2/f.tmp"})},
-        {kFourNames, {"Y", "A"},
+        {kFourNames,
+         {"Y", "A"},
          fileQuestion("d1\\f.tmp") + "Y\nd1\\f.tmp\n" + fileQuestion("d2\\f.tmp") +
              "A\n1 files and 0 directories deleted\n",
          withDirs({"d2/f.tmp", "d3/f.tmp", "d4/f.tmp"})},
         // Nothing deleted: no summary.
-        {kFourNames, {"1a"}, fileQuestion("d1\\f.tmp") + "a\n",
+        {kFourNames,
+         {"1a"},
+         fileQuestion("d1\\f.tmp") + "a\n",
          withDirs({"d1/f.tmp", "d2/f.tmp", "d3/f.tmp", "d4/f.tmp"})},
-        {kFourNames, {"N", "N", "N", "L"},
-         fileQuestion("d1\\f.tmp") + "N\n" + fileQuestion("d2\\f.tmp") + "N\n" +
-             fileQuestion("d3\\f.tmp") + "N\n" + fileQuestion("d4\\f.tmp") +
-             "L\nd4\\f.tmp\n1 files and 0 directories deleted\n",
+        {kFourNames,
+         {"N", "N", "N", "L"},
+         fileQuestion("d1\\f.tmp") + "N\n" + fileQuestion("d2\\f.tmp") + "N\n" + fileQuestion("d3\\f.tmp") + "N\n" +
+             fileQuestion("d4\\f.tmp") + "L\nd4\\f.tmp\n1 files and 0 directories deleted\n",
          withDirs({"d1/f.tmp", "d2/f.tmp", "d3/f.tmp"})},
     });
 }
 
 TEST(DirectoryPrompt, YesNoAllAndAbort) {
     runPromptCases({
-        {{"d1", "d2", "d5", "d3", "/D", "/Q", "/N"}, {"y", "n", "\x1b[18~l"},
-         "d1\\f.tmp\n" + dirQuestion("d1") + "y\nDirectory d1 removed\n" +
-             "d2\\f.tmp\n" + dirQuestion("d2") + "n\n" + dirQuestion("d5") +
+        {{"d1", "d2", "d5", "d3", "/D", "/Q", "/N"},
+         {"y", "n", "\x1b[18~l"},
+         "d1\\f.tmp\n" + dirQuestion("d1") + "y\nDirectory d1 removed\n" + "d2\\f.tmp\n" + dirQuestion("d2") + "n\n" +
+             dirQuestion("d5") +
              "l\nDirectory d5 removed\nd3\\f.tmp\nDirectory d3 removed\n"
              "3 files and 3 directories deleted\n",
          {"d2", "d4", "d4/f.tmp"}},
-        {{"d1", "d2", "/D", "/Q", "/N"}, {"a"},
+        {{"d1", "d2", "/D", "/Q", "/N"},
+         {"a"},
          "d1\\f.tmp\n" + dirQuestion("d1") + "a\n1 files and 0 directories deleted\n",
          withDirs({"d2/f.tmp", "d3/f.tmp", "d4/f.tmp"})},
         // Both kinds of question in one run: All for files leaves the directory questions.
-        {{"d1", "d2", "/P", "/D", "/Q", "/N"}, {"l", "n", "y"},
-         fileQuestion("d1\\f.tmp") + "l\nd1\\f.tmp\n" + dirQuestion("d1") + "n\nd2\\f.tmp\n" +
-             dirQuestion("d2") + "y\nDirectory d2 removed\n2 files and 1 directories deleted\n",
+        {{"d1", "d2", "/P", "/D", "/Q", "/N"},
+         {"l", "n", "y"},
+         fileQuestion("d1\\f.tmp") + "l\nd1\\f.tmp\n" + dirQuestion("d1") + "n\nd2\\f.tmp\n" + dirQuestion("d2") +
+             "y\nDirectory d2 removed\n2 files and 1 directories deleted\n",
          {"d1", "d3", "d4", "d5", "d3/f.tmp", "d4/f.tmp"}},
     });
 }
@@ -422,11 +444,13 @@ TEST(PipedKeys, AnswerInOrderAndEndOfInputNeverDeletes) {
         {{"sub\\a.tmp"}, "x\r\n", start + "\n\n", true},
         {{"sub\\a.tmp", "/P"}, "y", start + "y\n\n" + fileQuestion("sub\\a.tmp") + "\n", true},
         {{"sub\\a.tmp", "/P"}, "\ryn", start + "y\n\n" + fileQuestion("sub\\a.tmp") + "n\n", true},
-        {{"sub\\*.tmp", "/P", "/D", "/Q"}, "yy",
+        {{"sub\\*.tmp", "/P", "/D", "/Q"},
+         "yy",
          startMask + "y\n\n" + fileQuestion("sub\\a.tmp") + "y\nsub\\a.tmp\n" + dirQuestion("sub") +
              "\n1 files and 0 directories deleted\n",
          false},
-        {{"sub\\*.tmp", "/P", "/D", "/Q"}, "yyy",
+        {{"sub\\*.tmp", "/P", "/D", "/Q"},
+         "yyy",
          startMask + "y\n\n" + fileQuestion("sub\\a.tmp") + "y\nsub\\a.tmp\n" + dirQuestion("sub") +
              "y\nDirectory sub removed\n1 files and 1 directories deleted\n",
          false},

@@ -36,11 +36,21 @@ const ShownName kNames[] = {
     {"clear screen", "c\x1b[2J.txt", "c?[2J.txt"},
     {"forged line", "n\nDelete file x ([Y]es) -> ", "n?Delete file x ([Y]es) -> "},
     {"carriage return and DEL", "r\r\x7f.txt", "r??.txt"},
-    {"C1 control in UTF-8", "csi\xc2\x9b" "2J.txt", "csi??2J.txt"},
-    {"C1 byte alone", "raw\x9b" "2J.txt", "raw?2J.txt"},
-    {"invalid UTF-8", "bad\xff\xc3\x28\xe2\x82.txt", "bad?" "?(?" "?.txt"},
+    {"C1 control in UTF-8",
+     "csi\xc2\x9b"
+     "2J.txt",
+     "csi??2J.txt"},
+    {"C1 byte alone",
+     "raw\x9b"
+     "2J.txt",
+     "raw?2J.txt"},
+    {"invalid UTF-8", "bad\xff\xc3\x28\xe2\x82.txt",
+     "bad?"
+     "?(?"
+     "?.txt"},
     {"overlong and surrogate", "o\xc0\xaf\xed\xa0\x80.txt", "o?????.txt"},
-    {"valid UTF-8 stays", "caf\xc3\xa9-\xe2\x82\xac-\xf0\x9f\x98\x80.txt", "caf\xc3\xa9-\xe2\x82\xac-\xf0\x9f\x98\x80.txt"},
+    {"valid UTF-8 stays", "caf\xc3\xa9-\xe2\x82\xac-\xf0\x9f\x98\x80.txt",
+     "caf\xc3\xa9-\xe2\x82\xac-\xf0\x9f\x98\x80.txt"},
 };
 
 TEST(NamesOnATerminal, ControlBytesAreShownAsQuestionMarks) {

@@ -15,20 +15,20 @@ using nuko::settings;
 class EaNames : public support::FreshRun {};
 
 TEST_F(EaNames, EmptyNameIsInvalidAndAllocatesNothing) {
-    EXPECT_EQ(nuko::addEaName(""), nuko::InvalidValue);
+    EXPECT_EQ(nuko::addEaName(""), nuko::EaNameParse::InvalidValue);
     EXPECT_EQ(settings.eaNames.count, 0);
     EXPECT_EQ(settings.eaNames.entries, nullptr);
 }
 
 TEST_F(EaNames, EmptyNameIsInvalidEvenWhenAllAreSelected) {
     nuko::selectAllEas();
-    EXPECT_EQ(nuko::addEaName(""), nuko::InvalidValue);
+    EXPECT_EQ(nuko::addEaName(""), nuko::EaNameParse::InvalidValue);
 }
 
 TEST_F(EaNames, SixteenNamesAreKeptAndTheSeventeenthIsDroppedSilently) {
     for (int i = 1; i <= 16; ++i)
-        ASSERT_EQ(nuko::addEaName(("NAME" + std::to_string(i)).c_str()), nuko::Stored);
-    EXPECT_EQ(nuko::addEaName("NAME17"), nuko::Stored);
+        ASSERT_EQ(nuko::addEaName(("NAME" + std::to_string(i)).c_str()), nuko::EaNameParse::Stored);
+    EXPECT_EQ(nuko::addEaName("NAME17"), nuko::EaNameParse::Stored);
     EXPECT_EQ(settings.eaNames.count, 16);
     EXPECT_TRUE(nuko::eaNameListed("NAME1"));
     EXPECT_TRUE(nuko::eaNameListed("NAME16"));
@@ -37,7 +37,7 @@ TEST_F(EaNames, SixteenNamesAreKeptAndTheSeventeenthIsDroppedSilently) {
 
 TEST_F(EaNames, LongNameIsCutAfterItsCharacter255) {
     const std::string longName = std::string(250, 'a') + "BCDEFGHIJ" + std::string(41, 'z');
-    ASSERT_EQ(nuko::addEaName(longName.c_str()), nuko::Stored);
+    ASSERT_EQ(nuko::addEaName(longName.c_str()), nuko::EaNameParse::Stored);
     EXPECT_EQ(std::string(settings.eaNames.entries[0].text), longName.substr(0, 255));
     EXPECT_TRUE(nuko::eaNameListed(longName.substr(0, 255).c_str()));
     EXPECT_FALSE(nuko::eaNameListed(longName.c_str()));
@@ -45,11 +45,11 @@ TEST_F(EaNames, LongNameIsCutAfterItsCharacter255) {
 }
 
 TEST_F(EaNames, SelectingAllReleasesTheTableAndIgnoresLaterNames) {
-    ASSERT_EQ(nuko::addEaName("A"), nuko::Stored);
+    ASSERT_EQ(nuko::addEaName("A"), nuko::EaNameParse::Stored);
     nuko::selectAllEas();
     EXPECT_EQ(settings.eaNames.count, -1);
     EXPECT_EQ(settings.eaNames.entries, nullptr);
-    EXPECT_EQ(nuko::addEaName("B"), nuko::Stored);
+    EXPECT_EQ(nuko::addEaName("B"), nuko::EaNameParse::Stored);
     EXPECT_EQ(settings.eaNames.count, -1);
     EXPECT_EQ(settings.eaNames.entries, nullptr);
     EXPECT_FALSE(nuko::eaNameListed("A"));
@@ -64,28 +64,27 @@ TEST_F(EaNames, SelectingAllWithoutNamesReleasesNothing) {
 }
 
 TEST_F(EaNames, OnlyTheFirstNameTakesMemory) {
-    LxTestFailAllocation(1);
-    EXPECT_EQ(nuko::addEaName("A"), nuko::NoMemory);
+    LxTestFailAllocation(sizeof(nuko::TextSlot256) * nuko::kListCapacity);
+    EXPECT_EQ(nuko::addEaName("A"), nuko::EaNameParse::NoMemory);
     EXPECT_EQ(settings.eaNames.count, 0);
     EXPECT_EQ(settings.eaNames.entries, nullptr);
 
-    ASSERT_EQ(nuko::addEaName("A"), nuko::Stored);
-    LxTestFailAllocation(1);
-    EXPECT_EQ(nuko::addEaName("B"), nuko::Stored);
+    ASSERT_EQ(nuko::addEaName("A"), nuko::EaNameParse::Stored);
+    LxTestFailAllocation(sizeof(nuko::TextSlot256) * nuko::kListCapacity);
+    EXPECT_EQ(nuko::addEaName("B"), nuko::EaNameParse::Stored);
     EXPECT_EQ(settings.eaNames.count, 2);
 }
 
 TEST_F(EaNames, MatchIgnoresAsciiLetterCaseOnly) {
-    ASSERT_EQ(nuko::addEaName(".SUBJECT"), nuko::Stored);
-    ASSERT_EQ(nuko::addEaName("Icon\xC4"), nuko::Stored);
+    ASSERT_EQ(nuko::addEaName(".SUBJECT"), nuko::EaNameParse::Stored);
+    ASSERT_EQ(nuko::addEaName("Icon\xC4"), nuko::EaNameParse::Stored);
     struct Case {
         const char* name;
         bool listed;
     };
     const std::vector<Case> cases = {
-        {".SUBJECT", true},  {".subject", true}, {".Subject", true}, {"ICON\xC4", true},
-        {"icon\xC4", true},  {"icon\xE4", false}, {".SUBJEC", false}, {".SUBJECTS", false},
-        {"", false},         {"SUBJECT", false},
+        {".SUBJECT", true},  {".subject", true}, {".Subject", true},   {"ICON\xC4", true}, {"icon\xC4", true},
+        {"icon\xE4", false}, {".SUBJEC", false}, {".SUBJECTS", false}, {"", false},        {"SUBJECT", false},
     };
     for (const Case& c : cases) EXPECT_EQ(nuko::eaNameListed(c.name), c.listed) << c.name;
 }

@@ -2,6 +2,7 @@
 #include "nuko/ea/ea.h"
 #include "platform/testhooks.h"
 #include "support/harness.h"
+#include "support/mapped_drive.h"
 #include "support/xattrs.h"
 
 #include <gtest/gtest.h>
@@ -20,17 +21,20 @@ namespace {
 
 using nuko::settings;
 
-// The layer reads its drive table once, so one directory is drive E: for the whole program
-// and every test works in a subdirectory of its own.
+// One directory is drive E: for the whole program, and every test works in a subdirectory of
+// its own.
 support::TempDir* driveRoot = nullptr;
+support::MappedDrives* driveMapping = nullptr;
 
 class DriveE : public testing::Environment {
 public:
     void SetUp() override {
         driveRoot = new support::TempDir;
-        setenv("OS2_DRIVES", ("E=" + driveRoot->path()).c_str(), 1);
+        driveMapping = new support::MappedDrives("E=" + driveRoot->path());
     }
     void TearDown() override {
+        delete driveMapping;
+        driveMapping = nullptr;
         delete driveRoot;
         driveRoot = nullptr;
     }
@@ -65,7 +69,7 @@ protected:
     std::string os2(const std::string& name) const { return "E:\\" + dirName_ + "\\" + name; }
 
     void select(const std::vector<std::string>& names) {
-        for (const std::string& name : names) ASSERT_EQ(nuko::addEaName(name.c_str()), nuko::Stored);
+        for (const std::string& name : names) ASSERT_EQ(nuko::addEaName(name.c_str()), nuko::EaNameParse::Stored);
     }
 
     std::string dirName_;
@@ -174,22 +178,25 @@ TEST_F(RemoveEas, FileThatIsGoneFails) {
 }
 
 TEST_F(RemoveEas, AllocationFailureLeavesTheRestInPlace) {
-    // With 17 selected EAs the calls allocate, in order: the enumeration buffer, the name
-    // table, its second step, then one list block per EA removed.
+    // With 17 selected EAs the calls allocate the enumeration buffer and the name table (4 KiB
+    // each), its second step (8 KiB), then one list block per EA removed (16 bytes for a name
+    // of three letters, which every one here has).
     struct Case {
-        unsigned failing;
+        ULONG bytes;
+        ULONG nth;
         size_t remaining;
     };
-    const std::vector<Case> cases = {{1, 17}, {2, 17}, {3, 17}, {4, 17}, {5, 16}, {7, 14}};
+    const std::vector<Case> cases = {{4096, 1, 17}, {4096, 2, 17}, {8192, 1, 17},
+                                     {16, 1, 17},   {16, 2, 16},   {16, 4, 14}};
     std::vector<std::string> eas;
-    for (int i = 0; i < 17; ++i) eas.push_back("E" + std::to_string(i));
+    for (int i = 0; i < 17; ++i) eas.push_back("E" + std::to_string(10 + i));
     nuko::selectAllEas();
     for (const Case& c : cases) {
-        const std::string name = "N" + std::to_string(c.failing);
+        const std::string name = "N" + std::to_string(c.bytes) + "_" + std::to_string(c.nth);
         const std::string path = fileWith(name, eas);
-        LxTestFailAllocation(c.failing);
-        EXPECT_EQ(nuko::removeEas(os2(name).c_str()), -1) << "allocation " << c.failing;
-        EXPECT_EQ(userEas(path).size(), c.remaining) << "allocation " << c.failing;
+        LxTestFailAllocation(c.bytes, c.nth);
+        EXPECT_EQ(nuko::removeEas(os2(name).c_str()), -1) << "allocation " << c.bytes << " #" << c.nth;
+        EXPECT_EQ(userEas(path).size(), c.remaining) << "allocation " << c.bytes << " #" << c.nth;
         LxTestFailAllocation(0);
         EXPECT_EQ(nuko::removeEas(os2(name).c_str()), int(c.remaining));
         EXPECT_EQ(userEas(path).size(), 0u);

@@ -40,8 +40,7 @@ std::vector<std::string> entriesOf(const std::string& dir) {
 }
 
 // A file with contents and the given EAs; returns its path.
-std::string fileWith(const TempDir& drive, const std::string& name,
-                     const std::vector<std::string>& eas) {
+std::string fileWith(const TempDir& drive, const std::string& name, const std::vector<std::string>& eas) {
     const std::string path = drive / name;
     support::writeFile(path, "contents of " + name);
     for (const std::string& ea : eas) setEa(path, ea);
@@ -107,7 +106,8 @@ TEST(EaMode, PromptsSpeakOfExtendedAttributes) {
               "\n  Deleting extended attributes of files\n    f.txt\n"
               "  Start deletion ([Y]es [N]o) -> y\n\n"
               "Delete extended attribute(s) of file f.txt ([Y]es [N]o A[l]l [A]bort) -> y\n"
-              "f.txt\n" + kOneFile);
+              "f.txt\n" +
+                  kOneFile);
     EXPECT_EQ(userEas(path), std::vector<std::string>{});
 }
 
@@ -116,8 +116,7 @@ TEST(EaMode, EmptySubdirectoriesAreRemovedAndFilesStay) {
     support::makeDir(drive / "work/empty");
     const std::string kept = fileWith(drive, "work/full/g.txt", {});
     const std::string stripped = fileWith(drive, "work/f.txt", {"A"});
-    const auto result =
-        support::runOnDrive(kNuko, drive, {"work", "/EA", "/S", "/D", "/N"});
+    const auto result = support::runOnDrive(kNuko, drive, {"work", "/EA", "/S", "/D", "/N"});
     EXPECT_EQ(result.out,
               "Directory work\\empty removed\nwork\\f.txt\n"
               "Extended attributes of 1 files deleted, 1 directories deleted\n");
@@ -198,16 +197,14 @@ TEST(EaMode, ReadOnlyFileOfAnOrdinaryUserIsReportedAndLeftAlone) {
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     std::vector<std::string> probe = asNobody;
     probe.insert(probe.end(), {"/bin/sh", "-c", "test -x \"$0\"", kNuko});
-    if (support::run(setpriv, probe).status != 0)
-        GTEST_SKIP() << "the program under test cannot be run as user 65534";
+    if (support::run(setpriv, probe).status != 0) GTEST_SKIP() << "the program under test cannot be run as user 65534";
 
     std::vector<std::string> args = asNobody;
     args.insert(args.end(), {kNuko, "*.txt", "/EA", "/R", "/N"});
     const auto result = support::runOnDrive(setpriv, drive, args);
     // The search order is the file system's, so the two lines are compared as a set.
     const std::string failed = "ERROR: cannot delete extended attribute(s) of file f.txt\n";
-    EXPECT_TRUE(result.out == failed + "g.txt\n" + kOneFile ||
-                result.out == "g.txt\n" + failed + kOneFile)
+    EXPECT_TRUE(result.out == failed + "g.txt\n" + kOneFile || result.out == "g.txt\n" + failed + kOneFile)
         << result.out << result.err;
     EXPECT_EQ(userEas(path), std::vector<std::string>{"A"});
     EXPECT_EQ(statOf(path).st_mode & 07777, 0444u);
@@ -223,8 +220,7 @@ protected:
         if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             GTEST_SKIP() << "mounts cannot be made private";
         support::makeDir(drive_ / "plain");
-        if (mount("none", (drive_ / "plain").c_str(), "ramfs", 0, nullptr) != 0)
-            GTEST_SKIP() << "no ramfs to mount";
+        if (mount("none", (drive_ / "plain").c_str(), "ramfs", 0, nullptr) != 0) GTEST_SKIP() << "no ramfs to mount";
         mounted_ = true;
     }
     void TearDown() override {

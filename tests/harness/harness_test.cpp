@@ -24,8 +24,7 @@ TEST(Run, CapturesOutputErrorAndStatusSeparately) {
 }
 
 TEST(Run, BigOutputsOnBothStreamsDoNotStall) {
-    RunResult r = support::run(
-        "/bin/sh", {"-c", "head -c 1000000 /dev/zero >&2; head -c 1000000 /dev/zero"});
+    RunResult r = support::run("/bin/sh", {"-c", "head -c 1000000 /dev/zero >&2; head -c 1000000 /dev/zero"});
     EXPECT_EQ(r.out.size(), 1000000u);
     EXPECT_EQ(r.err.size(), 1000000u);
     EXPECT_EQ(r.status, 0);
@@ -104,8 +103,7 @@ TEST(Run, ReadOnlyMountRefusesWritesOnlyInTheChild) {
     support::writeFile(dir / "f", "old");
     RunOptions options;
     options.readOnlyMounts = {dir.path()};
-    RunResult r = support::run("/bin/sh", {"-c", "echo new 2>/dev/null >" + dir.path() + "/f; echo $?"},
-                               options);
+    RunResult r = support::run("/bin/sh", {"-c", "echo new 2>/dev/null >" + dir.path() + "/f; echo $?"}, options);
     EXPECT_EQ(r.out, "2\n");
     EXPECT_EQ(support::readFile(dir / "f"), "old");
     support::writeFile(dir / "f", "mine");

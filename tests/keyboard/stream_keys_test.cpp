@@ -23,10 +23,8 @@ TEST(StreamKeys, BytesInOrderNoPollsAndFailureAtTheEnd) {
         {"/dev/null", std::nullopt, "polled 0\nfail 38\nagain 38\n"},
         {"an empty pipe", "", "polled 0\nfail 38\nagain 38\n"},
         {"letters and a line end", "yN\n", "polled 0\nkey 79\nkey 4E\nkey 0A\nfail 38\nagain 38\n"},
-        {"an escape sequence stays bytes", "\x1b[A",
-         "polled 0\nkey 1B\nkey 5B\nkey 41\nfail 38\nagain 38\n"},
-        {"a zero byte and Ctrl+C", std::string("\0\x03", 2),
-         "polled 0\nkey 00\nkey 03\nfail 38\nagain 38\n"},
+        {"an escape sequence stays bytes", "\x1b[A", "polled 0\nkey 1B\nkey 5B\nkey 41\nfail 38\nagain 38\n"},
+        {"a zero byte and Ctrl+C", std::string("\0\x03", 2), "polled 0\nkey 00\nkey 03\nfail 38\nagain 38\n"},
     };
     for (const StreamRow& row : rows) {
         SCOPED_TRACE(row.what);

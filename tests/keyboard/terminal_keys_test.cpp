@@ -116,9 +116,8 @@ TEST(TerminalKeys, EachKeyArrivesAsOneCodeOrOneExtendedKey) {
 TEST(TerminalKeys, KeysTypedDuringAPollLoopAreSeen) {
     support::Pty pty(kKbdEcho, {"poll", "4"});
     ASSERT_TRUE(pty.waitFor("ready\r\n")) << pty.output();
-    typeRows(pty, {{"letters", "ab", "key 61\r\nkey 62"},
-                   {"F6", "\x1b[17~", "ext 00 40"},
-                   {"lone Esc", "\x1b", "key 1B"}});
+    typeRows(pty,
+             {{"letters", "ab", "key 61\r\nkey 62"}, {"F6", "\x1b[17~", "ext 00 40"}, {"lone Esc", "\x1b", "key 1B"}});
     EXPECT_EQ(pty.wait(), 0);
 }
 

@@ -123,7 +123,8 @@ TEST_F(PipedLists, AFifoWithoutWriterAndDevicesAreRefused) {
     EXPECT_EQ(result.out,
               "ERROR: cannot open input file names.fifo\n"
               "ERROR: cannot open input file -\n"
-              "a.txt\n" + summary(1, 0));
+              "a.txt\n" +
+                  summary(1, 0));
     expectLeft(false, true, true);
 }
 

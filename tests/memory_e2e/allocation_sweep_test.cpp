@@ -7,9 +7,9 @@
 #include "support/harness.h"
 
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
-#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -56,8 +56,7 @@ TreeState stateOf(const support::TempDir& drive) {
 
 // Every entry is as it was, or as the run with enough memory left it; nothing new appears.
 void expectNoOtherChange(const TreeState& before, const TreeState& full, const TreeState& after) {
-    for (const auto& [path, state] : after)
-        EXPECT_TRUE(before.count(path) != 0) << path << " appeared";
+    for (const auto& [path, state] : after) EXPECT_TRUE(before.count(path) != 0) << path << " appeared";
     for (const auto& [path, original] : before) {
         const auto now = after.find(path);
         const auto expected = full.find(path);
@@ -74,7 +73,7 @@ void expectNoOtherChange(const TreeState& before, const TreeState& full, const T
 termios freshTerminalMode() {
     int master = -1;
     int slave = -1;
-    termios mode {};
+    termios mode{};
     if (::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
         ::tcgetattr(slave, &mode);
         ::close(master);
@@ -110,7 +109,7 @@ protected:
         support::Pty pty(program, args, options);
         Outcome outcome;
         outcome.status = pty.wait(60000);
-        termios after {};
+        termios after{};
         ::tcgetattr(pty.masterFd(), &after);
         outcome.terminalRestored = sameMode(after, freshMode);
         const std::string& raw = pty.output();
@@ -141,10 +140,10 @@ void expectOnlyKnownLines(const std::string& out, const std::string& full) {
     const std::vector<std::string> known = linesOf(full);
     for (const std::string& line : linesOf(out)) {
         const bool fromFullRun = std::find(known.begin(), known.end(), line) != known.end();
-        const bool summary = line.find(" files and ") != std::string::npos &&
-                             line.find(" directories deleted") != std::string::npos;
-        const bool failure = line.rfind("ERROR: failed to overwrite ", 0) == 0 ||
-                             line.rfind("ERROR: cannot open input file ", 0) == 0;
+        const bool summary =
+            line.find(" files and ") != std::string::npos && line.find(" directories deleted") != std::string::npos;
+        const bool failure =
+            line.rfind("ERROR: failed to overwrite ", 0) == 0 || line.rfind("ERROR: cannot open input file ", 0) == 0;
         EXPECT_TRUE(fromFullRun || summary || failure) << "unexpected line: " << line;
     }
 }
@@ -161,9 +160,8 @@ void makeTree(const support::TempDir& drive) {
 }
 
 TEST_F(AllocationSweep, NukoEndsCleanlyAndDeletesNoMoreWhicheverAllocationFails) {
-    const std::vector<std::string> args = {"tree\\*.tmp", "@names.lst", "/S",          "/D",
-                                           "/O",          "/A:password", "/U:KEEP.TMP", "/T:GE2001",
-                                           "/N"};
+    const std::vector<std::string> args = {"tree\\*.tmp", "@names.lst",  "/S",        "/D", "/O",
+                                           "/A:password", "/U:KEEP.TMP", "/T:GE2001", "/N"};
     makeTree(drive);
     const TreeState before = stateOf(drive);
     const Outcome full = run(support::kNuko, args, 0);
@@ -183,8 +181,7 @@ TEST_F(AllocationSweep, NukoEndsCleanlyAndDeletesNoMoreWhicheverAllocationFails)
 
     int noMemoryMessages = 0;
     for (unsigned long failing = 1; failing <= full.allocations; ++failing) {
-        SCOPED_TRACE("allocation " + std::to_string(failing) + " of " + std::to_string(full.allocations) +
-                     " fails");
+        SCOPED_TRACE("allocation " + std::to_string(failing) + " of " + std::to_string(full.allocations) + " fails");
         fs::remove_all(drive / "WORK");
         makeTree(drive);
         const Outcome outcome = run(support::kNuko, args, failing);
@@ -230,8 +227,7 @@ TEST_F(AllocationSweep, VeldrixEndsCleanlyAndChangesNoMoreWhicheverAllocationFai
         const Outcome outcome = run(support::kVeldrix, args, failing);
         EXPECT_EQ(outcome.status, 0) << outcome.out;
         EXPECT_TRUE(outcome.terminalRestored);
-        EXPECT_TRUE(outcome.out.empty() || outcome.out.rfind("Error: Cannot change attributes", 0) == 0)
-            << outcome.out;
+        EXPECT_TRUE(outcome.out.empty() || outcome.out.rfind("Error: Cannot change attributes", 0) == 0) << outcome.out;
         expectNoOtherChange(before, afterFull, stateOf(drive));
         ::chmod((drive / "WORK/D").c_str(), 0755);
     }

@@ -1,7 +1,7 @@
 // parseOptions in-process: argument lists and environment values with their effect on the
 // Settings and the whole output.
 #include "nuko/run/options.h"
-#include "nuko/run/state.h"
+#include "nuko/core/state.h"
 #include "platform/testhooks.h"
 
 #include <gtest/gtest.h>
@@ -24,9 +24,7 @@ const std::string kOneOForm =
     "ERROR: only one /O option allowed either in command line or in environment\n"
     "       variable NUKO-DEFAULT-OPTIONS\n";
 
-std::string invalidOption(const std::string& word) {
-    return "Invalid command line option: " + word + "\n" + kTypeNuko;
-}
+std::string invalidOption(const std::string& word) { return "Invalid command line option: " + word + "\n" + kTypeNuko; }
 std::string invalidEnvOption(const std::string& word) {
     return "\nInvalid option " + word + " in environment variable NUKO-DEFAULT-OPTIONS\n";
 }
@@ -41,8 +39,7 @@ protected:
 
     // Runs the parser as the run sequence does: start values first, then the call. The
     // arguments stay alive in args_ so that their in-place edits can be looked at.
-    nuko::Result parse(const std::vector<std::string>& args,
-                       const std::optional<std::string>& env = std::nullopt) {
+    nuko::Options parse(const std::vector<std::string>& args, const std::optional<std::string>& env = std::nullopt) {
         args_.assign(1, "nuko");
         args_.insert(args_.end(), args.begin(), args.end());
         argv_.clear();
@@ -50,10 +47,12 @@ protected:
         argv_.push_back(nullptr);
         nuko::releaseOptionLists();
         nuko::setStartValues(int(args_.size()));
-        if (env) ::setenv(kEnvName, env->c_str(), 1);
-        else ::unsetenv(kEnvName);
+        if (env)
+            ::setenv(kEnvName, env->c_str(), 1);
+        else
+            ::unsetenv(kEnvName);
         testing::internal::CaptureStdout();
-        const nuko::Result result = nuko::parseOptions(int(args_.size()), argv_.data());
+        const nuko::Options result = nuko::parseOptions(int(args_.size()), argv_.data());
         std::fflush(stdout);
         out_ = testing::internal::GetCapturedStdout();
         return result;
@@ -76,26 +75,34 @@ struct FlagCase {
 };
 
 const FlagCase kFlags[] = {
-    {"/s", &Settings::recurse},           {"/N", &Settings::noStartPrompt},
-    {"/d", &Settings::removeEmptyDirs},   {"/R", &Settings::deleteReadOnly},
-    {"/0", &Settings::truncateFirst},     {"/p", &Settings::pauseEachFile},
-    {"/q", &Settings::pauseEachDir},      {"/i", &Settings::ignoreEnvOptions},
-    {"/l", &Settings::quiet},             {"/y", &Settings::readOnlyDirsToo},
-    {"/x", &Settings::skipReadOnlyDirs},
+    {"/s", &Settings::recurse},         {"/N", &Settings::noStartPrompt},    {"/d", &Settings::removeEmptyDirs},
+    {"/R", &Settings::deleteReadOnly},  {"/0", &Settings::truncateFirst},    {"/p", &Settings::pauseEachFile},
+    {"/q", &Settings::pauseEachDir},    {"/i", &Settings::ignoreEnvOptions}, {"/l", &Settings::quiet},
+    {"/y", &Settings::readOnlyDirsToo}, {"/x", &Settings::skipReadOnlyDirs},
 };
 
-short Settings::* const kAllFlags[] = {
-    &Settings::recurse,          &Settings::noStartPrompt, &Settings::removeEmptyDirs,
-    &Settings::deleteReadOnly,   &Settings::truncateFirst, &Settings::pauseEachFile,
-    &Settings::pauseEachDir,     &Settings::ignoreEnvOptions, &Settings::quiet,
-    &Settings::readOnlyDirsToo,  &Settings::skipReadOnlyDirs, &Settings::overwrite,
-    &Settings::overwriteRequested, &Settings::renameMove, &Settings::renameMoveRequested,
+short Settings::*const kAllFlags[] = {
+    &Settings::recurse,
+    &Settings::noStartPrompt,
+    &Settings::removeEmptyDirs,
+    &Settings::deleteReadOnly,
+    &Settings::truncateFirst,
+    &Settings::pauseEachFile,
+    &Settings::pauseEachDir,
+    &Settings::ignoreEnvOptions,
+    &Settings::quiet,
+    &Settings::readOnlyDirsToo,
+    &Settings::skipReadOnlyDirs,
+    &Settings::overwrite,
+    &Settings::overwriteRequested,
+    &Settings::renameMove,
+    &Settings::renameMoveRequested,
 };
 
 TEST_F(ParseOptions, EachSwitchSetsItsOwnFlagInAnyCase) {
     for (const FlagCase& c : kFlags) {
         SCOPED_TRACE(c.word);
-        ASSERT_EQ(parse({"a.txt", c.word}), nuko::Ok);
+        ASSERT_EQ(parse({"a.txt", c.word}), nuko::Options::Go);
         EXPECT_EQ(out_, "");
         for (short Settings::*flag : kAllFlags) EXPECT_EQ(settings.*flag, flag == c.flag ? 1 : 0);
         EXPECT_EQ(settings.deleteCall, nuko::DeleteCall::Delete);
@@ -104,13 +111,13 @@ TEST_F(ParseOptions, EachSwitchSetsItsOwnFlagInAnyCase) {
 }
 
 TEST_F(ParseOptions, SlashFOnlyChoosesTheForcedDelete) {
-    ASSERT_EQ(parse({"a.txt", "/f"}), nuko::Ok);
+    ASSERT_EQ(parse({"a.txt", "/f"}), nuko::Options::Go);
     EXPECT_EQ(settings.deleteCall, nuko::DeleteCall::ForceDelete);
     for (short Settings::*flag : kAllFlags) EXPECT_EQ(settings.*flag, 0);
 }
 
 TEST_F(ParseOptions, NoOptionLeavesTheStartValues) {
-    ASSERT_EQ(parse({"a.txt", "b.txt"}), nuko::Ok);
+    ASSERT_EQ(parse({"a.txt", "b.txt"}), nuko::Options::Go);
     EXPECT_EQ(out_, "");
     EXPECT_EQ(nuko::runControl.firstOptionIndex, 3);
     EXPECT_EQ(settings.partialBytes, -1);
@@ -124,33 +131,34 @@ TEST_F(ParseOptions, NoOptionLeavesTheStartValues) {
 
 struct OutputCase {
     std::vector<std::string> args;
-    nuko::Result result;
+    nuko::Options result;
     std::string output;
 };
 
 TEST_F(ParseOptions, NamesAndMisplacedArgumentsGiveTheirMessages) {
     const std::string longPart(256, 'n');
     const OutputCase cases[] = {
-        {{"a.txt", "/?"}, nuko::Abort, kTypeNuko},
-        {{"a.txt", "/S", "b.txt"}, nuko::Abort, invalidOption("b.txt")},
-        {{"a.txt", "/S", "/Z"}, nuko::Abort, invalidOption("/Z")},
-        {{"a.txt", "/SS"}, nuko::Abort, invalidOption("/SS")},
-        {{"a.txt", "/S:"}, nuko::Abort, invalidOption("/S:")},
-        {{"C:"}, nuko::Abort, "ERROR: C: is not a valid filename\n"},
-        {{"a.txt", "@", "/S"}, nuko::Abort, "ERROR:  is not a valid filename\n"},
-        {{"\\\\server\\share\\x.txt"}, nuko::Abort,
+        {{"a.txt", "/?"}, nuko::Options::EndRun, kTypeNuko},
+        {{"a.txt", "/S", "b.txt"}, nuko::Options::EndRun, invalidOption("b.txt")},
+        {{"a.txt", "/S", "/Z"}, nuko::Options::EndRun, invalidOption("/Z")},
+        {{"a.txt", "/SS"}, nuko::Options::EndRun, invalidOption("/SS")},
+        {{"a.txt", "/S:"}, nuko::Options::EndRun, invalidOption("/S:")},
+        {{"C:"}, nuko::Options::EndRun, "ERROR: C: is not a valid filename\n"},
+        {{"a.txt", "@", "/S"}, nuko::Options::EndRun, "ERROR:  is not a valid filename\n"},
+        {{"\\\\server\\share\\x.txt"},
+         nuko::Options::EndRun,
          "Sorry, no support for this kind of path: \\\\server\\share\\x.txt\n"},
         // A forward-slash network path is caught after an "@"; without one it begins with a
         // slash and so is an option (or, first of all, asks for the help).
-        {{"a.txt", "//server/share/x.txt"}, nuko::Abort, invalidOption("//server/share/x.txt")},
-        {{"@//server/share/x.lst"}, nuko::Abort,
+        {{"a.txt", "//server/share/x.txt"}, nuko::Options::EndRun, invalidOption("//server/share/x.txt")},
+        {{"@//server/share/x.lst"},
+         nuko::Options::EndRun,
          "Sorry, no support for this kind of path: \\\\server\\share\\x.lst\n"},
-        {{"dir\\" + longPart}, nuko::Abort,
-         "ERROR: path or filename too long: dir\\" + longPart + "\n"},
+        {{"dir\\" + longPart}, nuko::Options::EndRun, "ERROR: path or filename too long: dir\\" + longPart + "\n"},
         // Names are examined before any option.
-        {{"C:", "/Z"}, nuko::Abort, "ERROR: C: is not a valid filename\n"},
-        {{"a.txt", "C:", "/?"}, nuko::Abort, "ERROR: C: is not a valid filename\n"},
-        {{"C:\\", "sub", ".", "..", "@x.lst", ".profile"}, nuko::Ok, ""},
+        {{"C:", "/Z"}, nuko::Options::EndRun, "ERROR: C: is not a valid filename\n"},
+        {{"a.txt", "C:", "/?"}, nuko::Options::EndRun, "ERROR: C: is not a valid filename\n"},
+        {{"C:\\", "sub", ".", "..", "@x.lst", ".profile"}, nuko::Options::Go, ""},
     };
     for (const OutputCase& c : cases) {
         SCOPED_TRACE(c.args[0]);
@@ -160,7 +168,7 @@ TEST_F(ParseOptions, NamesAndMisplacedArgumentsGiveTheirMessages) {
 }
 
 TEST_F(ParseOptions, SlashesOfNamesBecomeBackslashesInPlace) {
-    ASSERT_EQ(parse({"dir/sub/x.txt", "@lists/a.lst", "/s"}), nuko::Ok);
+    ASSERT_EQ(parse({"dir/sub/x.txt", "@lists/a.lst", "/s"}), nuko::Options::Go);
     EXPECT_EQ(out_, "");
     EXPECT_EQ(arg(1), "dir\\sub\\x.txt");
     EXPECT_EQ(arg(2), "@lists\\a.lst");
@@ -179,15 +187,20 @@ struct ByteCountCase {
 
 TEST_F(ParseOptions, ByteCountOfSlashOMinus) {
     const ByteCountCase cases[] = {
-        {"/O-:2147483647", true, 2147483647}, {"/O-:2147483648", false, 0},
-        {"/O-:", false, 0},                   {"/O-:12a", false, 0},
-        {"/O-:00000000001", false, 0},        {"/O-:0000000000", true, 0},
-        {"/O-:0999999999", true, 999999999},  {"/O-:-1", false, 0},
-        {"/o-:17", true, 17},                 {"/O-", true, 0},
+        {"/O-:2147483647", true, 2147483647},
+        {"/O-:2147483648", false, 0},
+        {"/O-:", false, 0},
+        {"/O-:12a", false, 0},
+        {"/O-:00000000001", false, 0},
+        {"/O-:0000000000", true, 0},
+        {"/O-:0999999999", true, 999999999},
+        {"/O-:-1", false, 0},
+        {"/o-:17", true, 17},
+        {"/O-", true, 0},
     };
     for (const ByteCountCase& c : cases) {
         SCOPED_TRACE(c.word);
-        ASSERT_EQ(parse({"a.txt", c.word}), c.accepted ? nuko::Ok : nuko::Abort);
+        ASSERT_EQ(parse({"a.txt", c.word}), c.accepted ? nuko::Options::Go : nuko::Options::EndRun);
         if (!c.accepted) {
             EXPECT_EQ(out_, invalidOption(c.word));
             continue;
@@ -201,14 +214,14 @@ TEST_F(ParseOptions, ByteCountOfSlashOMinus) {
 }
 
 TEST_F(ParseOptions, OverwriteFormsSetTheirSwitches) {
-    ASSERT_EQ(parse({"a.txt", "/o"}), nuko::Ok);
+    ASSERT_EQ(parse({"a.txt", "/o"}), nuko::Options::Go);
     EXPECT_EQ(settings.overwriteRequested, 1);
     EXPECT_EQ(settings.renameMoveRequested, 0);
     EXPECT_EQ(settings.partialBytes, -1);
     EXPECT_STREQ(settings.overwritePattern, "");
     EXPECT_EQ(settings.deleteCall, nuko::DeleteCall::ForceDelete);
 
-    ASSERT_EQ(parse({"a.txt", "/o+:Ab\\065"}), nuko::Ok);
+    ASSERT_EQ(parse({"a.txt", "/o+:Ab\\065"}), nuko::Options::Go);
     EXPECT_EQ(out_, "");
     EXPECT_EQ(settings.renameMoveRequested, 1);
     EXPECT_EQ(settings.overwriteRequested, 0);
@@ -233,7 +246,7 @@ TEST_F(ParseOptions, PatternIsCutTo254CharactersBeforeItIsChecked) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word.substr(0, 8));
-        ASSERT_EQ(parse({"a.txt", c.word}), c.accepted ? nuko::Ok : nuko::Abort);
+        ASSERT_EQ(parse({"a.txt", c.word}), c.accepted ? nuko::Options::Go : nuko::Options::EndRun);
         EXPECT_EQ(out_, c.accepted ? "" : invalidOption(c.word));
         if (c.accepted) {
             EXPECT_EQ(std::strlen(settings.overwritePattern), 254u);
@@ -244,25 +257,25 @@ TEST_F(ParseOptions, PatternIsCutTo254CharactersBeforeItIsChecked) {
 struct OFormCase {
     std::vector<std::string> args;
     std::optional<std::string> env;
-    nuko::Result result;
+    nuko::Options result;
     std::string output;
 };
 
 TEST_F(ParseOptions, OneOverwriteFormInBothSourcesTogether) {
     const OFormCase cases[] = {
-        {{"a.txt", "/O", "/O"}, std::nullopt, nuko::Abort, kOneOForm},
-        {{"a.txt", "/O", "/O+"}, std::nullopt, nuko::Abort, kOneOForm},
-        {{"a.txt", "/O-:5", "/O+:x"}, std::nullopt, nuko::Abort, kOneOForm},
-        {{"a.txt", "/O"}, "/O-", nuko::Abort, kOneOForm},
-        {{"a.txt"}, "/O /O+:ab", nuko::Abort, kOneOForm},
-        {{"a.txt", "/O"}, "/S", nuko::Ok, ""},
-        {{"a.txt"}, "/O-", nuko::Ok, ""},
-        {{"a.txt", "/I"}, "/O-", nuko::Ok, ""},
-        {{"a.txt", "/I", "/O"}, "/O-", nuko::Ok, ""},
+        {{"a.txt", "/O", "/O"}, std::nullopt, nuko::Options::EndRun, kOneOForm},
+        {{"a.txt", "/O", "/O+"}, std::nullopt, nuko::Options::EndRun, kOneOForm},
+        {{"a.txt", "/O-:5", "/O+:x"}, std::nullopt, nuko::Options::EndRun, kOneOForm},
+        {{"a.txt", "/O"}, "/O-", nuko::Options::EndRun, kOneOForm},
+        {{"a.txt"}, "/O /O+:ab", nuko::Options::EndRun, kOneOForm},
+        {{"a.txt", "/O"}, "/S", nuko::Options::Go, ""},
+        {{"a.txt"}, "/O-", nuko::Options::Go, ""},
+        {{"a.txt", "/I"}, "/O-", nuko::Options::Go, ""},
+        {{"a.txt", "/I", "/O"}, "/O-", nuko::Options::Go, ""},
         // An invalid form is not counted; its own message ends the run first.
-        {{"a.txt", "/O", "/O:"}, std::nullopt, nuko::Abort, invalidOption("/O:")},
+        {{"a.txt", "/O", "/O:"}, std::nullopt, nuko::Options::EndRun, invalidOption("/O:")},
         // The rule is applied once both sources are done.
-        {{"a.txt", "/O", "/O"}, "/Z", nuko::Abort, invalidEnvOption("/Z")},
+        {{"a.txt", "/O", "/O"}, "/Z", nuko::Options::EndRun, invalidEnvOption("/Z")},
     };
     for (const OFormCase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args) + " env " + c.env.value_or("(none)"));
@@ -282,17 +295,13 @@ struct EaCase {
 
 TEST_F(ParseOptions, EaOptionsSwitchToEaModeAndTexts) {
     const EaCase cases[] = {
-        {{"a.txt", "/EA"}, -1},
-        {{"a.txt", "/ea"}, -1},
-        {{"a.txt", "/EAX"}, -1},
-        {{"a.txt", "/EA:.LONGNAME"}, 1},
-        {{"a.txt", "/ea:x", "/EA:y"}, 2},
-        {{"a.txt", "/EA:x", "/EA"}, -1},
+        {{"a.txt", "/EA"}, -1},          {{"a.txt", "/ea"}, -1},           {{"a.txt", "/EAX"}, -1},
+        {{"a.txt", "/EA:.LONGNAME"}, 1}, {{"a.txt", "/ea:x", "/EA:y"}, 2}, {{"a.txt", "/EA:x", "/EA"}, -1},
         {{"a.txt", "/EA", "/EA:x"}, -1},
     };
     for (const EaCase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
-        ASSERT_EQ(parse(c.args), nuko::Ok);
+        ASSERT_EQ(parse(c.args), nuko::Options::Go);
         EXPECT_EQ(out_, "");
         EXPECT_EQ(settings.eaNames.count, c.count);
         EXPECT_EQ(settings.eaNames.entries == nullptr, c.count == -1);
@@ -302,7 +311,7 @@ TEST_F(ParseOptions, EaOptionsSwitchToEaModeAndTexts) {
 }
 
 TEST_F(ParseOptions, EmptyEaNameIsInvalidAndLeavesTheDeleteTexts) {
-    ASSERT_EQ(parse({"a.txt", "/EA:"}), nuko::Abort);
+    ASSERT_EQ(parse({"a.txt", "/EA:"}), nuko::Options::EndRun);
     EXPECT_EQ(out_, invalidOption("/EA:"));
     EXPECT_EQ(settings.eaNames.count, 0);
     EXPECT_STREQ(settings.filePrompt, nuko::kFilePromptDelete);
@@ -311,7 +320,7 @@ TEST_F(ParseOptions, EmptyEaNameIsInvalidAndLeavesTheDeleteTexts) {
 TEST_F(ParseOptions, EaNameListStoresTheFirstSixteen) {
     std::vector<std::string> args{"a.txt"};
     for (int i = 0; i < 17; ++i) args.push_back("/EA:N" + std::to_string(i));
-    ASSERT_EQ(parse(args), nuko::Ok);
+    ASSERT_EQ(parse(args), nuko::Options::Go);
     EXPECT_EQ(out_, "");
     EXPECT_EQ(settings.eaNames.count, 16);
 }
@@ -323,24 +332,26 @@ TEST_F(ParseOptions, EaNameListStoresTheFirstSixteen) {
 TEST_F(ParseOptions, ValueParserCodesGiveTheirMessages) {
     const std::string longName(256, 'p');
     const OutputCase cases[] = {
-        {{"a.txt", "/A:"}, nuko::Abort, invalidOption("/A:")},
-        {{"a.txt", "/a:Some Text"}, nuko::Ok, ""},
-        {{"a.txt", "/B:"}, nuko::Abort, invalidOption("/B:")},
-        {{"a.txt", "/B:ge12x"}, nuko::Abort, invalidOption("/B:ge12x")},
-        {{"a.txt", "/b:ge100"}, nuko::Ok, ""},
-        {{"a.txt", "/T:2001-13"}, nuko::Abort, invalidOption("/T:2001-13")},
-        {{"a.txt", "/T:1979"}, nuko::Abort,
+        {{"a.txt", "/A:"}, nuko::Options::EndRun, invalidOption("/A:")},
+        {{"a.txt", "/a:Some Text"}, nuko::Options::Go, ""},
+        {{"a.txt", "/B:"}, nuko::Options::EndRun, invalidOption("/B:")},
+        {{"a.txt", "/B:ge12x"}, nuko::Options::EndRun, invalidOption("/B:ge12x")},
+        {{"a.txt", "/b:ge100"}, nuko::Options::Go, ""},
+        {{"a.txt", "/T:2001-13"}, nuko::Options::EndRun, invalidOption("/T:2001-13")},
+        {{"a.txt", "/T:1979"},
+         nuko::Options::EndRun,
          "ERROR: the specified year is out of range (must be within 1980 and 2107)\n"},
-        {{"a.txt", "/t:ne2001-12-31"}, nuko::Ok, ""},
-        {{"a.txt", "/U:"}, nuko::Abort, invalidOption("/U:")},
-        {{"a.txt", "/U:.txt"}, nuko::Abort, invalidOption("/U:.txt")},
-        {{"a.txt", "/U:sub\\x.txt"}, nuko::Abort,
+        {{"a.txt", "/t:ne2001-12-31"}, nuko::Options::Go, ""},
+        {{"a.txt", "/U:"}, nuko::Options::EndRun, invalidOption("/U:")},
+        {{"a.txt", "/U:.txt"}, nuko::Options::EndRun, invalidOption("/U:.txt")},
+        {{"a.txt", "/U:sub\\x.txt"},
+         nuko::Options::EndRun,
          "ERROR: exclude file sub\\x.txt contains drive or path information\n"},
-        {{"a.txt", "/U:C:x.txt"}, nuko::Abort,
+        {{"a.txt", "/U:C:x.txt"},
+         nuko::Options::EndRun,
          "ERROR: exclude file C:x.txt contains drive or path information\n"},
-        {{"a.txt", "/U:" + longName}, nuko::Abort,
-         "ERROR: path or filename too long: " + longName + "\n"},
-        {{"a.txt", "/u:*.BAK"}, nuko::Ok, ""},
+        {{"a.txt", "/U:" + longName}, nuko::Options::EndRun, "ERROR: path or filename too long: " + longName + "\n"},
+        {{"a.txt", "/u:*.BAK"}, nuko::Options::Go, ""},
     };
     for (const OutputCase& c : cases) {
         SCOPED_TRACE(c.args[1].substr(0, 16));
@@ -366,37 +377,37 @@ TEST_F(ParseOptions, SeventeenthConditionEndsTheRun) {
         SCOPED_TRACE(c.prefix);
         std::vector<std::string> args{"a.txt"};
         for (int i = 10; i < 26; ++i) args.push_back(c.prefix + std::string(c.value) + std::to_string(i));
-        EXPECT_EQ(parse(args), nuko::Ok);
+        EXPECT_EQ(parse(args), nuko::Options::Go);
         EXPECT_EQ(out_, "");
-        EXPECT_EQ(parse(args, c.prefix + std::string(c.value) + "26"), nuko::Abort);
+        EXPECT_EQ(parse(args, c.prefix + std::string(c.value) + "26"), nuko::Options::EndRun);
         EXPECT_EQ(out_, c.output);
         args.push_back(c.prefix + std::string(c.value) + "26");
-        EXPECT_EQ(parse(args), nuko::Abort);
+        EXPECT_EQ(parse(args), nuko::Options::EndRun);
         EXPECT_EQ(out_, c.output);
     }
     std::vector<std::string> eas{"a.txt"};
     for (int i = 0; i < 17; ++i) eas.push_back("/EA:N" + std::to_string(i));
-    EXPECT_EQ(parse(eas), nuko::Ok);
+    EXPECT_EQ(parse(eas), nuko::Options::Go);
     EXPECT_EQ(settings.eaNames.count, 16);
 }
 
 TEST_F(ParseOptions, ConditionsAreNeverCut) {
     const std::string string(256, 's');
     const std::string pattern(255, 'p');
-    EXPECT_EQ(parse({"a.txt", "/A:" + string}), nuko::Abort);
+    EXPECT_EQ(parse({"a.txt", "/A:" + string}), nuko::Options::EndRun);
     EXPECT_EQ(out_, "ERROR: search string longer than 255 characters: " + string + "\n");
-    EXPECT_EQ(parse({"a.txt", "/U:" + pattern}), nuko::Abort);
+    EXPECT_EQ(parse({"a.txt", "/U:" + pattern}), nuko::Options::EndRun);
     EXPECT_EQ(out_, "ERROR: path or filename too long: " + pattern + "\n");
-    EXPECT_EQ(parse({"a.txt", "/A:" + string.substr(1), "/U:" + pattern.substr(1)}), nuko::Ok);
+    EXPECT_EQ(parse({"a.txt", "/A:" + string.substr(1), "/U:" + pattern.substr(1)}), nuko::Options::Go);
     EXPECT_EQ(out_, "");
 }
 
 TEST_F(ParseOptions, NoMemoryForAListEndsTheRun) {
-    for (const auto& [args, env] : {std::pair<std::vector<std::string>, std::optional<std::string>>{
-                                        {"a.txt", "/A:x"}, std::nullopt},
-                                    {{"a.txt"}, "/A:x"}}) {
-        LxTestFailAllocation(1);
-        EXPECT_EQ(parse(args, env), nuko::Abort);
+    for (const auto& [args, env] :
+         {std::pair<std::vector<std::string>, std::optional<std::string>>{{"a.txt", "/A:x"}, std::nullopt},
+          {{"a.txt"}, "/A:x"}}) {
+        LxTestFailAllocation(sizeof(nuko::TextSlot256) * nuko::kListCapacity);  // the list's block
+        EXPECT_EQ(parse(args, env), nuko::Options::EndRun);
         EXPECT_EQ(out_, "ERROR: not enough memory\n");
         EXPECT_EQ(settings.searchStrings.count, 0);
     }
@@ -407,7 +418,7 @@ TEST_F(ParseOptions, NoMemoryForAListEndsTheRun) {
 // ---------------------------------------------------------------------------------------------
 
 TEST_F(ParseOptions, EnvironmentTokensAreSplitAtBlanksAndTabs) {
-    ASSERT_EQ(parse({"a.txt"}, " \t/s\t\t/L  /a:x "), nuko::Ok);
+    ASSERT_EQ(parse({"a.txt"}, " \t/s\t\t/L  /a:x "), nuko::Options::Go);
     EXPECT_EQ(out_, "");
     EXPECT_EQ(settings.recurse, 1);
     EXPECT_EQ(settings.quiet, 1);
@@ -415,7 +426,7 @@ TEST_F(ParseOptions, EnvironmentTokensAreSplitAtBlanksAndTabs) {
     EXPECT_STREQ(settings.searchStrings.entries[0].text, "x");
 
     for (const char* nothing : {"", " \t \t"}) {
-        ASSERT_EQ(parse({"a.txt"}, nothing), nuko::Ok);
+        ASSERT_EQ(parse({"a.txt"}, nothing), nuko::Options::Go);
         EXPECT_EQ(out_, "");
         for (short Settings::*flag : kAllFlags) EXPECT_EQ(settings.*flag, 0);
     }
@@ -425,29 +436,30 @@ TEST_F(ParseOptions, EnvironmentValueIsCutAt300Characters) {
     // "/D" ends at the 300th character; the 301st would make it the invalid "/DX".
     const std::string value = "/S" + std::string(296, ' ') + "/DX";
     ASSERT_EQ(value.size(), 301u);
-    ASSERT_EQ(parse({"a.txt"}, value), nuko::Ok);
+    ASSERT_EQ(parse({"a.txt"}, value), nuko::Options::Go);
     EXPECT_EQ(out_, "Setting for environment variable NUKO-DEFAULT-OPTIONS too long\n");
     EXPECT_EQ(settings.recurse, 1);
     EXPECT_EQ(settings.removeEmptyDirs, 1);
 
     const std::string exact = "/S" + std::string(296, ' ') + "/D";
-    ASSERT_EQ(parse({"a.txt"}, exact), nuko::Ok);
+    ASSERT_EQ(parse({"a.txt"}, exact), nuko::Options::Go);
     EXPECT_EQ(out_, "");
 }
 
 TEST_F(ParseOptions, EnvironmentErrorsGiveTheEnvironmentMessages) {
     const OFormCase cases[] = {
-        {{"a.txt"}, "/I", nuko::Abort, invalidEnvOption("/I")},
-        {{"a.txt"}, "/S /?", nuko::Abort, invalidEnvOption("/?")},
-        {{"a.txt"}, "/S b.txt", nuko::Abort, invalidEnvOption("b.txt")},
-        {{"a.txt"}, "/O:", nuko::Abort, invalidEnvOption("/O:")},
-        {{"a.txt"}, "/T:1900", nuko::Abort,
+        {{"a.txt"}, "/I", nuko::Options::EndRun, invalidEnvOption("/I")},
+        {{"a.txt"}, "/S /?", nuko::Options::EndRun, invalidEnvOption("/?")},
+        {{"a.txt"}, "/S b.txt", nuko::Options::EndRun, invalidEnvOption("b.txt")},
+        {{"a.txt"}, "/O:", nuko::Options::EndRun, invalidEnvOption("/O:")},
+        {{"a.txt"},
+         "/T:1900",
+         nuko::Options::EndRun,
          "ERROR: the specified year is out of range (must be within 1980 and 2107)\n"},
-        {{"a.txt"}, "/U:x\\y", nuko::Abort,
-         "ERROR: exclude file x\\y contains drive or path information\n"},
+        {{"a.txt"}, "/U:x\\y", nuko::Options::EndRun, "ERROR: exclude file x\\y contains drive or path information\n"},
         // A bad command line is reported alone: the environment is not read after it.
-        {{"a.txt", "/Z"}, "/Q /W", nuko::Abort, invalidOption("/Z")},
-        {{"a.txt", "/I"}, "/W", nuko::Ok, ""},
+        {{"a.txt", "/Z"}, "/Q /W", nuko::Options::EndRun, invalidOption("/Z")},
+        {{"a.txt", "/I"}, "/W", nuko::Options::Go, ""},
     };
     for (const OFormCase& c : cases) {
         SCOPED_TRACE(*c.env);
@@ -462,12 +474,12 @@ TEST_F(ParseOptions, EnvironmentEntriesFollowTheCommandLineInTheSameLists) {
     std::string env;
     for (int i = 0; i < 6; ++i) env += " /U:e" + std::to_string(i);
 
-    ASSERT_EQ(parse(args, env), nuko::Ok);
+    ASSERT_EQ(parse(args, env), nuko::Options::Go);
     EXPECT_EQ(settings.excludePatterns.count, 16);
     EXPECT_STREQ(settings.excludePatterns.entries[9].text, "c9");
     EXPECT_STREQ(settings.excludePatterns.entries[10].text, "e0");
 
-    EXPECT_EQ(parse(args, env + " /U:e6"), nuko::Abort);
+    EXPECT_EQ(parse(args, env + " /U:e6"), nuko::Options::EndRun);
     EXPECT_EQ(out_, "ERROR: cannot exclude more than 16 files from deletion\n");
 }
 

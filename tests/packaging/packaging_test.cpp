@@ -69,10 +69,9 @@ bool isExecutable(const std::string& path) {
 }
 
 // cmake --install and CPack write their manifests into the build directory.
-#define SKIP_UNLESS_BUILD_IS_WRITABLE()                                                              \
-    if (::access(BUILD_DIR, W_OK) != 0)                                                           \
-    GTEST_SKIP() << "installing writes into the build directory, which this user cannot write: " \
-                 << BUILD_DIR
+#define SKIP_UNLESS_BUILD_IS_WRITABLE() \
+    if (::access(BUILD_DIR, W_OK) != 0) \
+    GTEST_SKIP() << "installing writes into the build directory, which this user cannot write: " << BUILD_DIR
 
 TEST(Install, PutsExactlyTheProgramsPagesAndReadme) {
     SKIP_UNLESS_BUILD_IS_WRITABLE();
@@ -112,8 +111,8 @@ TEST(Package, DebianPackageHoldsTheProgramsAndNamesItsDependencies) {
         GTEST_SKIP() << "dpkg-shlibdeps is missing (apt-get install dpkg-dev), which finds the package's dependencies";
     SKIP_UNLESS_BUILD_IS_WRITABLE();
     TempDir out;
-    const RunResult cpack =
-        support::run(CPACK_BINARY, {"--config", std::string(BUILD_DIR) + "/CPackConfig.cmake", "-G", "DEB", "-B", out.path()});
+    const RunResult cpack = support::run(
+        CPACK_BINARY, {"--config", std::string(BUILD_DIR) + "/CPackConfig.cmake", "-G", "DEB", "-B", out.path()});
     ASSERT_EQ(cpack.status, 0) << cpack.out << cpack.err;
 
     std::string architecture = support::run(dpkg, {"--print-architecture"}).out;
@@ -143,7 +142,8 @@ const std::string kPages[] = {std::string(SOURCE_DIR) + "/man/nuko.1", std::stri
 
 TEST(ManualPages, PassMandocLintWithoutAWarning) {
     const std::string mandoc = findTool("mandoc");
-    if (mandoc.empty()) GTEST_SKIP() << "mandoc is not installed (apt-get install mandoc), so the pages cannot be linted";
+    if (mandoc.empty())
+        GTEST_SKIP() << "mandoc is not installed (apt-get install mandoc), so the pages cannot be linted";
     for (const std::string& page : kPages) {
         const RunResult lint = support::run(mandoc, {"-T", "lint", "-W", "warning", page});
         EXPECT_EQ(lint.status, 0) << page;
@@ -170,11 +170,37 @@ TEST(ManualPages, NameEveryOptionAndTheSectionsAUserLooksFor) {
     if (mandoc.empty()) GTEST_SKIP() << "mandoc is not installed (apt-get install mandoc), so the pages cannot be read";
     const std::vector<std::string> sections = {"SYNOPSIS", "ENVIRONMENT", "EXIT STATUS", "EXAMPLES", "SEE ALSO"};
     const std::string nuko = rendered(mandoc, kPages[0]);
-    for (const char* word : {"/A:searchstring", "/B:[operator]filesize", "/D", "/EA[:name]", "/F", "/I", "/L", "/N",
-                             "/O[:pattern]", "/O+[:pattern]", "/O-[:bytes]", "/P", "/Q", "/R", "/S",
-                             "/T:[operator]year[-month[-day[-hours[-minutes]]]]", "/U:filename", "/X", "/Y", "/0",
-                             "/?", "--help", "--version", "@-", "/dev/tty", "NUKO-DEFAULT-OPTIONS", "OS2_DRIVES",
-                             "DELDIR", "TMP", "FILES", "SECURITY CONSIDERATIONS"})
+    for (const char* word : {"/A:searchstring",
+                             "/B:[operator]filesize",
+                             "/D",
+                             "/EA[:name]",
+                             "/F",
+                             "/I",
+                             "/L",
+                             "/N",
+                             "/O[:pattern]",
+                             "/O+[:pattern]",
+                             "/O-[:bytes]",
+                             "/P",
+                             "/Q",
+                             "/R",
+                             "/S",
+                             "/T:[operator]year[-month[-day[-hours[-minutes]]]]",
+                             "/U:filename",
+                             "/X",
+                             "/Y",
+                             "/0",
+                             "/?",
+                             "--help",
+                             "--version",
+                             "@-",
+                             "/dev/tty",
+                             "NUKO-DEFAULT-OPTIONS",
+                             "OS2_DRIVES",
+                             "DELDIR",
+                             "TMP",
+                             "FILES",
+                             "SECURITY CONSIDERATIONS"})
         EXPECT_NE(nuko.find(word), std::string::npos) << word;
     const std::string veldrix = rendered(mandoc, kPages[1]);
     for (const char* word : {"+R, -R", "+H, -H", "+S, -S", "+A, -A", "/?", "--help", "--version", "OS2_DRIVES"})

@@ -25,13 +25,17 @@ TEST(Characters, DecodingTable) {
         {"\xF4\x8F\xBF\xBF", U'\U0010FFFF', 4},
         // Not part of valid UTF-8: the first byte is a character of its own.
         {"\xFF", lx::kStrayByte | 0xFF, 1},
-        {"\xA9", lx::kStrayByte | 0xA9, 1},            // a continuation byte alone
-        {"\xC3", lx::kStrayByte | 0xC3, 1},            // a lead byte at the end
-        {"\xC3" "a", lx::kStrayByte | 0xC3, 1},        // a lead byte without its continuation
-        {"\xE2\x84" "a", lx::kStrayByte | 0xE2, 1},
-        {"\xC0\xAF", lx::kStrayByte | 0xC0, 1},        // overlong
-        {"\xE0\x80\xAF", lx::kStrayByte | 0xE0, 1},    // overlong
-        {"\xED\xA0\x80", lx::kStrayByte | 0xED, 1},    // a surrogate
+        {"\xA9", lx::kStrayByte | 0xA9, 1},  // a continuation byte alone
+        {"\xC3", lx::kStrayByte | 0xC3, 1},  // a lead byte at the end
+        {"\xC3"
+         "a",
+         lx::kStrayByte | 0xC3, 1},  // a lead byte without its continuation
+        {"\xE2\x84"
+         "a",
+         lx::kStrayByte | 0xE2, 1},
+        {"\xC0\xAF", lx::kStrayByte | 0xC0, 1},          // overlong
+        {"\xE0\x80\xAF", lx::kStrayByte | 0xE0, 1},      // overlong
+        {"\xED\xA0\x80", lx::kStrayByte | 0xED, 1},      // a surrogate
         {"\xF4\x90\x80\x80", lx::kStrayByte | 0xF4, 1},  // beyond U+10FFFF
         {"\xF5\x80\x80\x80", lx::kStrayByte | 0xF5, 1},
     };
@@ -46,15 +50,27 @@ TEST(Characters, SimpleCaseFoldingTable) {
     const struct {
         char32_t from, to;
     } cases[] = {
-        {U'A', U'a'}, {U'z', U'z'}, {U'@', U'@'}, {U'[', U'['},
-        {U'Ä', U'ä'}, {U'É', U'é'}, {U'Ω', U'ω'}, {U'Ж', U'ж'}, {U'ς', U'σ'},
-        {U'ẞ', U'ß'}, {U'ß', U'ß'},              // no full folding to "ss"
-        {U'\u212A', U'k'}, {U'ſ', U's'},          // KELVIN SIGN, LONG S
-        {U'İ', U'İ'}, {U'ı', U'ı'},              // no Turkish rules
-        {U'Ÿ', U'ÿ'}, {U'µ', U'μ'},
-        {U'\U00010400', U'\U00010428'},          // Deseret, beyond the first plane
-        {U'\U0001E900', U'\U0001E922'},          // Adlam, the last page with foldings
-        {U'\U0001E922', U'\U0001E922'}, {U'\U0010FFFF', U'\U0010FFFF'},
+        {U'A', U'a'},
+        {U'z', U'z'},
+        {U'@', U'@'},
+        {U'[', U'['},
+        {U'Ä', U'ä'},
+        {U'É', U'é'},
+        {U'Ω', U'ω'},
+        {U'Ж', U'ж'},
+        {U'ς', U'σ'},
+        {U'ẞ', U'ß'},
+        {U'ß', U'ß'},  // no full folding to "ss"
+        {U'\u212A', U'k'},
+        {U'ſ', U's'},  // KELVIN SIGN, LONG S
+        {U'İ', U'İ'},
+        {U'ı', U'ı'},  // no Turkish rules
+        {U'Ÿ', U'ÿ'},
+        {U'µ', U'μ'},
+        {U'\U00010400', U'\U00010428'},  // Deseret, beyond the first plane
+        {U'\U0001E900', U'\U0001E922'},  // Adlam, the last page with foldings
+        {U'\U0001E922', U'\U0001E922'},
+        {U'\U0010FFFF', U'\U0010FFFF'},
         {lx::kStrayByte | 0xC3, lx::kStrayByte | 0xC3},
     };
     for (const auto& c : cases) EXPECT_EQ(lx::foldCase(c.from), c.to) << std::hex << unsigned(c.from);
@@ -68,8 +84,13 @@ TEST(Characters, NamesEqualIgnoringCase) {
     } cases[] = {
         {"readme.txt", "README.TXT", true},
         {"\xC3\xA4rger", "\xC3\x84RGER", true},
-        {"kelvin", "\xE2\x84\xAA" "ELVIN", true},  // lengths in bytes differ
-        {"stra\xC3\x9F" "e", "STRASSE", false},
+        {"kelvin",
+         "\xE2\x84\xAA"
+         "ELVIN",
+         true},  // lengths in bytes differ
+        {"stra\xC3\x9F"
+         "e",
+         "STRASSE", false},
         {"a\xFF", "A\xFF", true},
         {"a\xFF", "a\xC3\xBF", false},
         {"ab", "abc", false},
@@ -87,9 +108,9 @@ TEST(Characters, SpellingsAreAsciiTable) {
         const char* name;
         bool ascii;
     } cases[] = {
-        {"50907001.tmp", true}, {"ab1", true}, {"", true},
-        {"k", false}, {"S.TXT", false},  // KELVIN SIGN and LONG S are other spellings
-        {"\xC3\xA9", false}, {"a\xFF", false},
+        {"50907001.tmp", true}, {"ab1", true},    {"", true},
+        {"k", false},           {"S.TXT", false},  // KELVIN SIGN and LONG S are other spellings
+        {"\xC3\xA9", false},    {"a\xFF", false},
     };
     for (const auto& c : cases) EXPECT_EQ(lx::spellingsAreAscii(c.name), c.ascii) << c.name;
 }
@@ -129,26 +150,29 @@ TEST_F(FoldTable, EveryCodePointFoldsAsTheDatabaseSays) {
         std::getline(fields, code, ';');
         std::getline(fields >> std::ws, status, ';');
         std::getline(fields >> std::ws, mapping, ';');
-        if (status == "C" || status == "S") folds[char32_t(std::stoul(code, nullptr, 16))] = char32_t(std::stoul(mapping, nullptr, 16));
+        if (status == "C" || status == "S")
+            folds[char32_t(std::stoul(code, nullptr, 16))] = char32_t(std::stoul(mapping, nullptr, 16));
     }
     ASSERT_GT(folds.size(), 1000u);
-    if (title_ != "# " + madeFrom()) GTEST_SKIP() << "the table was made from " << madeFrom() << ", " << CASE_FOLDING_TXT << " is " << title_.substr(2);
+    if (title_ != "# " + madeFrom())
+        GTEST_SKIP() << "the table was made from " << madeFrom() << ", " << CASE_FOLDING_TXT << " is "
+                     << title_.substr(2);
     int wrong = 0;
     for (char32_t c = 0; c <= 0x10FFFF && wrong < 10; ++c) {
         const auto found = folds.find(c);
         const char32_t expected = found == folds.end() ? c : found->second;
         if (lx::foldCase(c) != expected) {
             ++wrong;
-            ADD_FAILURE() << std::hex << "U+" << unsigned(c) << " folds to " << unsigned(lx::foldCase(c))
-                          << ", not " << unsigned(expected);
+            ADD_FAILURE() << std::hex << "U+" << unsigned(c) << " folds to " << unsigned(lx::foldCase(c)) << ", not "
+                          << unsigned(expected);
         }
     }
 }
 
 TEST_F(FoldTable, TheGeneratorMakesTheCheckedInTable) {
     if (title_ != "# " + madeFrom()) {
-        GTEST_SKIP() << "the checked-in table was made from " << madeFrom() << ", " << CASE_FOLDING_TXT
-                     << " is " << title_.substr(2) << ": make it anew with `cmake --build build --target fold_table`";
+        GTEST_SKIP() << "the checked-in table was made from " << madeFrom() << ", " << CASE_FOLDING_TXT << " is "
+                     << title_.substr(2) << ": make it anew with `cmake --build build --target fold_table`";
     }
     support::TempDir dir;
     const support::RunResult made = support::run(MAKE_FOLD_TABLE_BINARY, {CASE_FOLDING_TXT, dir / "table.inc"});

@@ -1,6 +1,7 @@
 // Deleting files and directories, moving, and the codes that tell the walk what happened.
-#include "drive_fixture.h"
 #include "mount_child.h"
+#include "platform/os2.h"
+#include "support/mapped_drive.h"
 
 #include "platform/testhooks.h"
 
@@ -11,6 +12,8 @@
 
 #include <cerrno>
 #include <cstring>
+
+using support::DriveTest;
 
 namespace {
 
@@ -50,12 +53,8 @@ TEST_F(Delete, DirectoriesOnlyWhenEmptyAndNeverTheRootOrTheWorkingDirectory) {
         const char* path;
         APIRET rc;
     } cases[] = {
-        {"C:\\", ERROR_ACCESS_DENIED},
-        {"C:\\HERE", ERROR_CURRENT_DIRECTORY},
-        {"C:\\full", ERROR_DIR_NOT_EMPTY},
-        {"C:\\full\\f", ERROR_PATH_NOT_FOUND},
-        {"C:\\missing", ERROR_PATH_NOT_FOUND},
-        {"C:\\Empty", NO_ERROR},
+        {"C:\\", ERROR_ACCESS_DENIED},         {"C:\\HERE", ERROR_CURRENT_DIRECTORY}, {"C:\\full", ERROR_DIR_NOT_EMPTY},
+        {"C:\\full\\f", ERROR_PATH_NOT_FOUND}, {"C:\\missing", ERROR_PATH_NOT_FOUND}, {"C:\\Empty", NO_ERROR},
     };
     for (const auto& c : cases) EXPECT_EQ(DosDeleteDir(c.path), c.rc) << c.path;
     EXPECT_FALSE(support::exists(drive / "empty"));
@@ -102,7 +101,8 @@ TEST_F(Delete, ImmutableFileIsAccessDenied) {
     const int fd = open((drive / "f").c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     int flags = 0;
-    const bool set = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    const bool set =
+        ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
     const int error = errno;
     if (!set) {
         close(fd);

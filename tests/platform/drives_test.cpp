@@ -1,7 +1,11 @@
 // Drives from OS2_DRIVES, the current disk and each drive's current directory.
-#include "drive_fixture.h"
+#include "platform/os2.h"
+#include "support/mapped_drive.h"
 
+#include <unistd.h>
 #include <string>
+
+using support::DriveTest;
 
 namespace {
 

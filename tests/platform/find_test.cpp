@@ -1,6 +1,7 @@
 // DosFindFirst/DosFindNext/DosFindClose: names, attribute masks, links, mount points, codes.
-#include "drive_fixture.h"
 #include "mount_child.h"
+#include "platform/os2.h"
+#include "support/mapped_drive.h"
 
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -12,17 +13,19 @@
 #include <string>
 #include <vector>
 
+using support::DriveTest;
+
 namespace {
 
 struct Listing {
-    APIRET first = 0;  // result of DosFindFirst
+    APIRET first = 0;                // result of DosFindFirst
     std::vector<std::string> names;  // sorted
 };
 
 Listing list(const std::string& spec, ULONG mask) {
     Listing listing;
     HDIR handle = HDIR_CREATE;
-    FILEFINDBUF3 found {};
+    FILEFINDBUF3 found{};
     ULONG count = 1;
     listing.first = DosFindFirst(spec.c_str(), &handle, mask, &found, sizeof found, &count, FIL_STANDARD);
     if (listing.first != NO_ERROR) return listing;
@@ -97,7 +100,7 @@ TEST_F(Find, LinkToADirectoryIsAFileAndDeletingItLeavesTheTarget) {
     ASSERT_EQ(symlink((drive / "target").c_str(), (drive / "d/link").c_str()), 0);
     EXPECT_EQ(list("C:\\d\\*", 0x1037).names, (Names{".", ".."}));
     EXPECT_EQ(list("C:\\d\\*", 0x27).names, (Names{"link"}));
-    FILESTATUS3 status {};
+    FILESTATUS3 status{};
     ASSERT_EQ(DosQueryPathInfo("C:\\d\\link", FIL_STANDARD, &status, sizeof status), NO_ERROR);
     EXPECT_EQ(status.attrFile & FILE_DIRECTORY, 0u);
     EXPECT_EQ(DosDeleteDir("C:\\d\\link"), ERROR_PATH_NOT_FOUND);
@@ -133,7 +136,7 @@ TEST_F(Find, ResultCodes) {
     };
     for (const auto& c : cases) EXPECT_EQ(list(c.spec, 0x37).first, c.rc) << c.spec;
 
-    FILEFINDBUF3 found {};
+    FILEFINDBUF3 found{};
     ULONG count = 1;
     EXPECT_EQ(DosFindNext(12345, &found, sizeof found, &count), ERROR_INVALID_HANDLE);
     EXPECT_EQ(DosFindClose(HDIR_CREATE), ERROR_INVALID_HANDLE);
@@ -142,11 +145,11 @@ TEST_F(Find, ResultCodes) {
 TEST_F(Find, EntryCarriesTheSameStatusAsThePathQuery) {
     support::writeFile(drive / "f.bin", std::string(3000, 'x'));
     HDIR handle = HDIR_CREATE;
-    FILEFINDBUF3 found {};
+    FILEFINDBUF3 found{};
     ULONG count = 1;
     ASSERT_EQ(DosFindFirst("C:\\F.BIN", &handle, 0x27, &found, sizeof found, &count, FIL_STANDARD), NO_ERROR);
     DosFindClose(handle);
-    FILESTATUS3 status {};
+    FILESTATUS3 status{};
     ASSERT_EQ(DosQueryPathInfo("C:\\f.bin", FIL_STANDARD, &status, sizeof status), NO_ERROR);
     EXPECT_EQ(count, 1u);
     EXPECT_STREQ(found.achName, "f.bin");

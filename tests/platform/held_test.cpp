@@ -1,7 +1,8 @@
 // A walk's view of the entries its searches listed: the status a search read answers the next
 // query of that entry, but never once the layer itself has changed it; and an entry of a held
 // directory is reached through the directory, whatever its path has come to mean since.
-#include "drive_fixture.h"
+#include "platform/os2.h"
+#include "support/mapped_drive.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+using support::DriveTest;
+
 namespace {
 
 class Held : public DriveTest {
@@ -20,7 +23,7 @@ protected:
     // A search of C:\t\* kept open while `body` runs (its first entry `name`, when given).
     void withSearchAt(const char* name, const std::function<void()>& body) {
         HDIR handle = HDIR_CREATE;
-        FILEFINDBUF3 found {};
+        FILEFINDBUF3 found{};
         ULONG count = 1;
         ASSERT_EQ(DosFindFirst("C:\\t\\*", &handle, FILE_ARCHIVED | FILE_READONLY, &found, sizeof found, &count,
                                FIL_STANDARD),
@@ -32,7 +35,7 @@ protected:
         EXPECT_EQ(DosFindClose(handle), NO_ERROR);
     }
     FILESTATUS3 query(const char* path) {
-        FILESTATUS3 status {};
+        FILESTATUS3 status{};
         EXPECT_EQ(DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status), NO_ERROR);
         return status;
     }

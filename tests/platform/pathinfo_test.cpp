@@ -1,6 +1,7 @@
 // DosQueryPathInfo and DosSetPathInfo: attributes from permissions and user.DOSATTRIB, stamps,
 // sizes, the absolute form of a path, and writing back only what changed.
-#include "drive_fixture.h"
+#include "platform/os2.h"
+#include "support/mapped_drive.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,10 +12,12 @@
 #include <ctime>
 #include <string>
 
+using support::DriveTest;
+
 namespace {
 
 FILESTATUS3 query(const char* path) {
-    FILESTATUS3 status {};
+    FILESTATUS3 status{};
     EXPECT_EQ(DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status), NO_ERROR) << path;
     return status;
 }
@@ -76,9 +79,9 @@ TEST_F(PathInfo, StoredAttributesAreReadInEveryFormTheOthersWrite) {
         std::string value;
         ULONG attributes;
     } cases[] = {
-        {"0x22\0"s, 0x22},  {"0x22"s, 0x22}, {"0X6"s, 0x06},   {"0x1\0"s, 0},  // read-only is the permissions'
-        {"0x10\0"s, 0},     {"0x30"s, 0x20}, {samba3, 0x20},   {samba5, 0x22},
-        {samba4, 0x04},     {notValid, 0},   {"hello"s, 0},    {""s, 0},
+        {"0x22\0"s, 0x22}, {"0x22"s, 0x22}, {"0X6"s, 0x06}, {"0x1\0"s, 0},  // read-only is the permissions'
+        {"0x10\0"s, 0},    {"0x30"s, 0x20}, {samba3, 0x20}, {samba5, 0x22},
+        {samba4, 0x04},    {notValid, 0},   {"hello"s, 0},  {""s, 0},
     };
     support::writeFile(drive / "f", "x");
     for (const auto& c : cases) {
@@ -150,7 +153,7 @@ TEST_F(PathInfo, RecordWrittenBackAsQueriedChangesNothing) {
 
 TEST_F(PathInfo, StampsAreLocalTwoSecondTimesWithinOs2sRange) {
     support::writeFile(drive / "f", "x");
-    std::tm local {};
+    std::tm local{};
     local.tm_year = 2001 - 1900;
     local.tm_mon = 6;
     local.tm_mday = 15;
@@ -164,7 +167,7 @@ TEST_F(PathInfo, StampsAreLocalTwoSecondTimesWithinOs2sRange) {
         USHORT time;
     } cases[] = {
         {std::mktime(&local), USHORT((21 << 9) | (7 << 5) | 15), USHORT((13 << 11) | (45 << 5) | 15)},
-        {86400 * 365, 0, 0},                                                          // 1971
+        {86400 * 365, 0, 0},                                                         // 1971
         {std::time_t(7258118400) + 86400 * 40, USHORT((127 << 9) | (12 << 5) | 31),  // 2200
          USHORT((23 << 11) | (59 << 5) | 29)},
     };
@@ -186,7 +189,7 @@ TEST_F(PathInfo, SettingStampsAndLeavingThemWithZero) {
     status.fdateLastAccess = makeDate(0);
     status.ftimeLastAccess = makeTime(0);
     ASSERT_EQ(DosSetPathInfo("C:\\f", FIL_STANDARD, &status, sizeof status, DSPI_WRTTHRU), NO_ERROR);
-    std::tm local {};
+    std::tm local{};
     local.tm_year = 80;
     local.tm_mday = 1;
     local.tm_isdst = -1;
@@ -231,7 +234,7 @@ TEST_F(PathInfo, FullNameIsTheAbsoluteOs2Form) {
 
 TEST_F(PathInfo, ResultCodes) {
     support::writeFile(drive / "f", "x");
-    FILESTATUS3 status {};
+    FILESTATUS3 status{};
     EXPECT_EQ(DosQueryPathInfo("C:\\missing", FIL_STANDARD, &status, sizeof status), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(DosQueryPathInfo("C:\\no\\missing", FIL_STANDARD, &status, sizeof status), ERROR_PATH_NOT_FOUND);
     EXPECT_EQ(DosQueryPathInfo("C:\\f", FIL_STANDARD, &status, 24), ERROR_BUFFER_OVERFLOW);

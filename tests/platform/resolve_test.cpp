@@ -1,9 +1,12 @@
 // OS/2 paths onto Linux ones: separators, dots that never leave the drive, letter case.
-#include "drive_fixture.h"
+#include "platform/os2.h"
+#include "support/mapped_drive.h"
 
 #include "platform/internal.h"
 
 #include <sys/stat.h>
+
+using support::DriveTest;
 
 namespace {
 
@@ -74,7 +77,7 @@ TEST_F(Resolve, SeveralSpellingsLeaveOnlyTheExactOneOrNone) {
         const char* name;  // what it resolves to
     } cases[] = {
         {"C:\\readme.txt", NO_ERROR, "readme.txt"},         // spelled as on disk
-        {"C:\\ONLY.TXT", NO_ERROR, "Only.Txt"},              // the one other spelling
+        {"C:\\ONLY.TXT", NO_ERROR, "Only.Txt"},             // the one other spelling
         {"C:\\Readme.txt", ERROR_AMBIGUOUS_NAME, nullptr},  // long name: the directory is read
         {"C:\\AB1", ERROR_AMBIGUOUS_NAME, nullptr},         // short name: the spellings are tried
         {"C:\\dir\\f", ERROR_AMBIGUOUS_NAME, nullptr},      // on the way
@@ -116,17 +119,23 @@ TEST_F(Resolve, SeveralSpellingsLeaveOnlyTheExactOneOrNone) {
 // ASCII (k and KELVIN SIGN) is found by reading the directory, not by trying ASCII spellings,
 // and the exact spelling still decides first.
 TEST_F(Resolve, OtherSpellingsBeyondAscii) {
-    support::writeFile(drive / "\xC3\x84rger.txt", "");          // Ärger.txt
-    support::writeFile(drive / "\xCE\xB1\xCE\xB2/f", "");        // αβ/f
-    support::writeFile(drive / "\xE2\x84\xAA", "");              // KELVIN SIGN
-    support::writeFile(drive / "stra\xC3\x9F" "e", "");           // straße
-    support::writeFile(drive / "\xFF" "ab", "");
-    support::writeFile(drive / "\xCE\xA9", "");                  // Ω
-    support::writeFile(drive / "\xCF\x89", "");                  // ω
-    support::writeFile(drive / "\xD0\x96/f", "");                // Ж/f
-    support::writeFile(drive / "\xD0\xB6/f", "");                // ж/f
+    support::writeFile(drive / "\xC3\x84rger.txt", "");    // Ärger.txt
+    support::writeFile(drive / "\xCE\xB1\xCE\xB2/f", "");  // αβ/f
+    support::writeFile(drive / "\xE2\x84\xAA", "");        // KELVIN SIGN
+    support::writeFile(drive /
+                           "stra\xC3\x9F"
+                           "e",
+                       "");  // straße
+    support::writeFile(drive /
+                           "\xFF"
+                           "ab",
+                       "");
+    support::writeFile(drive / "\xCE\xA9", "");    // Ω
+    support::writeFile(drive / "\xCF\x89", "");    // ω
+    support::writeFile(drive / "\xD0\x96/f", "");  // Ж/f
+    support::writeFile(drive / "\xD0\xB6/f", "");  // ж/f
     support::writeFile(drive / "s", "");
-    support::writeFile(drive / "\xC5\xBF", "");                  // LONG S
+    support::writeFile(drive / "\xC5\xBF", "");  // LONG S
     const struct {
         const char* os2Path;
         APIRET rc;
@@ -136,14 +145,19 @@ TEST_F(Resolve, OtherSpellingsBeyondAscii) {
         {"C:\\\xC3\xA4RGER.TXT", NO_ERROR, "/\xC3\x84rger.txt", true},
         {"C:\\\xCE\x91\xCE\x92\\F", NO_ERROR, "/\xCE\xB1\xCE\xB2/f", true},
         {"C:\\k", NO_ERROR, "/\xE2\x84\xAA", true},
-        {"C:\\\xFF" "AB", NO_ERROR, "/\xFF" "ab", true},
+        {"C:\\\xFF"
+         "AB",
+         NO_ERROR,
+         "/\xFF"
+         "ab",
+         true},
         {"C:\\STRASSE", NO_ERROR, "/STRASSE", false},
-        {"C:\\\xCE\xA9", NO_ERROR, "/\xCE\xA9", true},                 // spelled as on disk: that one
+        {"C:\\\xCE\xA9", NO_ERROR, "/\xCE\xA9", true},  // spelled as on disk: that one
         {"C:\\\xCF\x89", NO_ERROR, "/\xCF\x89", true},
         {"C:\\\xD0\xB6\\f", NO_ERROR, "/\xD0\xB6/f", true},
         {"C:\\\xD0\x96\\f", NO_ERROR, "/\xD0\x96/f", true},
         {"C:\\\xCF\x89\xCF\x89", NO_ERROR, "/\xCF\x89\xCF\x89", false},
-        {"C:\\S", ERROR_AMBIGUOUS_NAME, nullptr, false},                // s and LONG S
+        {"C:\\S", ERROR_AMBIGUOUS_NAME, nullptr, false},  // s and LONG S
     };
     for (const auto& c : cases) {
         lx::ResolvedPath resolved;
@@ -172,9 +186,8 @@ TEST(Errors, CodesTheProgramsTellApart) {
         int error;
         APIRET rc;
     } cases[] = {
-        {0, NO_ERROR},          {ENOENT, 2}, {ENOTDIR, 3}, {EACCES, 5},   {EPERM, 5},
-        {EISDIR, 5},            {EEXIST, 5}, {EROFS, 19},  {ENOSPC, 112}, {EDQUOT, 112},
-        {ETXTBSY, 32},          {EIO, ERROR_GEN_FAILURE},
+        {0, NO_ERROR}, {ENOENT, 2}, {ENOTDIR, 3},  {EACCES, 5},   {EPERM, 5},    {EISDIR, 5},
+        {EEXIST, 5},   {EROFS, 19}, {ENOSPC, 112}, {EDQUOT, 112}, {ETXTBSY, 32}, {EIO, ERROR_GEN_FAILURE},
     };
     for (const auto& c : cases) EXPECT_EQ(lx::fromErrno(c.error), c.rc) << c.error;
 }

@@ -46,15 +46,15 @@ struct Words {
 };
 
 Words pack(std::time_t seconds) {
-    FDATE date {};
-    FTIME time {};
+    FDATE date{};
+    FTIME time{};
     lx::packStamp(seconds, date, time);
     return {dateWord(date), timeWord(time)};
 }
 
 // The stamp straight from localtime_r, to hold the layer's against.
 Words reference(std::time_t seconds) {
-    std::tm local {};
+    std::tm local{};
     if (localtime_r(&seconds, &local) == nullptr || local.tm_year < 80) return {0, 0};
     if (local.tm_year > 207) return {USHORT((127 << 9) | (12 << 5) | 31), USHORT((23 << 11) | (59 << 5) | 29)};
     const int twoSeconds = local.tm_sec / 2 > 29 ? 29 : local.tm_sec / 2;
@@ -73,22 +73,22 @@ TEST_F(Stamps, TableAcrossChangesOfTimeAndOfZone) {
         {kCentral, 1711846800, 0x587f, 0x1800},  // 03:00:00 CEST
         {kEastern, 1711846800, 0x587e, 0xa800},  // the same instant: 2024-03-30 21:00 EDT
         {kCentral, 1711846800, 0x587f, 0x1800},
-        {kCentral, 1729987200, 0x595b, 0x1000},  // 2024-10-27 02:00:00 CEST
-        {kCentral, 1729990799, 0x595b, 0x177d},  // 02:59:58 CEST
-        {kCentral, 1729990800, 0x595b, 0x1000},  // 02:00:00 CET, the hour again
-        {kCentral, 315529199, 0x0000, 0x0000},   // 1979-12-31 23:59:59 CET
-        {kCentral, 315529200, 0x0021, 0x0000},   // 1980-01-01 00:00:00 CET
-        {kCentral, 4354725600, 0xff9e, 0xb800},  // 2107-12-30 23:00:00 CET
-        {kCentral, 4354815600, 0xff9f, 0xbf7d},  // 2108: the latest stamp
-        {kEastern, 1710053999, 0x586a, 0x0f7d},  // 2024-03-10 01:59:58 EST
-        {kEastern, 1710054000, 0x586a, 0x1800},  // 03:00:00 EDT
-        {kEastern, 1730613599, 0x5963, 0x0f7d},  // 2024-11-03 01:59:58 EDT
-        {kEastern, 1730613600, 0x5963, 0x0800},  // 01:00:00 EST
-        {kLordHowe, 1728142199, 0x5946, 0x0f7d},  // 2024-10-06 01:59:58 LHST
-        {kLordHowe, 1728142200, 0x5946, 0x13c0},  // 02:30:00 LHDT, at half past a UTC hour
-        {kLordHowe, 1712415599, 0x5887, 0x0f7d},  // 2024-04-07 01:59:58 LHDT
-        {kLordHowe, 1712415600, 0x5887, 0x0bc0},  // 01:30:00 LHST
-        {kCentral, 1711281600, 0x5878, 0x6800},   // 2024-03-24 13:00:00 CET
+        {kCentral, 1729987200, 0x595b, 0x1000},       // 2024-10-27 02:00:00 CEST
+        {kCentral, 1729990799, 0x595b, 0x177d},       // 02:59:58 CEST
+        {kCentral, 1729990800, 0x595b, 0x1000},       // 02:00:00 CET, the hour again
+        {kCentral, 315529199, 0x0000, 0x0000},        // 1979-12-31 23:59:59 CET
+        {kCentral, 315529200, 0x0021, 0x0000},        // 1980-01-01 00:00:00 CET
+        {kCentral, 4354725600, 0xff9e, 0xb800},       // 2107-12-30 23:00:00 CET
+        {kCentral, 4354815600, 0xff9f, 0xbf7d},       // 2108: the latest stamp
+        {kEastern, 1710053999, 0x586a, 0x0f7d},       // 2024-03-10 01:59:58 EST
+        {kEastern, 1710054000, 0x586a, 0x1800},       // 03:00:00 EDT
+        {kEastern, 1730613599, 0x5963, 0x0f7d},       // 2024-11-03 01:59:58 EDT
+        {kEastern, 1730613600, 0x5963, 0x0800},       // 01:00:00 EST
+        {kLordHowe, 1728142199, 0x5946, 0x0f7d},      // 2024-10-06 01:59:58 LHST
+        {kLordHowe, 1728142200, 0x5946, 0x13c0},      // 02:30:00 LHDT, at half past a UTC hour
+        {kLordHowe, 1712415599, 0x5887, 0x0f7d},      // 2024-04-07 01:59:58 LHDT
+        {kLordHowe, 1712415600, 0x5887, 0x0bc0},      // 01:30:00 LHST
+        {kCentral, 1711281600, 0x5878, 0x6800},       // 2024-03-24 13:00:00 CET
         {kCentralEarly, 1711281600, 0x5878, 0x7000},  // 14:00:00 CEST: the names alone are alike
         {kCentral, 1711281600, 0x5878, 0x6800},
     };
@@ -110,12 +110,8 @@ TEST_F(Stamps, EverySecondAroundEachChangeAgreesWithLocaltime) {
         std::time_t change;
         std::time_t other;
     } zones[] = {
-        {kCentral, 1711846800, 1729990800},
-        {kCentral, 1729990800, 1711846800},
-        {kEastern, 1710054000, 1730613600},
-        {kEastern, 1730613600, 1710054000},
-        {kLordHowe, 1728142200, 1712415600},
-        {kLordHowe, 1712415600, 1728142200},
+        {kCentral, 1711846800, 1729990800}, {kCentral, 1729990800, 1711846800},  {kEastern, 1710054000, 1730613600},
+        {kEastern, 1730613600, 1710054000}, {kLordHowe, 1728142200, 1712415600}, {kLordHowe, 1712415600, 1728142200},
     };
     for (const auto& z : zones) {
         zone(z.tz);

@@ -1,6 +1,7 @@
 // File-system query, memory with its failure hook, and the environment.
-#include "drive_fixture.h"
 #include "mount_child.h"
+#include "platform/os2.h"
+#include "support/mapped_drive.h"
 
 #include "platform/testhooks.h"
 
@@ -8,6 +9,8 @@
 
 #include <cstring>
 #include <string>
+
+using support::DriveTest;
 
 namespace {
 
@@ -64,14 +67,17 @@ TEST_F(FileSystem, NamesAndFailures) {
 }
 
 TEST(Memory, ChosenAllocationFailsAndTheOthersWork) {
-    LxTestFailAllocation(2);
+    LxTestFailAllocation(4096, 2);
     PVOID first = nullptr;
+    PVOID other = nullptr;
     PVOID second = nullptr;
     PVOID third = nullptr;
     EXPECT_EQ(DosAllocMem(&first, 4096, PAG_COMMIT | PAG_READ | PAG_WRITE), NO_ERROR);
+    EXPECT_EQ(DosAllocMem(&other, 100, PAG_COMMIT | PAG_READ | PAG_WRITE), NO_ERROR);  // not counted
     EXPECT_EQ(DosAllocMem(&second, 4096, PAG_COMMIT | PAG_READ | PAG_WRITE), ERROR_NOT_ENOUGH_MEMORY);
     EXPECT_EQ(second, nullptr);
     EXPECT_EQ(DosAllocMem(&third, 4096, PAG_COMMIT | PAG_READ | PAG_WRITE), NO_ERROR);
+    EXPECT_EQ(DosFreeMem(other), NO_ERROR);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(static_cast<unsigned char*>(first)[4095], 0);
     EXPECT_EQ(DosFreeMem(first), NO_ERROR);

@@ -43,31 +43,46 @@ const Case kCases[] = {
     {"report.doc", "REPORT.DOC", true},
     // Characters are UTF-8 code points, letter case is Unicode simple case folding.
     {"r\xC3\xA9*", "R\xC3\xA9sum", true},
-    {"r\xC3\xA9*", "R\xC3\x89sum", true},       // é and É
-    {"caf?.txt", "caf\xC3\xA9.txt", true},        // ? is all of é
-    {"caf??.txt", "caf\xC3\xA9.txt", false},      // and never half of it
-    {"?", "\xF0\x9F\x98\x80", true},              // a character of four bytes
+    {"r\xC3\xA9*", "R\xC3\x89sum", true},     // é and É
+    {"caf?.txt", "caf\xC3\xA9.txt", true},    // ? is all of é
+    {"caf??.txt", "caf\xC3\xA9.txt", false},  // and never half of it
+    {"?", "\xF0\x9F\x98\x80", true},          // a character of four bytes
     {"*\xC3\xA9", "caf\xC3\xA9", true},
-    {"*\xA9", "caf\xC3\xA9", false},             // a stray byte never matches inside a character
-    {"\xCE\xA9*", "\xCF\x89mega", true},          // Ω and ω
-    {"\xD0\x96*", "\xD0\xB6urnal", true},         // Ж and ж
-    {"\xCF\x83", "\xCF\x82", true},               // σ and final ς fold alike
-    {"stra\xC3\x9F" "e", "STRASSE", false},        // ß is not ss: no full folding
+    {"*\xA9", "caf\xC3\xA9", false},       // a stray byte never matches inside a character
+    {"\xCE\xA9*", "\xCF\x89mega", true},   // Ω and ω
+    {"\xD0\x96*", "\xD0\xB6urnal", true},  // Ж and ж
+    {"\xCF\x83", "\xCF\x82", true},        // σ and final ς fold alike
+    {"stra\xC3\x9F"
+     "e",
+     "STRASSE", false},  // ß is not ss: no full folding
     {"stra\xC3\x9F?", "STRASSE", false},
-    {"stra\xC3\x9F" "e", "STRA\xE1\xBA\x9E" "E", true},  // ß and capital ẞ
-    {"k*", "\xE2\x84\xAA" "elvin", true},          // KELVIN SIGN folds into k
-    {"i*", "\xC4\xB1lik", false},                 // no Turkish rule for dotless ı
-    {"I", "\xC4\xB0", false},                     // nor for dotted İ
+    {"stra\xC3\x9F"
+     "e",
+     "STRA\xE1\xBA\x9E"
+     "E",
+     true},  // ß and capital ẞ
+    {"k*",
+     "\xE2\x84\xAA"
+     "elvin",
+     true},                        // KELVIN SIGN folds into k
+    {"i*", "\xC4\xB1lik", false},  // no Turkish rule for dotless ı
+    {"I", "\xC4\xB0", false},      // nor for dotted İ
     // A byte that is not part of valid UTF-8 is one character of its own.
-    {"a?b", "a\xFF" "b", true},
+    {"a?b",
+     "a\xFF"
+     "b",
+     true},
     {"a*", "a\xFF\xFE", true},
     {"\xFF", "\xFF", true},
-    {"\xFF", "\xC3\xBF", false},                   // not ÿ
-    {"?", "\xC3", true},                           // a lead byte without its continuation
-    {"??", "\xC3" "a", true},
-    {"?", "\xE2\x84", false},                      // two stray bytes
-    {"?", "\xED\xA0\x80", false},                  // a surrogate is three stray bytes
-    {"?", "\xC0\xAF", false},                      // an overlong form is two
+    {"\xFF", "\xC3\xBF", false},  // not ÿ
+    {"?", "\xC3", true},          // a lead byte without its continuation
+    {"??",
+     "\xC3"
+     "a",
+     true},
+    {"?", "\xE2\x84", false},      // two stray bytes
+    {"?", "\xED\xA0\x80", false},  // a surrogate is three stray bytes
+    {"?", "\xC0\xAF", false},      // an overlong form is two
 };
 
 TEST(Wildcard, Table) {
@@ -96,7 +111,8 @@ bool referenceMatch(const std::string& pattern, std::string name) {
                 if (p[i - 1] == U'*') {
                     can[i][j] = can[i - 1][j] || (j > 0 && can[i][j - 1]);
                 } else if (j > 0) {
-                    const bool one = p[i - 1] == U'?' ? n[j - 1] != U'.' : lx::foldCase(p[i - 1]) == lx::foldCase(n[j - 1]);
+                    const bool one =
+                        p[i - 1] == U'?' ? n[j - 1] != U'.' : lx::foldCase(p[i - 1]) == lx::foldCase(n[j - 1]);
                     can[i][j] = one && can[i - 1][j - 1];
                 }
             }
@@ -110,7 +126,8 @@ bool referenceMatch(const std::string& pattern, std::string name) {
 // Random patterns and names from pieces that meet every rule: ASCII in both cases, letters of
 // two and three bytes in both cases, KELVIN SIGN, stray bytes, periods and wildcards.
 TEST(Wildcard, AgreesWithAPlainMatcherOnRandomNames) {
-    const char* const namePieces[] = {"a", "A", "k", ".", "\xC3\xA9", "\xC3\x89", "\xE2\x84\xAA", "\xFF", "\xC3", "\xA9"};
+    const char* const namePieces[] = {"a",    "A",    "k",   ".", "\xC3\xA9", "\xC3\x89", "\xE2\x84\xAA",
+                                      "\xFF", "\xC3", "\xA9"};
     const char* const patternPieces[] = {"a", "A", "K", ".", "\xC3\xA9", "\xC3\x89", "\xFF", "\xA9", "*", "?"};
     std::mt19937 random(14);
     auto make = [&random](const char* const* pieces, std::size_t count) {

@@ -24,9 +24,7 @@ void setEa(const std::string& path, const char* name, const std::string& value) 
     ASSERT_EQ(lsetxattr(path.c_str(), name, value.data(), value.size(), 0), 0) << name;
 }
 
-bool hasEa(const std::string& path, const char* name) {
-    return lgetxattr(path.c_str(), name, nullptr, 0) >= 0;
-}
+bool hasEa(const std::string& path, const char* name) { return lgetxattr(path.c_str(), name, nullptr, 0) >= 0; }
 
 // Entry by entry as the EA removal asks: one DENA2 each, until the count is 0.
 std::vector<Listed> listEas(const void* file, ULONG refType, APIRET& rc) {

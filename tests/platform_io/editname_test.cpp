@@ -65,14 +65,30 @@ TEST(EditName, PatternsMakeNames) {
         {"*", "", ""},
         // Whole characters: a UTF-8 code point, or a byte that is not part of valid UTF-8.
         {"r?sum?.doc", "r\xC3\xA9sum\xC3\xA9.doc", "r\xC3\xA9sum\xC3\xA9.doc"},
-        {"???", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E" "x", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"},
-        {"X?", "\xC3\xA9\xC3\xA9", "X\xC3\xA9"},         // a literal takes the place of a whole é
-        {"\xC3\x89*", "ab", "\xC3\x89" "b"},
-        {"*.TXT", "\xC3\xB1" "and\xC3\xBA.txt", "\xC3\xB1" "and\xC3\xBA.TXT"},
+        {"???",
+         "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"
+         "x",
+         "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"},
+        {"X?", "\xC3\xA9\xC3\xA9", "X\xC3\xA9"},  // a literal takes the place of a whole é
+        {"\xC3\x89*", "ab",
+         "\xC3\x89"
+         "b"},
+        {"*.TXT",
+         "\xC3\xB1"
+         "and\xC3\xBA.txt",
+         "\xC3\xB1"
+         "and\xC3\xBA.TXT"},
         {"*\xC3\xA9.txt", "caf\xC3\xA9\xC3\xA9.txt", "caf\xC3\xA9\xC3\xA9.txt"},
-        {"*\xA9", "caf\xC3\xA9", "caf\xC3\xA9\xA9"},     // a stray byte is never found inside é
-        {"a?b", "a\xFF" "b", "a\xFF" "b"},
-        {"?\xFF", "\xC3" "a", "\xC3\xFF"},
+        {"*\xA9", "caf\xC3\xA9", "caf\xC3\xA9\xA9"},  // a stray byte is never found inside é
+        {"a?b",
+         "a\xFF"
+         "b",
+         "a\xFF"
+         "b"},
+        {"?\xFF",
+         "\xC3"
+         "a",
+         "\xC3\xFF"},
     };
     for (const EditRow& row : rows) {
         SCOPED_TRACE(std::string(row.pattern) + " on " + row.name);
@@ -95,8 +111,7 @@ TEST(EditName, AResultThatDoesNotFitFails) {
         {"the limit counts bytes, not characters", "*", std::string(258, 'n') + "\xC3\xA9", 512,
          ERROR_FILENAME_EXCED_RANGE},
         {"260 characters are too long", "*", std::string(260, 'n'), 512, ERROR_FILENAME_EXCED_RANGE},
-        {"a pattern that makes it too long", "*.XXXXXXXXXX", std::string(250, 'n'), 512,
-         ERROR_FILENAME_EXCED_RANGE},
+        {"a pattern that makes it too long", "*.XXXXXXXXXX", std::string(250, 'n'), 512, ERROR_FILENAME_EXCED_RANGE},
         {"the name and its zero fit exactly", "*", "abc", 4, NO_ERROR},
         {"no room for the zero", "*", "abc", 3, ERROR_BUFFER_OVERFLOW},
     };

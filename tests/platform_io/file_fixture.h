@@ -6,18 +6,18 @@
 
 #include "platform/os2.h"
 #include "support/harness.h"
+#include "support/mapped_drive.h"
 
-#include <cstdlib>
 #include <string>
 
 class FileTest : public ::testing::Test {
 protected:
-    void SetUp() override { setenv("OS2_DRIVES", ("C=" + drive.path() + ";D=/dev").c_str(), 1); }
-    void TearDown() override { unsetenv("OS2_DRIVES"); }
-
     static std::string os2(const std::string& relative) { return "C:\\" + relative; }
 
     support::TempDir drive;
+
+private:
+    support::MappedDrives mapping_{"C=" + drive.path() + ";D=/dev"};
 };
 
 // An open handle, closed at the end of its scope.

@@ -45,7 +45,8 @@ TEST_F(FileTest, AWriteProtectedMediumIsWriteProtect) {
         }
         HFILE file = 0;
         ULONG action = 0;
-        text += std::to_string(DosOpen("C:\\ro\\new.txt", &file, &action, 0, FILE_NORMAL, kCreateNew, kTruncateMode, nullptr));
+        text += std::to_string(
+            DosOpen("C:\\ro\\new.txt", &file, &action, 0, FILE_NORMAL, kCreateNew, kTruncateMode, nullptr));
         return text + " " + support::readFile(where + "/file.txt");
     });
     if (report.rfind("skip:", 0) == 0) GTEST_SKIP() << report;

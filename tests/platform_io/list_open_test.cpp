@@ -26,8 +26,8 @@ struct ListHandle {
 TEST(ListNames, StandardInputAsTheShellSpellsIt) {
     for (const char* name : {"-", "\\dev\\stdin", "/dev/stdin", "\\dev/stdin", "\\dev\\fd\\0", "/dev/fd/0"})
         EXPECT_TRUE(LxIsStandardInputName(name)) << name;
-    for (const char* name : {"--", "", "\\dev\\stdin2", "C:\\dev\\stdin", "dev\\stdin", "\\DEV\\STDIN",
-                             "\\dev\\fd\\", "\\dev\\fd\\3", "\\dev\\fd\\00x"})
+    for (const char* name : {"--", "", "\\dev\\stdin2", "C:\\dev\\stdin", "dev\\stdin", "\\DEV\\STDIN", "\\dev\\fd\\",
+                             "\\dev\\fd\\3", "\\dev\\fd\\00x"})
         EXPECT_FALSE(LxIsStandardInputName(name)) << name;
 }
 
@@ -60,7 +60,7 @@ TEST_F(FileTest, ListsThatAreRefused) {
         APIRET rc;
     } rows[] = {
         {"\\dev\\fd\\" + std::to_string(terminal), ERROR_ACCESS_DENIED},  // a device
-        {"\\dev\\fd\\999", ERROR_FILE_NOT_FOUND},                        // no such descriptor
+        {"\\dev\\fd\\999", ERROR_FILE_NOT_FOUND},                         // no such descriptor
         {"D:\\null", ERROR_ACCESS_DENIED},
         {os2("dir"), ERROR_ACCESS_DENIED},
         {os2("link"), ERROR_ACCESS_DENIED},

@@ -18,8 +18,8 @@ bool makeImmutable(const std::string& path) {
     int fd = open(path.c_str(), O_RDONLY);
     if (fd < 0) return false;
     int flags = 0;
-    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
-                (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    bool done =
+        ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
     close(fd);
     return done;
 }
@@ -50,9 +50,8 @@ TEST_F(FileTest, OnlyRegularFilesAreOpened) {
         std::string path;
     };
     const std::vector<Row> rows = {
-        {"a link to a file", os2("link")},   {"a dangling link", os2("dangling")},
-        {"a FIFO", os2("fifo")},             {"a directory", os2("dir")},
-        {"a socket", os2("socket")},         {"a device", "D:\\null"},
+        {"a link to a file", os2("link")}, {"a dangling link", os2("dangling")}, {"a FIFO", os2("fifo")},
+        {"a directory", os2("dir")},       {"a socket", os2("socket")},          {"a device", "D:\\null"},
     };
     alarm(20);  // an open that blocks ends the test program instead of hanging it
     for (const Row& row : rows) {
@@ -86,8 +85,8 @@ TEST_F(FileTest, OpenActions) {
         {"nor replaced", nullptr, kReplaceExisting, kTruncateMode, ERROR_FILE_NOT_FOUND, 0, nullptr},
         {"create makes it", nullptr, kCreateNew, kTruncateMode, NO_ERROR, FILE_CREATED, ""},
         {"create fails on an existing one", "hello", kCreateNew, kTruncateMode, 110, 0, "hello"},
-        {"open or create opens", "hello", OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW, kEaMode,
-         NO_ERROR, FILE_EXISTED, "hello"},
+        {"open or create opens", "hello", OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW, kEaMode, NO_ERROR,
+         FILE_EXISTED, "hello"},
         {"replace needs write access", "hello", kReplaceExisting, kSearchMode, ERROR_INVALID_PARAMETER, 0, "hello"},
         {"no such access", "hello", kOpenExisting, OPEN_SHARE_DENYNONE | 3, ERROR_INVALID_PARAMETER, 0, "hello"},
         {"no share mode", "hello", kOpenExisting, OPEN_ACCESS_READONLY, ERROR_INVALID_PARAMETER, 0, "hello"},

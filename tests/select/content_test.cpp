@@ -1,8 +1,9 @@
 // /A: strings and the content search of real files, through the layer on a mapped drive.
-#include "support/fresh_run.h"
 #include "nuko/select/select.h"
 #include "support/elsewhere.h"
+#include "support/fresh_run.h"
 #include "support/harness.h"
+#include "support/mapped_drive.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,17 +21,22 @@ using namespace nuko;
 
 namespace {
 
-// The layer reads its drives once, so drive S: is mapped before the first test runs.
+// Drive S: for the whole program; every test puts files of its own names on it.
 class SearchDrive : public ::testing::Environment {
 public:
     void SetUp() override {
         dir_ = std::make_unique<support::TempDir>();
-        setenv("OS2_DRIVES", ("S=" + dir_->path()).c_str(), 1);
+        mapping_ = std::make_unique<support::MappedDrives>("S=" + dir_->path());
     }
-    void TearDown() override { dir_.reset(); }
+    void TearDown() override {
+        mapping_.reset();
+        dir_.reset();
+    }
     static const support::TempDir& dir() { return *dir_; }
+
 private:
     static inline std::unique_ptr<support::TempDir> dir_;
+    static inline std::unique_ptr<support::MappedDrives> mapping_;
 };
 
 [[maybe_unused]] auto* const kDrive = ::testing::AddGlobalTestEnvironment(new SearchDrive);
@@ -40,6 +46,9 @@ std::string putFile(const std::string& name, std::string_view content) {
     support::writeFile(SearchDrive::dir() / name, content);
     return "S:\\" + name;
 }
+
+// The block a search reads into: 256 KiB, and room in front for the 254 bytes carried over.
+constexpr ULONG kSearchWindow = 254 + 256 * 1024;
 
 // Filler without any letter of the strings searched for.
 std::string filler(std::size_t length) { return std::string(length, '.'); }
@@ -74,31 +83,26 @@ std::vector<ContentCase> contentCases() {
         {"5 before 8192", placed(10000, 8187, kNeedle), {kNeedle}, true},
         {"5 before a block", placed(2 * kBlock, kBlock - 5, kNeedle), {kNeedle}, true},
         {"5 before the second block", placed(3 * kBlock, 2 * kBlock - 5, kNeedle), {kNeedle}, true},
-        {"one byte into the next block", placed(2 * kBlock, kBlock - kNeedle.size() + 1, kNeedle),
-         {kNeedle}, true},
+        {"one byte into the next block", placed(2 * kBlock, kBlock - kNeedle.size() + 1, kNeedle), {kNeedle}, true},
         {"255 bytes ending a block", placed(2 * kBlock, kBlock - 255, kLongest), {kLongest}, true},
-        {"255 bytes, last one in the next block", placed(2 * kBlock, kBlock - 254, kLongest),
-         {kLongest}, true},
-        {"255 bytes starting at a block's last byte", placed(2 * kBlock, kBlock - 1, kLongest),
-         {kLongest}, true},
+        {"255 bytes, last one in the next block", placed(2 * kBlock, kBlock - 254, kLongest), {kLongest}, true},
+        {"255 bytes starting at a block's last byte", placed(2 * kBlock, kBlock - 1, kLongest), {kLongest}, true},
         {"ends a file of 4095", placed(4095, 4095 - kNeedle.size(), kNeedle), {kNeedle}, true},
         {"ends a file of 4096", placed(4096, 4096 - kNeedle.size(), kNeedle), {kNeedle}, true},
         {"ends a file of 6144", placed(6144, 6144 - kNeedle.size(), kNeedle), {kNeedle}, true},
-        {"ends a file of one block", placed(kBlock, kBlock - kNeedle.size(), kNeedle), {kNeedle},
-         true},
-        {"ends a file one past a block", placed(kBlock + 1, kBlock + 1 - kNeedle.size(), kNeedle),
-         {kNeedle}, true},
-        {"ends a file of two blocks", placed(2 * kBlock, 2 * kBlock - kNeedle.size(), kNeedle),
-         {kNeedle}, true},
-        {"cut by the end of the file", placed(6144, 6144 - kNeedle.size(), kNeedle).substr(0, 6143),
-         {kNeedle}, false},
+        {"ends a file of one block", placed(kBlock, kBlock - kNeedle.size(), kNeedle), {kNeedle}, true},
+        {"ends a file one past a block", placed(kBlock + 1, kBlock + 1 - kNeedle.size(), kNeedle), {kNeedle}, true},
+        {"ends a file of two blocks", placed(2 * kBlock, 2 * kBlock - kNeedle.size(), kNeedle), {kNeedle}, true},
+        {"cut by the end of the file", placed(6144, 6144 - kNeedle.size(), kNeedle).substr(0, 6143), {kNeedle}, false},
         {"absent from a large file", filler(3 * kBlock + 77), {kNeedle}, false},
         {"overlapping strings", "abcd", {abc, bcd}, true},
         {"overlapping strings, only the first there", "abc", {abc, bcd}, false},
         {"in any order", "abcd", {bcd, abc}, true},
         {"last string missing", "abcd", {abc, "xyz"}, false},
         {"first near the end, second at the start",
-         "START" + placed(kBlock + 100, kBlock + 50, "END"), {"END", "START"}, true},
+         "START" + placed(kBlock + 100, kBlock + 50, "END"),
+         {"END", "START"},
+         true},
         {"repeated first byte", "aaaaaab", {"aaab"}, true},
         {"other case only", "say HELLO", {"Hello"}, false},
         {"same case", "say Hello", {"Hello"}, true},
@@ -114,10 +118,10 @@ TEST_F(ContentSearch, FilesAreSearchedToAVerdict) {
         SCOPED_TRACE(c.what);
         releaseOptionLists();
         setStartValues(1);
-        for (const std::string& string : c.strings) ASSERT_EQ(addSearchString(string.c_str()), Stored);
+        for (const std::string& string : c.strings) ASSERT_EQ(addSearchString(string.c_str()), SearchParse::Stored);
         const std::string path = putFile("case" + std::to_string(index++) + ".bin", c.content);
         short found = -7;
-        EXPECT_EQ(containsAllStrings(path.c_str(), found), Ok);
+        EXPECT_EQ(containsAllStrings(path.c_str(), found), FileWork::Ok);
         EXPECT_EQ(found, c.found ? 1 : 0);
     }
 }
@@ -129,15 +133,15 @@ TEST_F(ContentSearch, SearchFileFromTheCurrentPosition) {
     ASSERT_EQ(DosOpen(path.c_str(), &file, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
                       OPEN_ACCESS_READONLY | OPEN_SHARE_DENYWRITE, nullptr),
               NO_ERROR);
-    EXPECT_EQ(searchFile(file, "xyz", 3), 0);
+    EXPECT_EQ(searchFile(file, "xyz", 3), Scan::Found);
     ULONGLONG position = 0;
     ASSERT_EQ(DosSetFilePtr(file, 1, FILE_BEGIN, &position), NO_ERROR);
-    EXPECT_EQ(searchFile(file, "xyz", 3), -1);
+    EXPECT_EQ(searchFile(file, "xyz", 3), Scan::NotFound);
     ASSERT_EQ(DosSetFilePtr(file, 0, FILE_BEGIN, &position), NO_ERROR);
     // The window is kept for the run once made; a run that cannot have it searches nothing.
     releaseSearchWindow();
-    LxTestFailAllocation(1);
-    EXPECT_EQ(searchFile(file, "xyz", 3), -3);
+    LxTestFailAllocation(kSearchWindow);
+    EXPECT_EQ(searchFile(file, "xyz", 3), Scan::Failed);
     EXPECT_EQ(DosClose(file), NO_ERROR);
 }
 
@@ -146,36 +150,36 @@ TEST_F(ContentSearch, SearchFileFromTheCurrentPosition) {
 TEST_F(ContentSearch, LongestTextIsKeptWholeALongerOneIsRefused) {
     std::string text;
     for (int i = 0; text.size() < 300; ++i) text += std::to_string(i) + ",";
-    EXPECT_EQ(addSearchString(text.substr(0, 256).c_str()), TextTooLong);
+    EXPECT_EQ(addSearchString(text.substr(0, 256).c_str()), SearchParse::TextTooLong);
     EXPECT_EQ(settings.searchStrings.count, 0);
-    ASSERT_EQ(addSearchString(text.substr(0, 255).c_str()), Stored);
+    ASSERT_EQ(addSearchString(text.substr(0, 255).c_str()), SearchParse::Stored);
     EXPECT_EQ(std::string(settings.searchStrings.entries[0].text), text.substr(0, 255));
     const std::string path = putFile("cut.txt", "<" + text.substr(0, 254) + ">");
     short found = 0;
-    EXPECT_EQ(containsAllStrings(path.c_str(), found), Ok);
+    EXPECT_EQ(containsAllStrings(path.c_str(), found), FileWork::Ok);
     EXPECT_EQ(found, 0);
 }
 
 TEST_F(ContentSearch, EmptyTextIsInvalidAndSeventeenthIsRefused) {
-    EXPECT_EQ(addSearchString(""), InvalidValue);
+    EXPECT_EQ(addSearchString(""), SearchParse::InvalidValue);
     EXPECT_EQ(settings.searchStrings.count, 0);
     for (int i = 0; i < kListCapacity; ++i)
-        ASSERT_EQ(addSearchString(("s" + std::to_string(i)).c_str()), Stored);
-    EXPECT_EQ(addSearchString("seventeenth"), ListFull);
-    EXPECT_EQ(addSearchString(""), InvalidValue);
+        ASSERT_EQ(addSearchString(("s" + std::to_string(i)).c_str()), SearchParse::Stored);
+    EXPECT_EQ(addSearchString("seventeenth"), SearchParse::ListFull);
+    EXPECT_EQ(addSearchString(""), SearchParse::InvalidValue);
     ASSERT_EQ(settings.searchStrings.count, kListCapacity);
     EXPECT_STREQ(settings.searchStrings.entries[15].text, "s15");
 }
 
 TEST_F(ContentSearch, NoMemoryForTheFirstString) {
-    LxTestFailAllocation(1);
-    EXPECT_EQ(addSearchString("x"), NoMemory);
+    LxTestFailAllocation(sizeof(TextSlot256) * kListCapacity);
+    EXPECT_EQ(addSearchString("x"), SearchParse::NoMemory);
     EXPECT_EQ(settings.searchStrings.count, 0);
     EXPECT_EQ(settings.searchStrings.entries, nullptr);
 }
 
 TEST_F(ContentSearch, UnsearchableFilesFail) {
-    ASSERT_EQ(addSearchString("x"), Stored);
+    ASSERT_EQ(addSearchString("x"), SearchParse::Stored);
     support::makeDir(SearchDrive::dir() / "adir");
     const std::string fifo = SearchDrive::dir() / "a.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -186,28 +190,28 @@ TEST_F(ContentSearch, UnsearchableFilesFail) {
         if (root && std::strcmp(path, "S:\\locked.txt") == 0) continue;  // root reads it anyway
         SCOPED_TRACE(path);
         short found = 7;
-        EXPECT_EQ(containsAllStrings(path, found), Failed);
+        EXPECT_EQ(containsAllStrings(path, found), FileWork::Failed);
         EXPECT_EQ(found, 0);
     }
 }
 
 TEST_F(ContentSearch, NoMemoryForTheWindowFails) {
-    ASSERT_EQ(addSearchString("x"), Stored);
+    ASSERT_EQ(addSearchString("x"), SearchParse::Stored);
     const std::string path = putFile("window.txt", "x");
-    LxTestFailAllocation(1);
+    LxTestFailAllocation(kSearchWindow);
     short found = 7;
-    EXPECT_EQ(containsAllStrings(path.c_str(), found), Failed);
+    EXPECT_EQ(containsAllStrings(path.c_str(), found), FileWork::Failed);
     EXPECT_EQ(found, 0);
 }
 
 TEST_F(ContentSearch, FileOpenForWritingElsewhereIsSkipped) {
-    ASSERT_EQ(addSearchString("x"), Stored);
+    ASSERT_EQ(addSearchString("x"), SearchParse::Stored);
     const std::string path = putFile("written.txt", "x marks the spot");
     const std::string linuxPath = SearchDrive::dir() / "written.txt";
     if (!support::leasesWork(linuxPath)) GTEST_SKIP() << "no read leases on this file system";
 
     short found = 7;
-    Result held = Ok;
+    FileWork held = FileWork::Ok;
     short foundWhileHeld = 0;
     {
         const support::OpenElsewhere writer(linuxPath, O_WRONLY | O_APPEND);
@@ -215,10 +219,10 @@ TEST_F(ContentSearch, FileOpenForWritingElsewhereIsSkipped) {
         held = containsAllStrings(path.c_str(), found);
         foundWhileHeld = found;
     }
-    EXPECT_EQ(held, Failed);
+    EXPECT_EQ(held, FileWork::Failed);
     EXPECT_EQ(foundWhileHeld, 0);
     // Once the writer is gone the file is searched again.
-    EXPECT_EQ(containsAllStrings(path.c_str(), found), Ok);
+    EXPECT_EQ(containsAllStrings(path.c_str(), found), FileWork::Ok);
     EXPECT_EQ(found, 1);
 }
 

@@ -1,6 +1,6 @@
 // /T: texts, the stamp comparison and the date test.
-#include "support/fresh_run.h"
 #include "nuko/select/select.h"
+#include "support/fresh_run.h"
 
 #include <cstring>
 #include <string>
@@ -32,55 +32,55 @@ FTIME timeOf(const Stamp& s) {
 
 struct DateCase {
     const char* text;  // after "/T:"
-    ParseCode code;
-    const char* op;    // the stored condition, when stored
+    DateParse code;
+    const char* op;  // the stored condition, when stored
     Stamp point;
 };
 
 const DateCase kDateCases[] = {
-    {"2001", Stored, "LT", {2001, 1, 1, 0, 0, 0}},
-    {"lt2001-5", Stored, "LT", {2001, 5, 1, 0, 0, 0}},
-    {"LT2001-05", Stored, "LT", {2001, 5, 1, 0, 0, 0}},
-    {"2001-05-01", Stored, "LT", {2001, 5, 1, 0, 0, 0}},
-    {"le2001", Stored, "LE", {2001, 1, 1, 0, 0, 0}},
-    {"gT2001", Stored, "GT", {2001, 1, 1, 0, 0, 0}},
-    {"Ge2001", Stored, "GE", {2001, 1, 1, 0, 0, 0}},
-    {"eq2001", Stored, "EQ", {2001, 1, 1, 0, 0, 0}},
-    {"NE2001", Stored, "NE", {2001, 1, 1, 0, 0, 0}},
-    {"EQ2001-05-01-12-30", Stored, "EQ", {2001, 5, 1, 12, 30, 0}},
-    {"2107-12-31-23-59", Stored, "LT", {2107, 12, 31, 23, 59, 0}},
-    {"1980", Stored, "LT", {1980, 1, 1, 0, 0, 0}},
-    {"2001-02-31", Stored, "LT", {2001, 2, 31, 0, 0, 0}},
-    {"2001--05", Stored, "LT", {2001, 5, 1, 0, 0, 0}},
-    {"-2001-05", Stored, "LT", {2001, 5, 1, 0, 0, 0}},
-    {"2001-05-", Stored, "LT", {2001, 5, 1, 0, 0, 0}},
-    {"2001.05.01:12-30", Stored, "LT", {2001, 5, 1, 12, 30, 0}},
-    {"2001-5-1-1-1-45", Stored, "LT", {2001, 5, 1, 1, 1, 0}},
-    {"2001-5-1-1-1-xy", Stored, "LT", {2001, 5, 1, 1, 1, 0}},
-    {"2108", YearOutOfRange, "", {}},
-    {"1979", YearOutOfRange, "", {}},
-    {"0", YearOutOfRange, "", {}},
-    {"0001", YearOutOfRange, "", {}},
-    {"GE0", YearOutOfRange, "", {}},
-    {"12345", InvalidValue, "", {}},
-    {"02001", InvalidValue, "", {}},
-    {"20O1", InvalidValue, "", {}},
-    {"2001x", InvalidValue, "", {}},
-    {"2001-13", InvalidValue, "", {}},
-    {"2001-00", InvalidValue, "", {}},
-    {"2001-5-0", InvalidValue, "", {}},
-    {"2001-5-32", InvalidValue, "", {}},
-    {"2001-5-1-24", InvalidValue, "", {}},
-    {"2001-5-1-1-60", InvalidValue, "", {}},
-    {"2001-005", InvalidValue, "", {}},
-    {"2001-+5", InvalidValue, "", {}},
-    {"", InvalidValue, "", {}},
-    {"GE", InvalidValue, "", {}},
-    {"---", InvalidValue, "", {}},
-    {"XY2001", InvalidValue, "", {}},
-    {"2001-05-01-12-30-45", InvalidValue, "", {}},
-    {"GE2001-05-01-12-30", Stored, "GE", {2001, 5, 1, 12, 30, 0}},  // 16 after the operator
-    {"2001-05-01-12-30-", InvalidValue, "", {}},                    // 17
+    {"2001", DateParse::Stored, "LT", {2001, 1, 1, 0, 0, 0}},
+    {"lt2001-5", DateParse::Stored, "LT", {2001, 5, 1, 0, 0, 0}},
+    {"LT2001-05", DateParse::Stored, "LT", {2001, 5, 1, 0, 0, 0}},
+    {"2001-05-01", DateParse::Stored, "LT", {2001, 5, 1, 0, 0, 0}},
+    {"le2001", DateParse::Stored, "LE", {2001, 1, 1, 0, 0, 0}},
+    {"gT2001", DateParse::Stored, "GT", {2001, 1, 1, 0, 0, 0}},
+    {"Ge2001", DateParse::Stored, "GE", {2001, 1, 1, 0, 0, 0}},
+    {"eq2001", DateParse::Stored, "EQ", {2001, 1, 1, 0, 0, 0}},
+    {"NE2001", DateParse::Stored, "NE", {2001, 1, 1, 0, 0, 0}},
+    {"EQ2001-05-01-12-30", DateParse::Stored, "EQ", {2001, 5, 1, 12, 30, 0}},
+    {"2107-12-31-23-59", DateParse::Stored, "LT", {2107, 12, 31, 23, 59, 0}},
+    {"1980", DateParse::Stored, "LT", {1980, 1, 1, 0, 0, 0}},
+    {"2001-02-31", DateParse::Stored, "LT", {2001, 2, 31, 0, 0, 0}},
+    {"2001--05", DateParse::Stored, "LT", {2001, 5, 1, 0, 0, 0}},
+    {"-2001-05", DateParse::Stored, "LT", {2001, 5, 1, 0, 0, 0}},
+    {"2001-05-", DateParse::Stored, "LT", {2001, 5, 1, 0, 0, 0}},
+    {"2001.05.01:12-30", DateParse::Stored, "LT", {2001, 5, 1, 12, 30, 0}},
+    {"2001-5-1-1-1-45", DateParse::Stored, "LT", {2001, 5, 1, 1, 1, 0}},
+    {"2001-5-1-1-1-xy", DateParse::Stored, "LT", {2001, 5, 1, 1, 1, 0}},
+    {"2108", DateParse::YearOutOfRange, "", {}},
+    {"1979", DateParse::YearOutOfRange, "", {}},
+    {"0", DateParse::YearOutOfRange, "", {}},
+    {"0001", DateParse::YearOutOfRange, "", {}},
+    {"GE0", DateParse::YearOutOfRange, "", {}},
+    {"12345", DateParse::InvalidValue, "", {}},
+    {"02001", DateParse::InvalidValue, "", {}},
+    {"20O1", DateParse::InvalidValue, "", {}},
+    {"2001x", DateParse::InvalidValue, "", {}},
+    {"2001-13", DateParse::InvalidValue, "", {}},
+    {"2001-00", DateParse::InvalidValue, "", {}},
+    {"2001-5-0", DateParse::InvalidValue, "", {}},
+    {"2001-5-32", DateParse::InvalidValue, "", {}},
+    {"2001-5-1-24", DateParse::InvalidValue, "", {}},
+    {"2001-5-1-1-60", DateParse::InvalidValue, "", {}},
+    {"2001-005", DateParse::InvalidValue, "", {}},
+    {"2001-+5", DateParse::InvalidValue, "", {}},
+    {"", DateParse::InvalidValue, "", {}},
+    {"GE", DateParse::InvalidValue, "", {}},
+    {"---", DateParse::InvalidValue, "", {}},
+    {"XY2001", DateParse::InvalidValue, "", {}},
+    {"2001-05-01-12-30-45", DateParse::InvalidValue, "", {}},
+    {"GE2001-05-01-12-30", DateParse::Stored, "GE", {2001, 5, 1, 12, 30, 0}},  // 16 after the operator
+    {"2001-05-01-12-30-", DateParse::InvalidValue, "", {}},                    // 17
 };
 
 class DateConditions : public support::FreshRun {};
@@ -92,7 +92,7 @@ TEST_F(DateConditions, OptionTextsGiveTheirCodeAndCondition) {
         setStartValues(1);
         ASSERT_EQ(addDateCondition(c.text), c.code);
         const auto& list = settings.dateConditions;
-        if (c.code != Stored) {
+        if (c.code != DateParse::Stored) {
             EXPECT_EQ(list.count, 0);
             continue;
         }
@@ -106,31 +106,32 @@ TEST_F(DateConditions, OptionTextsGiveTheirCodeAndCondition) {
 TEST_F(DateConditions, ParseDateTextTellsInvalidFromOutOfRange) {
     FDATE date;
     FTIME time;
-    EXPECT_EQ(parseDateText("2001-5", date, time), 0);
-    EXPECT_EQ(parseDateText("12345", date, time), -1);
-    EXPECT_EQ(parseDateText("1979", date, time), -2);
-    EXPECT_EQ(parseDateText("2001-13", date, time), -1);
-    EXPECT_EQ(parseDateText("LT2001", date, time), -1);  // the operator is not its business
+    EXPECT_EQ(parseDateText("2001-5", date, time), DateText::Valid);
+    EXPECT_EQ(parseDateText("12345", date, time), DateText::Invalid);
+    EXPECT_EQ(parseDateText("1979", date, time), DateText::YearOutOfRange);
+    EXPECT_EQ(parseDateText("2001-13", date, time), DateText::Invalid);
+    EXPECT_EQ(parseDateText("LT2001", date, time), DateText::Invalid);  // the operator is not its business
 }
 
 TEST_F(DateConditions, SeventeenthIsRefusedAfterItsCheck) {
-    for (int i = 0; i < kListCapacity; ++i) ASSERT_EQ(addDateCondition("GE2001"), Stored);
-    EXPECT_EQ(addDateCondition("LT1990"), ListFull);
-    EXPECT_EQ(addDateCondition("2001-13"), InvalidValue);
-    EXPECT_EQ(addDateCondition("2108"), YearOutOfRange);
+    for (int i = 0; i < kListCapacity; ++i) ASSERT_EQ(addDateCondition("GE2001"), DateParse::Stored);
+    EXPECT_EQ(addDateCondition("LT1990"), DateParse::ListFull);
+    EXPECT_EQ(addDateCondition("2001-13"), DateParse::InvalidValue);
+    EXPECT_EQ(addDateCondition("2108"), DateParse::YearOutOfRange);
     ASSERT_EQ(settings.dateConditions.count, kListCapacity);
     EXPECT_STREQ(settings.dateConditions.entries[15].op, "GE");
 }
 
 TEST_F(DateConditions, NoMemoryForTheFirstCondition) {
-    LxTestFailAllocation(1);
-    EXPECT_EQ(addDateCondition("2001"), NoMemory);
+    constexpr ULONG kListBlock = sizeof(DateCondition) * kListCapacity;
+    LxTestFailAllocation(kListBlock);
+    EXPECT_EQ(addDateCondition("2001"), DateParse::NoMemory);
     EXPECT_EQ(settings.dateConditions.count, 0);
     EXPECT_EQ(settings.dateConditions.entries, nullptr);
-    EXPECT_EQ(addDateCondition("2001"), Stored);
+    EXPECT_EQ(addDateCondition("2001"), DateParse::Stored);
     // Only the first condition allocates.
-    LxTestFailAllocation(1);
-    EXPECT_EQ(addDateCondition("2002"), Stored);
+    LxTestFailAllocation(kListBlock);
+    EXPECT_EQ(addDateCondition("2002"), DateParse::Stored);
     EXPECT_EQ(settings.dateConditions.count, 2);
 }
 
@@ -153,12 +154,10 @@ const StampCase kStampCases[] = {
 
 TEST(CompareStamp, OrdersByFieldDownToTheMinute) {
     for (const StampCase& c : kStampCases) {
-        SCOPED_TRACE(testing::Message() << c.file.year << '-' << c.file.month << '-' << c.file.day
-                                        << ' ' << c.file.hours << ':' << c.file.minutes);
-        EXPECT_EQ(compareStamp(dateOf(c.file), timeOf(c.file), dateOf(c.point), timeOf(c.point)),
-                  c.expected);
-        EXPECT_EQ(compareStamp(dateOf(c.point), timeOf(c.point), dateOf(c.file), timeOf(c.file)),
-                  -c.expected);
+        SCOPED_TRACE(testing::Message() << c.file.year << '-' << c.file.month << '-' << c.file.day << ' '
+                                        << c.file.hours << ':' << c.file.minutes);
+        EXPECT_EQ(compareStamp(dateOf(c.file), timeOf(c.file), dateOf(c.point), timeOf(c.point)), c.expected);
+        EXPECT_EQ(compareStamp(dateOf(c.point), timeOf(c.point), dateOf(c.file), timeOf(c.file)), -c.expected);
     }
 }
 
@@ -201,7 +200,7 @@ TEST_F(DateConditions, EveryConditionMustHold) {
         std::string trace;
         for (const char* text : c.conditions) {
             trace += std::string(" /T:") + text;
-            ASSERT_EQ(addDateCondition(text), Stored);
+            ASSERT_EQ(addDateCondition(text), DateParse::Stored);
         }
         SCOPED_TRACE(trace);
         EXPECT_EQ(matchDates(dateOf(c.file), timeOf(c.file)), c.expected);
@@ -209,9 +208,9 @@ TEST_F(DateConditions, EveryConditionMustHold) {
 }
 
 TEST_F(DateConditions, AllZeroDatePassesOnlyLowerBounds) {
-    ASSERT_EQ(addDateCondition("LT1980-01-01-00-01"), Stored);
+    ASSERT_EQ(addDateCondition("LT1980-01-01-00-01"), DateParse::Stored);
     EXPECT_TRUE(matchDates(makeDate(0), makeTime(0)));
-    ASSERT_EQ(addDateCondition("GE1980"), Stored);
+    ASSERT_EQ(addDateCondition("GE1980"), DateParse::Stored);
     EXPECT_FALSE(matchDates(makeDate(0), makeTime(0)));
 }
 

@@ -1,6 +1,6 @@
 // /U: texts and the exclusion test of file names.
-#include "support/fresh_run.h"
 #include "nuko/select/select.h"
+#include "support/fresh_run.h"
 
 #include <string>
 #include <vector>
@@ -11,27 +11,27 @@ namespace {
 
 struct PatternCode {
     std::string text;  // after "/U:"
-    ParseCode code;
+    ExcludeParse code;
 };
 
 const PatternCode kPatternCodes[] = {
-    {"README.TXT", Stored},
-    {"*.BAK", Stored},
-    {"*", Stored},
-    {"TMP*", Stored},
-    {"abc.", Stored},
-    {"C:X.TXT", PatternHasPath},
-    {"SUB\\X.TXT", PatternHasPath},
-    {"..", PatternHasPath},
-    {".", PatternHasPath},
-    {"X\\", PatternHasPath},
-    {"\\X", PatternHasPath},
-    {".txt", InvalidValue},
-    {"", InvalidValue},
-    {std::string(256, 'a'), PatternTooLong},
-    {std::string(250, 'a') + "." + std::string(256, 'b'), PatternTooLong},
-    {std::string(255, 'a'), PatternTooLong},  // cut, it would no longer protect its name
-    {std::string(254, 'a'), Stored},
+    {"README.TXT", ExcludeParse::Stored},
+    {"*.BAK", ExcludeParse::Stored},
+    {"*", ExcludeParse::Stored},
+    {"TMP*", ExcludeParse::Stored},
+    {"abc.", ExcludeParse::Stored},
+    {"C:X.TXT", ExcludeParse::PatternHasPath},
+    {"SUB\\X.TXT", ExcludeParse::PatternHasPath},
+    {"..", ExcludeParse::PatternHasPath},
+    {".", ExcludeParse::PatternHasPath},
+    {"X\\", ExcludeParse::PatternHasPath},
+    {"\\X", ExcludeParse::PatternHasPath},
+    {".txt", ExcludeParse::InvalidValue},
+    {"", ExcludeParse::InvalidValue},
+    {std::string(256, 'a'), ExcludeParse::PatternTooLong},
+    {std::string(250, 'a') + "." + std::string(256, 'b'), ExcludeParse::PatternTooLong},
+    {std::string(255, 'a'), ExcludeParse::PatternTooLong},  // cut, it would no longer protect its name
+    {std::string(254, 'a'), ExcludeParse::Stored},
 };
 
 class ExcludePatterns : public support::FreshRun {};
@@ -42,28 +42,28 @@ TEST_F(ExcludePatterns, OptionTextsGiveTheirCode) {
         releaseOptionLists();
         setStartValues(1);
         ASSERT_EQ(addExcludePattern(c.text.c_str()), c.code);
-        EXPECT_EQ(settings.excludePatterns.count, c.code == Stored ? 1 : 0);
+        EXPECT_EQ(settings.excludePatterns.count, c.code == ExcludeParse::Stored ? 1 : 0);
     }
 }
 
 TEST_F(ExcludePatterns, StoredAsTypedAndWhole) {
-    ASSERT_EQ(addExcludePattern("ReadMe.Txt"), Stored);
+    ASSERT_EQ(addExcludePattern("ReadMe.Txt"), ExcludeParse::Stored);
     const std::string longName(254, 'q');
-    ASSERT_EQ(addExcludePattern(longName.c_str()), Stored);
+    ASSERT_EQ(addExcludePattern(longName.c_str()), ExcludeParse::Stored);
     EXPECT_STREQ(settings.excludePatterns.entries[0].text, "ReadMe.Txt");
     EXPECT_EQ(settings.excludePatterns.entries[1].text, longName);
 }
 
 TEST_F(ExcludePatterns, SeventeenthIsRefusedEvenWhenValid) {
-    for (int i = 0; i < kListCapacity; ++i) ASSERT_EQ(addExcludePattern("*.BAK"), Stored);
-    EXPECT_EQ(addExcludePattern("*.OLD"), TooManyPatterns);
-    EXPECT_EQ(addExcludePattern("C:\\X"), TooManyPatterns);  // before the text is looked at
+    for (int i = 0; i < kListCapacity; ++i) ASSERT_EQ(addExcludePattern("*.BAK"), ExcludeParse::Stored);
+    EXPECT_EQ(addExcludePattern("*.OLD"), ExcludeParse::TooManyPatterns);
+    EXPECT_EQ(addExcludePattern("C:\\X"), ExcludeParse::TooManyPatterns);  // before the text is looked at
     EXPECT_EQ(settings.excludePatterns.count, kListCapacity);
 }
 
 TEST_F(ExcludePatterns, NoMemoryForTheFirstPattern) {
-    LxTestFailAllocation(1);
-    EXPECT_EQ(addExcludePattern("*.BAK"), NoMemory);
+    LxTestFailAllocation(sizeof(TextSlot255) * kListCapacity);
+    EXPECT_EQ(addExcludePattern("*.BAK"), ExcludeParse::NoMemory);
     EXPECT_EQ(settings.excludePatterns.count, 0);
     EXPECT_EQ(settings.excludePatterns.entries, nullptr);
 }
@@ -101,7 +101,7 @@ TEST_F(ExcludePatterns, NamesMatchedWithoutRegardToCase) {
         std::string trace = std::string("file ") + c.name;
         for (const char* pattern : c.patterns) {
             trace += std::string(" /U:") + pattern;
-            ASSERT_EQ(addExcludePattern(pattern), Stored);
+            ASSERT_EQ(addExcludePattern(pattern), ExcludeParse::Stored);
         }
         SCOPED_TRACE(trace);
         EXPECT_EQ(isExcluded((std::string("C:\\WORK\\SUB\\") + c.name).c_str()), c.excluded);
@@ -109,7 +109,7 @@ TEST_F(ExcludePatterns, NamesMatchedWithoutRegardToCase) {
 }
 
 TEST_F(ExcludePatterns, OnlyTheNameAfterTheLastBackslashCounts) {
-    ASSERT_EQ(addExcludePattern("*"), Stored);
+    ASSERT_EQ(addExcludePattern("*"), ExcludeParse::Stored);
     EXPECT_TRUE(isExcluded("C:\\x"));
     EXPECT_FALSE(isExcluded("C:\\WORK\\"));  // no name
     EXPECT_FALSE(isExcluded("C:x"));         // no backslash
@@ -121,10 +121,9 @@ TEST_F(ExcludePatterns, FailingEditDoesNotStopTheLaterPatterns) {
     const std::string name = std::string(246, 'n') + ".bak";
     const std::string overflowing = "*" + std::string(253, 'Z');
     BYTE scratch[kPathBuffer];
-    ASSERT_NE(DosEditName(1, name.c_str(), overflowing.c_str(), scratch, sizeof scratch),
-              NO_ERROR);
-    ASSERT_EQ(addExcludePattern(overflowing.c_str()), Stored);
-    ASSERT_EQ(addExcludePattern("*.BAK"), Stored);
+    ASSERT_NE(DosEditName(1, name.c_str(), overflowing.c_str(), scratch, sizeof scratch), NO_ERROR);
+    ASSERT_EQ(addExcludePattern(overflowing.c_str()), ExcludeParse::Stored);
+    ASSERT_EQ(addExcludePattern("*.BAK"), ExcludeParse::Stored);
     EXPECT_TRUE(isExcluded(("C:\\" + name).c_str()));
 }
 

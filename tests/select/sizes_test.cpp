@@ -1,6 +1,6 @@
 // /B: texts and the size test, with sizes beyond 32 bits.
-#include "support/fresh_run.h"
 #include "nuko/select/select.h"
+#include "support/fresh_run.h"
 
 #include <string>
 #include <vector>
@@ -11,37 +11,37 @@ namespace {
 
 struct SizeCase {
     const char* text;  // after "/B:"
-    ParseCode code;
+    SizeParse code;
     const char* op;
     ULONG bound;
 };
 
 const SizeCase kSizeCases[] = {
-    {"1000", Stored, "LT", 1000},
-    {"ge1000", Stored, "GE", 1000},
-    {"Le7", Stored, "LE", 7},
-    {"GT0", Stored, "GT", 0},
-    {"EQ0", Stored, "EQ", 0},
-    {"nE12", Stored, "NE", 12},
-    {"0", Stored, "LT", 0},
-    {"4294967295", Stored, "LT", 4294967295u},
-    {"GE4294967295", Stored, "GE", 4294967295u},
-    {"0000000001", Stored, "LT", 1},
-    {"999999999", Stored, "LT", 999999999},
-    {"3999999999", Stored, "LT", 3999999999u},
-    {"4294967296", InvalidValue, "", 0},
-    {"4300000000", InvalidValue, "", 0},
-    {"9999999999", InvalidValue, "", 0},
-    {"12345678901", InvalidValue, "", 0},
-    {"00000000001", InvalidValue, "", 0},
-    {"", InvalidValue, "", 0},
-    {"LT", InvalidValue, "", 0},
-    {"-5", InvalidValue, "", 0},
-    {"+5", InvalidValue, "", 0},
-    {"1K", InvalidValue, "", 0},
-    {"0x10", InvalidValue, "", 0},
-    {"XY10", InvalidValue, "", 0},
-    {" 10", InvalidValue, "", 0},
+    {"1000", SizeParse::Stored, "LT", 1000},
+    {"ge1000", SizeParse::Stored, "GE", 1000},
+    {"Le7", SizeParse::Stored, "LE", 7},
+    {"GT0", SizeParse::Stored, "GT", 0},
+    {"EQ0", SizeParse::Stored, "EQ", 0},
+    {"nE12", SizeParse::Stored, "NE", 12},
+    {"0", SizeParse::Stored, "LT", 0},
+    {"4294967295", SizeParse::Stored, "LT", 4294967295u},
+    {"GE4294967295", SizeParse::Stored, "GE", 4294967295u},
+    {"0000000001", SizeParse::Stored, "LT", 1},
+    {"999999999", SizeParse::Stored, "LT", 999999999},
+    {"3999999999", SizeParse::Stored, "LT", 3999999999u},
+    {"4294967296", SizeParse::InvalidValue, "", 0},
+    {"4300000000", SizeParse::InvalidValue, "", 0},
+    {"9999999999", SizeParse::InvalidValue, "", 0},
+    {"12345678901", SizeParse::InvalidValue, "", 0},
+    {"00000000001", SizeParse::InvalidValue, "", 0},
+    {"", SizeParse::InvalidValue, "", 0},
+    {"LT", SizeParse::InvalidValue, "", 0},
+    {"-5", SizeParse::InvalidValue, "", 0},
+    {"+5", SizeParse::InvalidValue, "", 0},
+    {"1K", SizeParse::InvalidValue, "", 0},
+    {"0x10", SizeParse::InvalidValue, "", 0},
+    {"XY10", SizeParse::InvalidValue, "", 0},
+    {" 10", SizeParse::InvalidValue, "", 0},
 };
 
 class SizeConditions : public support::FreshRun {};
@@ -53,7 +53,7 @@ TEST_F(SizeConditions, OptionTextsGiveTheirCodeAndCondition) {
         setStartValues(1);
         ASSERT_EQ(addSizeCondition(c.text), c.code);
         const auto& list = settings.sizeConditions;
-        if (c.code != Stored) {
+        if (c.code != SizeParse::Stored) {
             EXPECT_EQ(list.count, 0);
             continue;
         }
@@ -64,15 +64,15 @@ TEST_F(SizeConditions, OptionTextsGiveTheirCodeAndCondition) {
 }
 
 TEST_F(SizeConditions, SeventeenthIsRefusedAfterItsCheck) {
-    for (int i = 0; i < kListCapacity; ++i) ASSERT_EQ(addSizeCondition("GT5"), Stored);
-    EXPECT_EQ(addSizeCondition("EQ0"), ListFull);
-    EXPECT_EQ(addSizeCondition("4294967296"), InvalidValue);
+    for (int i = 0; i < kListCapacity; ++i) ASSERT_EQ(addSizeCondition("GT5"), SizeParse::Stored);
+    EXPECT_EQ(addSizeCondition("EQ0"), SizeParse::ListFull);
+    EXPECT_EQ(addSizeCondition("4294967296"), SizeParse::InvalidValue);
     ASSERT_EQ(settings.sizeConditions.count, kListCapacity);
 }
 
 TEST_F(SizeConditions, NoMemoryForTheFirstCondition) {
-    LxTestFailAllocation(1);
-    EXPECT_EQ(addSizeCondition("100"), NoMemory);
+    LxTestFailAllocation(sizeof(SizeCondition) * kListCapacity);
+    EXPECT_EQ(addSizeCondition("100"), SizeParse::NoMemory);
     EXPECT_EQ(settings.sizeConditions.count, 0);
     EXPECT_EQ(settings.sizeConditions.entries, nullptr);
 }
@@ -124,7 +124,7 @@ TEST_F(SizeConditions, EveryConditionMustHold) {
         std::string trace;
         for (const char* text : c.conditions) {
             trace += std::string(" /B:") + text;
-            ASSERT_EQ(addSizeCondition(text), Stored);
+            ASSERT_EQ(addSizeCondition(text), SizeParse::Stored);
         }
         SCOPED_TRACE(trace + " size " + std::to_string(c.size));
         EXPECT_EQ(matchSizes(c.size), c.expected);

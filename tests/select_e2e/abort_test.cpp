@@ -12,8 +12,7 @@ TEST(AbortDuringSearch, NoGoesOnAndYesEndsTheRunWithTheFileKept) {
     options.env = {{"OS2_DRIVES", "C=" + drive.path()}};
     support::Pty nuko(support::kNuko, {"big.bin", "/A:x"}, options);
 
-    const std::string start =
-        "\r\n  Deleting files\r\n    big.bin\r\n  Start deletion ([Y]es [N]o) -> ";
+    const std::string start = "\r\n  Deleting files\r\n    big.bin\r\n  Start deletion ([Y]es [N]o) -> ";
     const std::string question = "\rAbort NUKO ([Y]es [N]o) -> ";
     ASSERT_TRUE(nuko.waitFor(start)) << nuko.output();
     nuko.send("y");

@@ -15,8 +15,8 @@ TEST(Exclusion, ExcludedFilesAreNeverSearchedNorDeleted) {
     support::RunOptions options;
     options.timeoutMs = 20000;
 
-    const support::RunResult result = support::runOnDrive(
-        support::kNuko, drive, {"*", "/A:x", "/U:*.fifo", "/U:*.KEEP", "/N"}, "", options);
+    const support::RunResult result =
+        support::runOnDrive(support::kNuko, drive, {"*", "/A:x", "/U:*.fifo", "/U:*.KEEP", "/N"}, "", options);
 
     EXPECT_EQ(result.out, "a.txt\n1 files and 0 directories deleted\n");
     EXPECT_EQ(result.status, 0);
@@ -33,10 +33,8 @@ TEST(Exclusion, ExcludedFileIsKeptWhateverTheDateAndSize) {
     support::writeFile(drive / "other.doc", "old");
     selecte2e::setLastWrite(drive / "other.doc", {1999, 1, 1, 0, 0, 0});
 
-    const support::RunResult result =
-        support::runOnDrive(support::kNuko, drive,
-                            {"*.doc", "/T:2001", "/B:10", "/U:report.doc", "/N"}, "",
-                            selecte2e::localTime());
+    const support::RunResult result = support::runOnDrive(
+        support::kNuko, drive, {"*.doc", "/T:2001", "/B:10", "/U:report.doc", "/N"}, "", selecte2e::localTime());
 
     EXPECT_EQ(result.out, "other.doc\n1 files and 0 directories deleted\n");
     EXPECT_TRUE(support::exists(drive / "Report.DOC"));

@@ -34,7 +34,10 @@ TEST(KeptConditions, AConditionThatCannotBeKeptEndsTheRunBeforeAnyDeletion) {
         {"17th /A:", "f.txt", strings, sixteen("/A:s"), "ERROR: cannot use more than 16 search strings\n"},
         {"17th /T:", "f.txt", "x", sixteen("/T:LT20"), "ERROR: cannot use more than 16 date conditions\n"},
         {"17th /B:", "f.txt", "x", sixteen("/B:LT10"), "ERROR: cannot use more than 16 size conditions\n"},
-        {"/A: of 256", "f.txt", longText.substr(0, 255), {"/A:" + longText},
+        {"/A: of 256",
+         "f.txt",
+         longText.substr(0, 255),
+         {"/A:" + longText},
          "ERROR: search string longer than 255 characters: " + longText + "\n"},
         {"/U: of 255", longName, "x", {"/U:" + longName}, "ERROR: path or filename too long: " + longName + "\n"},
     };

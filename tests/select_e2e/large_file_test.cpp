@@ -27,13 +27,12 @@ TEST(LargeFiles, SizeBeyond32BitsExceedsEveryBound) {
         selecte2e::makeSparse(drive / "huge.bin", off_t(5) << 30);
         support::writeFile(drive / "small.bin", "ten bytes!");
 
-        const support::RunResult result = support::runOnDrive(
-            support::kNuko, drive, {"huge.bin", "small.bin", c.option, "/N"});
+        const support::RunResult result =
+            support::runOnDrive(support::kNuko, drive, {"huge.bin", "small.bin", c.option, "/N"});
 
         EXPECT_EQ(result.out, selecte2e::deletedOutput(c.deleted));
         for (const char* name : {"huge.bin", "small.bin"}) {
-            const bool deleted =
-                std::find(c.deleted.begin(), c.deleted.end(), name) != c.deleted.end();
+            const bool deleted = std::find(c.deleted.begin(), c.deleted.end(), name) != c.deleted.end();
             EXPECT_EQ(support::exists(drive / name), !deleted) << name;
         }
     }

@@ -15,10 +15,8 @@ struct Sample {
 };
 
 const Sample kSamples[] = {
-    {"old.txt", {2000, 12, 31, 23, 59, 0}, 100},
-    {"start.txt", {2001, 1, 1, 0, 0, 0}, 150},
-    {"mid.txt", {2001, 6, 15, 12, 30, 58}, 200},
-    {"end.txt", {2001, 12, 31, 23, 59, 30}, 201},
+    {"old.txt", {2000, 12, 31, 23, 59, 0}, 100}, {"start.txt", {2001, 1, 1, 0, 0, 0}, 150},
+    {"mid.txt", {2001, 6, 15, 12, 30, 58}, 200}, {"end.txt", {2001, 12, 31, 23, 59, 30}, 201},
     {"next.txt", {2002, 1, 1, 0, 0, 0}, 99},
 };
 
@@ -53,14 +51,12 @@ TEST(DateAndSizeRanges, OnlyFilesWithinEveryBoundAreDeleted) {
         args.insert(args.end(), c.options.begin(), c.options.end());
         args.push_back("/N");
 
-        const support::RunResult result =
-            support::runOnDrive(support::kNuko, drive, args, "", selecte2e::localTime());
+        const support::RunResult result = support::runOnDrive(support::kNuko, drive, args, "", selecte2e::localTime());
 
         EXPECT_EQ(result.out, selecte2e::deletedOutput(c.deleted));
         EXPECT_EQ(result.status, 0);
         for (const Sample& sample : kSamples) {
-            const bool deleted = std::find(c.deleted.begin(), c.deleted.end(), sample.name) !=
-                                 c.deleted.end();
+            const bool deleted = std::find(c.deleted.begin(), c.deleted.end(), sample.name) != c.deleted.end();
             EXPECT_EQ(support::exists(drive / sample.name), !deleted) << sample.name;
         }
     }

@@ -1,7 +1,7 @@
 // splitPath: one row per name, with every output and the flags it must give.
 #include <gtest/gtest.h>
 
-#include "nuko/run/run.h"
+#include "nuko/core/paths.h"
 
 #include <string>
 
@@ -18,8 +18,7 @@ struct SplitCase {
     const char* extension;
 };
 
-constexpr USHORT W = kPartWildcard, E = kPartExtension, B = kPartBaseName, D = kPartDirectory,
-                 V = kPartDrive;
+constexpr USHORT W = kPartWildcard, E = kPartExtension, B = kPartBaseName, D = kPartDirectory, V = kPartDrive;
 
 const SplitCase kCases[] = {
     {"a.txt", B | E, "", "", "a", ".txt"},

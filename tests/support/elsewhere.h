@@ -15,6 +15,7 @@ public:
     OpenElsewhere(const OpenElsewhere&) = delete;
     OpenElsewhere& operator=(const OpenElsewhere&) = delete;
     bool opened() const { return opened_; }
+
 private:
     int pid_ = -1;
     int release_ = -1;

@@ -3,7 +3,7 @@
 // fault armed after it.
 #pragma once
 
-#include "nuko/run/state.h"
+#include "nuko/core/state.h"
 #include "platform/testhooks.h"
 
 #include <gtest/gtest.h>

@@ -27,6 +27,10 @@
 namespace support {
 namespace {
 
+// The layer is also tested inside the test programs themselves: a DELDIR of the tester's own
+// environment must not send the files those tests delete into the tester's real trash.
+[[maybe_unused]] const bool deldirDropped = (unsetenv("DELDIR"), true);
+
 // Closes a descriptor when it goes out of scope.
 class Fd {
 public:
@@ -39,6 +43,7 @@ public:
         if (fd_ >= 0) ::close(fd_);
         fd_ = fd;
     }
+
 private:
     int fd_;
 };
@@ -46,21 +51,18 @@ private:
 // Remaining milliseconds until a deadline, never negative.
 class Deadline {
 public:
-    explicit Deadline(int timeoutMs)
-        : end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs)) {}
+    explicit Deadline(int timeoutMs) : end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs)) {}
     int remainingMs() const {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            end_ - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now());
         return left.count() > 0 ? int(left.count()) : 0;
     }
     bool passed() const { return remainingMs() == 0; }
+
 private:
     std::chrono::steady_clock::time_point end_;
 };
 
-[[noreturn]] void fail(const std::string& what) {
-    throw std::runtime_error(what + ": " + std::strerror(errno));
-}
+[[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
 
 // ---------------------------------------------------------------------------------------------
 // Removing a temporary directory
@@ -88,9 +90,7 @@ void clearInodeFlags(int dirFd, const char* name, bool isDir) {
 bool isMountRoot(int dirFd, const char* name, dev_t parentDev) {
     struct statx sx {};
     if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &sx) != 0) return true;
-    if ((sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
-        (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT))
-        return true;
+    if ((sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT)) return true;
     return makedev(sx.stx_dev_major, sx.stx_dev_minor) != parentDev;
 }
 
@@ -157,8 +157,7 @@ void setVariable(Environment& env, const std::string& name, const std::string& v
 // The test's PATH, HOME and LANG, and its sanitizer settings so that they reach the programs
 // under test; nothing else of the test's environment.
 Environment childEnvironment(const RunOptions& options) {
-    static const char* const inherited[] = {"PATH", "HOME", "LANG", "ASAN_OPTIONS",
-                                            "UBSAN_OPTIONS", "LSAN_OPTIONS"};
+    static const char* const inherited[] = {"PATH", "HOME", "LANG", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"};
     Environment env;
     for (const char* name : inherited) {
         if (const char* value = std::getenv(name)) setVariable(env, name, value);
@@ -176,6 +175,7 @@ public:
         pointers_.push_back(nullptr);
     }
     char* const* get() { return pointers_.data(); }
+
 private:
     std::vector<std::string> strings_;
     std::vector<char*> pointers_;
@@ -260,12 +260,11 @@ void makeReadOnlyMounts(const MountPlan& plan) {
     }
 }
 
-[[noreturn]] void execChild(const std::string& cwd, const MountPlan& plan, CStringArray& argv,
-                            CStringArray& envp) {
+[[noreturn]] void execChild(const std::string& cwd, const MountPlan& plan, CStringArray& argv, CStringArray& envp) {
     ::signal(SIGPIPE, SIG_DFL);
     makeReadOnlyMounts(plan);
-    if (plan.user >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(gid_t(plan.user)) != 0 ||
-                           ::setuid(uid_t(plan.user)) != 0)) {
+    if (plan.user >= 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(gid_t(plan.user)) != 0 || ::setuid(uid_t(plan.user)) != 0)) {
         childMessage("harness: becoming another user");
         ::_exit(127);
     }
@@ -284,8 +283,7 @@ void killAndReap(int pid) {
     ::kill(-pid, SIGKILL);
     ::kill(pid, SIGKILL);
     int ignored = 0;
-    while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {}
 }
 
 // Reads what a descriptor has; false at end of data or on error.
@@ -301,8 +299,7 @@ bool readAvailable(int fd, std::string& into) {
 
 // Feeds standard input, collects both outputs, all in one poll loop so that neither side can
 // fill a pipe and stall the other. False on timeout.
-bool exchange(int inFd, int outFd, int errFd, std::string_view input, RunResult& result,
-              const Deadline& deadline) {
+bool exchange(int inFd, int outFd, int errFd, std::string_view input, RunResult& result, const Deadline& deadline) {
     Fd in(inFd), out(outFd), err(errFd);
     size_t written = 0;
     if (in.get() >= 0 && input.empty()) in.reset();
@@ -353,16 +350,13 @@ TempDir::~TempDir() {
         struct stat tmpStat {};
         if (::fstat(parent.get(), &tmpStat) != 0) return;
         removeEntry(parent.get(), name.c_str(), tmpStat.st_dev);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
-std::string TempDir::operator/(std::string_view relative) const {
-    return path_ + "/" + std::string(relative);
-}
+std::string TempDir::operator/(std::string_view relative) const { return path_ + "/" + std::string(relative); }
 
 void makeDir(const std::string& path) {
-    for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         std::string prefix = path.substr(0, slash);
         if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) fail("mkdir " + prefix);
         if (slash == std::string::npos) return;
@@ -406,8 +400,7 @@ bool exists(const std::string& path) {
 // Running a program
 // ---------------------------------------------------------------------------------------------
 
-RunResult run(const std::string& program, const std::vector<std::string>& args,
-              const RunOptions& options) {
+RunResult run(const std::string& program, const std::vector<std::string>& args, const RunOptions& options) {
     ignoreSigpipe();
     CStringArray argv = argumentArray(program, args);
     CStringArray envp = environmentArray(options);
@@ -461,9 +454,8 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
     return result;
 }
 
-RunResult runOnDrive(const std::string& program, const TempDir& drive,
-                     const std::vector<std::string>& args, const std::string& cwd,
-                     RunOptions options) {
+RunResult runOnDrive(const std::string& program, const TempDir& drive, const std::vector<std::string>& args,
+                     const std::string& cwd, RunOptions options) {
     // First, so that a mapping the test gives itself takes its place.
     options.env.insert(options.env.begin(), {"OS2_DRIVES", "C=" + drive.path()});
     options.cwd = cwd.empty() ? drive.path() : drive / cwd;
@@ -474,7 +466,7 @@ std::optional<unsigned> ordinaryUser(std::string* why) {
     if (::geteuid() != 0) return unsigned(::geteuid());
     constexpr unsigned kNobody = 65534;
     for (const std::string& program : {std::string(kNuko), std::string(kVeldrix)}) {
-        for (std::size_t slash = program.find('/', 1); ; slash = program.find('/', slash + 1)) {
+        for (std::size_t slash = program.find('/', 1);; slash = program.find('/', slash + 1)) {
             const std::string part = program.substr(0, slash);
             struct stat st {};
             if (::stat(part.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) {
@@ -502,8 +494,7 @@ bool readOnlyMountsWork(std::string* why) {
 // Pty
 // ---------------------------------------------------------------------------------------------
 
-Pty::Pty(const std::string& program, const std::vector<std::string>& args,
-         const RunOptions& options) {
+Pty::Pty(const std::string& program, const std::vector<std::string>& args, const RunOptions& options) {
     ignoreSigpipe();
     CStringArray argv = argumentArray(program, args);
     CStringArray envp = environmentArray(options);
@@ -561,8 +552,10 @@ void Pty::send(std::string_view keys) {
         if (fds.revents & POLLIN) readAvailable(master_, output_);
         if (fds.revents & POLLOUT) {
             ssize_t n = ::write(master_, keys.data() + written, keys.size() - written);
-            if (n > 0) written += size_t(n);
-            else if (n < 0 && errno != EAGAIN && errno != EINTR) return;
+            if (n > 0)
+                written += size_t(n);
+            else if (n < 0 && errno != EAGAIN && errno != EINTR)
+                return;
         }
         if (fds.revents & (POLLERR | POLLHUP) && !(fds.revents & POLLOUT)) return;
     }
@@ -579,8 +572,7 @@ bool Pty::waitFor(std::string_view text, int timeoutMs) {
 int Pty::wait(int timeoutMs) {
     if (pid_ <= 0) return -1;
     Deadline deadline(timeoutMs);
-    while (!deadline.passed() && pump(deadline.remainingMs())) {
-    }
+    while (!deadline.passed() && pump(deadline.remainingMs())) {}
     int waitStatus = 0;
     for (;;) {
         pid_t done = ::waitpid(pid_, &waitStatus, WNOHANG);

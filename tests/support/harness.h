@@ -59,8 +59,7 @@ struct RunResult {
     int status = -1;  // exit status; -1 when killed by a signal or timed out
 };
 
-RunResult run(const std::string& program, const std::vector<std::string>& args,
-              const RunOptions& options = {});
+RunResult run(const std::string& program, const std::vector<std::string>& args, const RunOptions& options = {});
 
 // Whether RunOptions::readOnlyMounts works here; when not, *why (if given) says why, for
 // GTEST_SKIP.
@@ -74,16 +73,14 @@ std::optional<unsigned> ordinaryUser(std::string* why = nullptr);
 // Runs a program with drive C: mapped to the temporary directory (OS2_DRIVES=C=<dir>, added to
 // the front of options.env, so an OS2_DRIVES pair of the test's own replaces it) and its
 // working directory at dir/<cwd> (the drive's root when cwd is empty).
-RunResult runOnDrive(const std::string& program, const TempDir& drive,
-                     const std::vector<std::string>& args, const std::string& cwd = "",
-                     RunOptions options = {});
+RunResult runOnDrive(const std::string& program, const TempDir& drive, const std::vector<std::string>& args,
+                     const std::string& cwd = "", RunOptions options = {});
 
 // A program running on a pseudo-terminal as its standard input and output (standard input a
 // pipe of options.input instead, when given; the terminal stays the controlling one).
 class Pty {
 public:
-    Pty(const std::string& program, const std::vector<std::string>& args,
-        const RunOptions& options = {});
+    Pty(const std::string& program, const std::vector<std::string>& args, const RunOptions& options = {});
     ~Pty();  // kills the child if it still runs
     Pty(const Pty&) = delete;
     Pty& operator=(const Pty&) = delete;
@@ -95,8 +92,9 @@ public:
     // Waits for the child to end, reading the rest of its output. Exit status, -1 on timeout.
     int wait(int timeoutMs = 30000);
     const std::string& output() const { return output_; }  // everything read so far
-    int masterFd() const { return master_; }  // for tcgetattr on the terminal
+    int masterFd() const { return master_; }               // for tcgetattr on the terminal
     int pid() const { return pid_; }
+
 private:
     bool pump(int timeoutMs);
     int master_ = -1;

@@ -8,8 +8,7 @@
 namespace support {
 
 void setEa(const std::string& path, const std::string& name, const std::string& value) {
-    ASSERT_EQ(setxattr(path.c_str(), ("user." + name).c_str(), value.data(), value.size(), 0), 0)
-        << name;
+    ASSERT_EQ(setxattr(path.c_str(), ("user." + name).c_str(), value.data(), value.size(), 0), 0) << name;
 }
 
 std::vector<std::string> userEas(const std::string& path) {

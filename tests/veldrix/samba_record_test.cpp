@@ -23,14 +23,14 @@ std::string bytes(std::initializer_list<int> list) {
 // Samba 4.17's record: empty text, version 5 twice, valid flags (attribute and creation time),
 // the attribute word, the creation time.
 std::string version5(int valid, int attributes) {
-    return bytes({0, 0, 5, 0, 5, 0, 0, 0, valid, 0, 0, 0, attributes, 0, 0, 0,
-                  0x80, 0x3e, 0xd5, 0xde, 0xb1, 0x9d, 0xd9, 0x01});
+    return bytes(
+        {0, 0, 5, 0, 5, 0, 0, 0, valid, 0, 0, 0, attributes, 0, 0, 0, 0x80, 0x3e, 0xd5, 0xde, 0xb1, 0x9d, 0xd9, 0x01});
 }
 
 // Samba 4.9 to 4.16: version 4, with an itime before the creation time.
 std::string version4(int attributes) {
-    return bytes({0, 0, 4, 0, 4, 0, 0, 0, 0x51, 0, 0, 0, attributes, 0, 0, 0,
-                  1, 2, 3, 4, 5, 6, 7, 8, 0x80, 0x3e, 0xd5, 0xde, 0xb1, 0x9d, 0xd9, 0x01});
+    return bytes({0, 0, 4, 0, 4, 0, 0, 0, 0x51, 0,    0,    0,    attributes, 0,    0,    0,
+                  1, 2, 3, 4, 5, 6, 7, 8, 0x80, 0x3e, 0xd5, 0xde, 0xb1,       0x9d, 0xd9, 0x01});
 }
 
 // Samba 3 and 4.0 to 4.8: the text, then version 3 with sizes and two times.
@@ -41,8 +41,8 @@ std::string version3(const std::string& text, int attributes) {
     out.resize((out.size() + 3) / 4 * 4, '\0');
     out += bytes({3, 0});
     out.resize((out.size() + 3) / 4 * 4, '\0');
-    out += bytes({0x11, 0, 0, 0, attributes, 0, 0, 0, 0, 0, 0, 0});      // valid, attributes, EA size
-    out += bytes({9, 9, 9, 9, 9, 9, 9, 9, 8, 8, 8, 8, 8, 8, 8, 8});      // size, allocation
+    out += bytes({0x11, 0, 0, 0, attributes, 0, 0, 0, 0, 0, 0, 0});  // valid, attributes, EA size
+    out += bytes({9, 9, 9, 9, 9, 9, 9, 9, 8, 8, 8, 8, 8, 8, 8, 8});  // size, allocation
     out += bytes({0x80, 0x3e, 0xd5, 0xde, 0xb1, 0x9d, 0xd9, 0x01, 7, 7, 7, 7, 7, 7, 7, 7});
     return out;
 }

@@ -30,7 +30,7 @@ std::string notADirectory(const std::string& shown) {
 
 // What the disk says about an entry's attributes.
 struct DiskState {
-    mode_t mode = 0;                    // permission bits
+    mode_t mode = 0;                       // permission bits
     std::optional<std::string> dosattrib;  // user.DOSATTRIB, whole; none when absent
     bool operator==(const DiskState&) const = default;
 };
@@ -39,7 +39,10 @@ std::ostream& operator<<(std::ostream& os, const DiskState& s) {
     os << std::oct << s.mode << std::dec << " ";
     if (!s.dosattrib) return os << "(no DOSATTRIB)";
     for (char c : *s.dosattrib) {
-        if (c == '\0') os << "\\0"; else os << c;
+        if (c == '\0')
+            os << "\\0";
+        else
+            os << c;
     }
     return os;
 }
@@ -112,27 +115,26 @@ TEST_P(VeldrixRefuses, PrintsItsMessageAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, VeldrixRefuses,
-    ::testing::Values(
-        RefusalCase{"NoArguments", {}, kBanner + kUsage},
-        RefusalCase{"HelpAlone", {"/?"}, kBanner + kUsage},
-        RefusalCase{"HelpAfterASwitch", {"+R", "/?"}, kBanner + kUsage},
-        RefusalCase{"HelpBeforeTheDirectory", {"+H", "/?", "C:\\D"}, kBanner + kUsage},
-        RefusalCase{"HelpEvenAfterAnInvalidSwitch", {"+x", "C:\\D", "/?"}, kBanner + kUsage},
-        RefusalCase{"LongHelp", {"--help"}, kBanner + kUsage},
-        RefusalCase{"LongHelpFirst", {"--help", "+H", "C:\\D"}, kBanner + kUsage},
-        RefusalCase{"Version", {"--version"}, "veldrix " NUKO_VERSION "\n"},
-        RefusalCase{"VersionFirst", {"--version", "+H", "C:\\D"}, "veldrix " NUKO_VERSION "\n"},
-        RefusalCase{"InvalidSwitchShownUpperCased", {"+x", "C:\\D"}, invalidArgument("+X")},
-        RefusalCase{"InvalidSwitchAfterAValidOne", {"+R", "-h", "/h", "C:\\D"}, invalidArgument("/H")},
-        RefusalCase{"SwitchWithMoreText", {"+RH", "C:\\D"}, invalidArgument("+RH")},
-        RefusalCase{"OnlyAsciiLettersUpperCased", {"+\xe9\xe4r", "C:\\D"}, invalidArgument("+\xe9\xe4R")},
-        RefusalCase{"DirectoryFirstIsCheckedAsASwitch", {"c:\\d", "+R"}, invalidArgument("C:\\D")},
-        RefusalCase{"SwitchAloneIsTheDirectory", {"+R"}, notADirectory("+R")},
-        RefusalCase{"FileIsNoDirectory", {"C:\\FILE.TXT"}, notADirectory("C:\\FILE.TXT")},
-        RefusalCase{"FileIsNotChanged", {"+H", "+R", "C:\\FILE.TXT"}, notADirectory("C:\\FILE.TXT")},
-        RefusalCase{"MissingDirectory", {"+h", "C:\\missing"}, notADirectory("C:\\missing")},
-        RefusalCase{"MissingParent", {"C:\\no\\D"}, notADirectory("C:\\no\\D")},
-        RefusalCase{"UnmappedDrive", {"+H", "Q:\\D"}, notADirectory("Q:\\D")}),
+    ::testing::Values(RefusalCase{"NoArguments", {}, kBanner + kUsage},
+                      RefusalCase{"HelpAlone", {"/?"}, kBanner + kUsage},
+                      RefusalCase{"HelpAfterASwitch", {"+R", "/?"}, kBanner + kUsage},
+                      RefusalCase{"HelpBeforeTheDirectory", {"+H", "/?", "C:\\D"}, kBanner + kUsage},
+                      RefusalCase{"HelpEvenAfterAnInvalidSwitch", {"+x", "C:\\D", "/?"}, kBanner + kUsage},
+                      RefusalCase{"LongHelp", {"--help"}, kBanner + kUsage},
+                      RefusalCase{"LongHelpFirst", {"--help", "+H", "C:\\D"}, kBanner + kUsage},
+                      RefusalCase{"Version", {"--version"}, "veldrix " NUKO_VERSION "\n"},
+                      RefusalCase{"VersionFirst", {"--version", "+H", "C:\\D"}, "veldrix " NUKO_VERSION "\n"},
+                      RefusalCase{"InvalidSwitchShownUpperCased", {"+x", "C:\\D"}, invalidArgument("+X")},
+                      RefusalCase{"InvalidSwitchAfterAValidOne", {"+R", "-h", "/h", "C:\\D"}, invalidArgument("/H")},
+                      RefusalCase{"SwitchWithMoreText", {"+RH", "C:\\D"}, invalidArgument("+RH")},
+                      RefusalCase{"OnlyAsciiLettersUpperCased", {"+\xe9\xe4r", "C:\\D"}, invalidArgument("+\xe9\xe4R")},
+                      RefusalCase{"DirectoryFirstIsCheckedAsASwitch", {"c:\\d", "+R"}, invalidArgument("C:\\D")},
+                      RefusalCase{"SwitchAloneIsTheDirectory", {"+R"}, notADirectory("+R")},
+                      RefusalCase{"FileIsNoDirectory", {"C:\\FILE.TXT"}, notADirectory("C:\\FILE.TXT")},
+                      RefusalCase{"FileIsNotChanged", {"+H", "+R", "C:\\FILE.TXT"}, notADirectory("C:\\FILE.TXT")},
+                      RefusalCase{"MissingDirectory", {"+h", "C:\\missing"}, notADirectory("C:\\missing")},
+                      RefusalCase{"MissingParent", {"C:\\no\\D"}, notADirectory("C:\\no\\D")},
+                      RefusalCase{"UnmappedDrive", {"+H", "Q:\\D"}, notADirectory("Q:\\D")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Linux can hold directories whose names differ only in letter case: the one spelled as typed
@@ -180,15 +182,14 @@ TEST_P(VeldrixDisplays, LettersStandAtTheirPlaces) {
     EXPECT_EQ(diskState(drive / "D"), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Attributes, VeldrixDisplays,
-    ::testing::Values(DisplayCase{"Plain", 0755, nullptr, "   D       C:\\D\n"},
-                      DisplayCase{"HiddenArchived", 0755, "0x22", "  AD  H    C:\\D\n"},
-                      DisplayCase{"ReadOnly", 0555, nullptr, "   D   R   C:\\D\n"},
-                      DisplayCase{"System", 0755, "0x4", "   D S     C:\\D\n"},
-                      DisplayCase{"AllFour", 0555, "0x27", "  AD SHR   C:\\D\n"},
-                      DisplayCase{"ZeroText", 0755, "0x0", "   D       C:\\D\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Attributes, VeldrixDisplays,
+                         ::testing::Values(DisplayCase{"Plain", 0755, nullptr, "   D       C:\\D\n"},
+                                           DisplayCase{"HiddenArchived", 0755, "0x22", "  AD  H    C:\\D\n"},
+                                           DisplayCase{"ReadOnly", 0555, nullptr, "   D   R   C:\\D\n"},
+                                           DisplayCase{"System", 0755, "0x4", "   D S     C:\\D\n"},
+                                           DisplayCase{"AllFour", 0555, "0x27", "  AD SHR   C:\\D\n"},
+                                           DisplayCase{"ZeroText", 0755, "0x0", "   D       C:\\D\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct TypedNameCase {
     const char* name;
@@ -197,8 +198,7 @@ struct TypedNameCase {
 };
 void PrintTo(const TypedNameCase& c, std::ostream* os) { *os << c.name; }
 
-class VeldrixShowsTheNameAsTyped : public Veldrix,
-                                   public ::testing::WithParamInterface<TypedNameCase> {};
+class VeldrixShowsTheNameAsTyped : public Veldrix, public ::testing::WithParamInterface<TypedNameCase> {};
 
 TEST_P(VeldrixShowsTheNameAsTyped, AnySpellingOfTheDirectory) {
     support::makeDir(drive / "D/Inner");
@@ -207,14 +207,13 @@ TEST_P(VeldrixShowsTheNameAsTyped, AnySpellingOfTheDirectory) {
     EXPECT_EQ(r.out, "   D       " + GetParam().argument + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, VeldrixShowsTheNameAsTyped,
-    ::testing::Values(TypedNameCase{"LowerCase", "", "c:\\d\\inner"},
-                      TypedNameCase{"ForwardSlashes", "", "C:/D/Inner"},
-                      TypedNameCase{"RelativeToTheWorkingDirectory", "D", "Inner"},
-                      TypedNameCase{"DotDot", "D/Inner", "..\\Inner"},
-                      TypedNameCase{"PercentSign", "", "C:\\D\\%s%n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Names, VeldrixShowsTheNameAsTyped,
+                         ::testing::Values(TypedNameCase{"LowerCase", "", "c:\\d\\inner"},
+                                           TypedNameCase{"ForwardSlashes", "", "C:/D/Inner"},
+                                           TypedNameCase{"RelativeToTheWorkingDirectory", "D", "Inner"},
+                                           TypedNameCase{"DotDot", "D/Inner", "..\\Inner"},
+                                           TypedNameCase{"PercentSign", "", "C:\\D\\%s%n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // Changing attributes
@@ -251,11 +250,13 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"ReadOnlyCleared", 0555, nullptr, {"-R"}, {0755, std::nullopt}, "   D       "},
         ChangeCase{"Hidden", 0755, nullptr, {"+H"}, {0755, dosattribText("0x2")}, "   D  H    "},
         ChangeCase{"HiddenThenClearedStaysClear", 0755, nullptr, {"+H", "-H"}, kPlain, "   D       "},
-        ChangeCase{"ClearedThenHiddenIsHidden", 0755, nullptr, {"-h", "+h"}, {0755, dosattribText("0x2")}, "   D  H    "},
+        ChangeCase{
+            "ClearedThenHiddenIsHidden", 0755, nullptr, {"-h", "+h"}, {0755, dosattribText("0x2")}, "   D  H    "},
         ChangeCase{"SystemAndArchive", 0755, nullptr, {"+S", "+a"}, {0755, dosattribText("0x24")}, "  AD S     "},
         ChangeCase{"ArchiveClearedKeepsHidden", 0755, "0x22", {"-A"}, {0755, dosattribText("0x2")}, "   D  H    "},
         ChangeCase{"AllCleared", 0755, "0x26", {"-S", "-H", "-A"}, {0755, dosattribText("0x0")}, "   D       "},
-        ChangeCase{"UnchangedBitsStayAsRead", 0755, "0x24", {"+A", "-H"}, {0755, dosattribText("0x24")}, "  AD S     "}),
+        ChangeCase{
+            "UnchangedBitsStayAsRead", 0755, "0x24", {"+A", "-H"}, {0755, dosattribText("0x24")}, "  AD S     "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Veldrix, ChangeKeepsTheTimeStamps) {

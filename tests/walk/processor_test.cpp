@@ -4,13 +4,15 @@
 
 #include "platform/testhooks.h"
 #include "support/harness.h"
+#include "support/mapped_drive.h"
 
+#include "nuko/walk/steps.h"
 #include "nuko/walk/walk.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -22,9 +24,9 @@ using namespace nuko;
 class OnDrive : public ::testing::Test {
 protected:
     support::TempDir root;
+    support::MappedDrives mapping{"C=" + root.path()};
 
     void SetUp() override {
-        setenv("OS2_DRIVES", ("C=" + root.path()).c_str(), 1);
         setStartValues(1);
         std::strcpy(target.drive, "C:");
         std::strcpy(target.cwdPath, "C:\\");
@@ -32,17 +34,14 @@ protected:
         target.displayOffset = 3;
         settings.quiet = 1;
     }
-    void TearDown() override {
-        LxTestFailAllocation(0);
-        unsetenv("OS2_DRIVES");
-    }
+    void TearDown() override { LxTestFailAllocation(0); }
     bool exists(const std::string& relative) const { return support::exists(root / relative); }
 };
 
 TEST_F(OnDrive, NoMemoryForTheWorkBlockSkipsTheDirectory) {
     support::writeFile(root / "t/a.txt", "x");
-    LxTestFailAllocation(1);
-    EXPECT_EQ(processDirectory("C:\\t\\"), Failed);
+    LxTestFailAllocation(sizeof(walk::DirWorkArea));
+    EXPECT_EQ(processDirectory("C:\\t\\"), WalkResult::Skipped);
     EXPECT_TRUE(exists("t/a.txt"));
     EXPECT_EQ(counters.filesDeleted, 0);
 }
@@ -52,8 +51,8 @@ TEST_F(OnDrive, NoMemoryForASubdirectoryCostsOnlyThatSubdirectory) {
     support::writeFile(root / "t/y.txt", "y");
     settings.recurse = 1;
     settings.removeEmptyDirs = 1;
-    LxTestFailAllocation(2);
-    EXPECT_EQ(processDirectory("C:\\t\\"), Ok);
+    LxTestFailAllocation(sizeof(walk::DirWorkArea), 2);  // the work block of t\s
+    EXPECT_EQ(processDirectory("C:\\t\\"), WalkResult::Ok);
     EXPECT_TRUE(exists("t/s/x.txt"));
     EXPECT_FALSE(exists("t/y.txt"));
     EXPECT_TRUE(exists("t"));
@@ -69,15 +68,19 @@ TEST_F(OnDrive, DirIsEmptyCountsEverythingButTheDots) {
     };
     const Row rows[] = {
         {"nothing in it", [](const std::string& d) { support::makeDir(d); }, true},
-        {"a hidden system file", [](const std::string& d) {
+        {"a hidden system file",
+         [](const std::string& d) {
              support::writeFile(d + "/h.sys", "");
              setxattr((d + "/h.sys").c_str(), "user.DOSATTRIB", "0x6", 4, 0);
-         }, false},
+         },
+         false},
         {"a subdirectory", [](const std::string& d) { support::makeDir(d + "/sub"); }, false},
-        {"a dangling link", [](const std::string& d) {
+        {"a dangling link",
+         [](const std::string& d) {
              support::makeDir(d);
              ASSERT_EQ(symlink("/nonexistent", (d + "/link").c_str()), 0);
-         }, false},
+         },
+         false},
         {"a directory that is not there", [](const std::string&) {}, true},
     };
     int n = 0;

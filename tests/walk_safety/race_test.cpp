@@ -31,6 +31,7 @@ public:
         stop_ = true;
         thread_.join();
     }
+
 private:
     std::string a_, b_;
     std::atomic<bool> stop_{false};
@@ -69,7 +70,10 @@ TEST(Race, DirectoryExchangedWithALinkDuringSlashSSlashD) {
               for (int i = 0; i < 200; ++i) support::writeFile(drive / ("att/sub/big/f" + std::to_string(i)), "x");
               for (int i = 0; i < 20; ++i) support::writeFile(drive / ("att/sub/g" + std::to_string(i)), "y");
           },
-          "att/lnk", "victim", "att/sub", {"C:\\att", "/S", "/D", "/N", "/L"}});
+          "att/lnk",
+          "victim",
+          "att/sub",
+          {"C:\\att", "/S", "/D", "/N", "/L"}});
 }
 
 // A read-only setuid file of the attacker's, exchanged with a link to a program: clearing the
@@ -82,7 +86,10 @@ TEST(Race, ReadOnlyFileExchangedWithALinkDuringSlashR) {
                   ASSERT_EQ(chmod(name.c_str(), 04555), 0);
               }
           },
-          "t/lnk.txt", "prog", "t/r25.txt", {"C:\\t\\*.txt", "/R", "/N", "/L"}});
+          "t/lnk.txt",
+          "prog",
+          "t/r25.txt",
+          {"C:\\t\\*.txt", "/R", "/N", "/L"}});
 }
 
 }  // namespace

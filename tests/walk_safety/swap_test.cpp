@@ -7,6 +7,7 @@
 
 #include "nuko/run/run.h"
 #include "platform/testhooks.h"
+#include "support/mapped_drive.h"
 #include "veldrix/veldrix.h"
 
 #include <sys/stat.h>
@@ -43,20 +44,9 @@ void swapOnce(const char* /*directory*/, const char* name, void* context) {
 class Swapped : public ::testing::Test {
 protected:
     support::TempDir root;
-    std::string savedCwd;
+    support::MappedDrives mapping{"C=" + root.path(), root.path()};
 
-    void SetUp() override {
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        savedCwd = cwd;
-        setenv("OS2_DRIVES", ("C=" + root.path()).c_str(), 1);
-        ASSERT_EQ(chdir(root.path().c_str()), 0);
-    }
-    void TearDown() override {
-        LxTestAfterListing(nullptr, nullptr);
-        ASSERT_EQ(chdir(savedCwd.c_str()), 0);
-        unsetenv("OS2_DRIVES");
-    }
+    void TearDown() override { LxTestAfterListing(nullptr, nullptr); }
 };
 
 struct NukoRow {
@@ -79,53 +69,114 @@ void makeTree(const support::TempDir& root, const std::vector<std::string>& file
     }
 }
 
+// Deleted files go to a trash inside the drive: the move into it must not follow a swap either.
+void keepInTrash(const support::TempDir& drive) {
+    setenv("DELDIR", "1", 1);
+    setenv("XDG_DATA_HOME", (drive / "data").c_str(), 1);
+}
+
 TEST_F(Swapped, NukoNeverReachesOutsideTheTree) {
     const std::vector<std::string> deep = {"t/sub/x.txt", "t/sub/big/y.txt", "t/z.txt"};
     const NukoRow rows[] = {
-        {"/S /D: a subdirectory swapped once listed", {"nuko", "C:\\t", "/S", "/D"}, deep, "sub", "t/sub",
+        {"/S /D: a subdirectory swapped once listed", {"nuko", "C:\\t", "/S", "/D"}, deep, "sub", "t/sub", "victim"},
+        {"/S /D: a directory swapped while the walk is below it",
+         {"nuko", "C:\\t", "/S", "/D"},
+         deep,
+         "big",
+         "t/sub",
          "victim"},
-        {"/S /D: a directory swapped while the walk is below it", {"nuko", "C:\\t", "/S", "/D"}, deep, "big",
-         "t/sub", "victim"},
-        {"/S /D: a directory swapped as its own files are listed", {"nuko", "C:\\t", "/S", "/D"}, deep,
-         "y.txt", "t/sub/big", "victim"},
-        {"/S /O: a directory swapped while the walk is below it", {"nuko", "C:\\t", "/S", "/O"}, deep, "big",
-         "t/sub", "victim"},
-        {"/S /O+: a directory swapped while the walk is below it", {"nuko", "C:\\t", "/S", "/O+"}, deep, "big",
-         "t/sub", "victim"},
-        {"/O: a file swapped once listed", {"nuko", "C:\\t", "/O"}, {"t/a.txt"}, "a.txt", "t/a.txt",
+        {"/S /D: a directory swapped as its own files are listed",
+         {"nuko", "C:\\t", "/S", "/D"},
+         deep,
+         "y.txt",
+         "t/sub/big",
+         "victim"},
+        {"/S /O: a directory swapped while the walk is below it",
+         {"nuko", "C:\\t", "/S", "/O"},
+         deep,
+         "big",
+         "t/sub",
+         "victim"},
+        {"/S /O+: a directory swapped while the walk is below it",
+         {"nuko", "C:\\t", "/S", "/O+"},
+         deep,
+         "big",
+         "t/sub",
+         "victim"},
+        {"/O: a file swapped once listed", {"nuko", "C:\\t", "/O"}, {"t/a.txt"}, "a.txt", "t/a.txt", "victim/a.txt"},
+        {"/O+: a file swapped once listed", {"nuko", "C:\\t", "/O+"}, {"t/a.txt"}, "a.txt", "t/a.txt", "victim/a.txt"},
+        {"/O-: a file swapped once listed", {"nuko", "C:\\t", "/O-"}, {"t/a.txt"}, "a.txt", "t/a.txt", "victim/a.txt"},
+        {"/0: a file swapped once listed", {"nuko", "C:\\t", "/0"}, {"t/a.txt"}, "a.txt", "t/a.txt", "victim/a.txt"},
+        {"/A: a file swapped once listed",
+         {"nuko", "C:\\t", "/A:secret", "/0"},
+         {"t/a.txt"},
+         "a.txt",
+         "t/a.txt",
          "victim/a.txt"},
-        {"/O+: a file swapped once listed", {"nuko", "C:\\t", "/O+"}, {"t/a.txt"}, "a.txt", "t/a.txt",
-         "victim/a.txt"},
-        {"/O-: a file swapped once listed", {"nuko", "C:\\t", "/O-"}, {"t/a.txt"}, "a.txt", "t/a.txt",
-         "victim/a.txt"},
-        {"/0: a file swapped once listed", {"nuko", "C:\\t", "/0"}, {"t/a.txt"}, "a.txt", "t/a.txt",
-         "victim/a.txt"},
-        {"/A: a file swapped once listed", {"nuko", "C:\\t", "/A:secret", "/0"}, {"t/a.txt"}, "a.txt", "t/a.txt",
-         "victim/a.txt"},
-        {"/EA: a file swapped once listed", {"nuko", "C:\\t", "/EA"}, {"t/a.txt"}, "a.txt", "t/a.txt",
-         "victim/a.txt", [](const support::TempDir& r) { support::setEa(r / "t/a.txt", "X"); }},
-        {"/EA: a file swapped once listed", {"nuko", "C:\\t", "/EA:KEEP"}, {"t/a.txt"}, "a.txt", "t/a.txt",
-         "victim/a.txt", [](const support::TempDir& r) { support::setEa(r / "t/a.txt", "KEEP"); }},
-        {"/R: a read-only setuid file swapped for a link to a program", {"nuko", "C:\\t", "/R"}, {"t/a.txt"},
-         "a.txt", "t/a.txt", "prog",
+        {"/EA: a file swapped once listed",
+         {"nuko", "C:\\t", "/EA"},
+         {"t/a.txt"},
+         "a.txt",
+         "t/a.txt",
+         "victim/a.txt",
+         [](const support::TempDir& r) { support::setEa(r / "t/a.txt", "X"); }},
+        {"/EA: a file swapped once listed",
+         {"nuko", "C:\\t", "/EA:KEEP"},
+         {"t/a.txt"},
+         "a.txt",
+         "t/a.txt",
+         "victim/a.txt",
+         [](const support::TempDir& r) { support::setEa(r / "t/a.txt", "KEEP"); }},
+        {"/R: a read-only setuid file swapped for a link to a program",
+         {"nuko", "C:\\t", "/R"},
+         {"t/a.txt"},
+         "a.txt",
+         "t/a.txt",
+         "prog",
          [](const support::TempDir& r) { ASSERT_EQ(chmod((r / "t/a.txt").c_str(), 04555), 0); }},
-        {"/R /EA: a read-only file swapped once listed", {"nuko", "C:\\t", "/R", "/EA"}, {"t/a.txt"}, "a.txt",
-         "t/a.txt", "victim/ro.txt", [](const support::TempDir& r) {
+        {"/R /EA: a read-only file swapped once listed",
+         {"nuko", "C:\\t", "/R", "/EA"},
+         {"t/a.txt"},
+         "a.txt",
+         "t/a.txt",
+         "victim/ro.txt",
+         [](const support::TempDir& r) {
              support::setEa(r / "t/a.txt", "X");
              ASSERT_EQ(chmod((r / "t/a.txt").c_str(), 0444), 0);
          }},
-        {"/S /D /Y: a read-only directory swapped once listed", {"nuko", "C:\\t", "/S", "/D", "/Y"}, {"t/ro/"},
-         "ro", "t/ro", "rovictim",
+        {"DELDIR /S /D: a directory swapped as its own files are listed",
+         {"nuko", "C:\\t", "/S", "/D"},
+         {"t/sub/a.txt"},
+         "a.txt",
+         "t/sub",
+         "victim",
+         keepInTrash},
+        {"DELDIR: a file swapped once listed",
+         {"nuko", "C:\\t"},
+         {"t/a.txt"},
+         "a.txt",
+         "t/a.txt",
+         "victim/a.txt",
+         keepInTrash},
+        {"/S /D /Y: a read-only directory swapped once listed",
+         {"nuko", "C:\\t", "/S", "/D", "/Y"},
+         {"t/ro/"},
+         "ro",
+         "t/ro",
+         "rovictim",
          [](const support::TempDir& r) { ASSERT_EQ(chmod((r / "t/ro").c_str(), 0555), 0); }},
         {"/S /D /Y: a read-only directory swapped as it is checked for removal",
-         {"nuko", "C:\\t\\ro", "/S", "/D", "/Y"}, {"t/ro/"}, "ro", "t/ro", "rovictim",
+         {"nuko", "C:\\t\\ro", "/S", "/D", "/Y"},
+         {"t/ro/"},
+         "ro",
+         "t/ro",
+         "rovictim",
          [](const support::TempDir& r) { ASSERT_EQ(chmod((r / "t/ro").c_str(), 0555), 0); }},
     };
     for (const NukoRow& row : rows) {
         SCOPED_TRACE(row.what);
         support::TempDir drive;
-        setenv("OS2_DRIVES", ("C=" + drive.path()).c_str(), 1);
-        ASSERT_EQ(chdir(drive.path().c_str()), 0);
+        const support::MappedDrives onDrive("C=" + drive.path(), drive.path());
         Outside victims;
         makeTree(drive, row.files);
         if (row.prepare) row.prepare(drive);
@@ -138,10 +189,11 @@ TEST_F(Swapped, NukoNeverReachesOutsideTheTree) {
         LxTestAfterListing(swapOnce, &swap);
         nuko::runNuko(int(args.size()), argv.data());
         LxTestAfterListing(nullptr, nullptr);
+        unsetenv("DELDIR");
+        unsetenv("XDG_DATA_HOME");
         std::fflush(stdout);
         EXPECT_TRUE(swap.done);
         EXPECT_EQ(victims.snapshot(), before);
-        ASSERT_EQ(chdir(root.path().c_str()), 0);
     }
 }
 
@@ -149,13 +201,13 @@ TEST_F(Swapped, VeldrixChangesOnlyTheDirectoryItChecked) {
     for (const char* change : {"+R", "-R", "+H", "-H", "+S", "+A", "-A"}) {
         SCOPED_TRACE(change);
         support::TempDir drive;
-        setenv("OS2_DRIVES", ("C=" + drive.path()).c_str(), 1);
-        ASSERT_EQ(chdir(drive.path().c_str()), 0);
+        const support::MappedDrives onDrive("C=" + drive.path(), drive.path());
         Outside victims;
         support::makeDir(drive / "d");
         if (change[0] == '-') {
-            ASSERT_EQ(chmod((drive / "d").c_str(), 0555), 0);
+            // Written while the owner may still write the directory: only root may afterwards.
             ASSERT_EQ(setxattr((drive / "d").c_str(), "user.DOSATTRIB", "0x22", 5, 0), 0);
+            ASSERT_EQ(chmod((drive / "d").c_str(), 0555), 0);
         }
         const auto before = victims.snapshot();
         Swap swap{"d", drive / "d", victims.at(change[0] == '-' ? "rovictim" : "victim")};
@@ -169,7 +221,6 @@ TEST_F(Swapped, VeldrixChangesOnlyTheDirectoryItChecked) {
         EXPECT_TRUE(swap.done);
         EXPECT_EQ(out, "Error: Cannot change attributes of directory C:\\d\n");
         EXPECT_EQ(victims.snapshot(), before);
-        ASSERT_EQ(chdir(root.path().c_str()), 0);
     }
 }
 

@@ -47,9 +47,8 @@ public:
             struct stat st {};
             EXPECT_EQ(::lstat(path.c_str(), &st), 0);
             std::string line = std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " +
-                               std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) +
-                               " " + std::to_string(st.st_ctim.tv_sec) + "." +
-                               std::to_string(st.st_ctim.tv_nsec);
+                               std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " " +
+                               std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
             if (S_ISREG(st.st_mode)) line += " [" + support::readFile(path) + "]";
             for (const std::string& ea : support::userEas(path)) line += " " + ea + "=" + support::eaValue(path, ea);
             entries[path.substr(dir.path().size())] = line;

@@ -44,7 +44,7 @@ TEST_F(Overwrite, EveryPassRunsInTurnAndReachesTheStorage) {
     const std::string path = os2("f");
 
     const IoCounters before = ioCounters();
-    ASSERT_EQ(nuko::overwriteFile(path.c_str()), nuko::Ok);
+    ASSERT_EQ(nuko::overwriteFile(path.c_str()), nuko::FileWork::Ok);
     const IoCounters after = ioCounters();
 
     EXPECT_EQ(support::readFile(onDisk("f")), std::string(size, 'B'));
@@ -55,7 +55,7 @@ TEST_F(Overwrite, EveryPassRunsInTurnAndReachesTheStorage) {
     EXPECT_GE(after.writeBytes - before.writeBytes, 2 * (long long)size);
 
     setPattern("BA");
-    ASSERT_EQ(nuko::overwriteFile(os2("f").c_str()), nuko::Ok);
+    ASSERT_EQ(nuko::overwriteFile(os2("f").c_str()), nuko::FileWork::Ok);
     EXPECT_EQ(support::readFile(onDisk("f")), std::string(size, 'A'));
 }
 
@@ -89,7 +89,7 @@ TEST_F(Overwrite, PassLengthAndChunks) {
         // Nothing but the overwrite between the two readings: the sanitizer's own checks of
         // the test's objects make write calls too.
         const IoCounters before = ioCounters();
-        ASSERT_EQ(nuko::overwriteFile(path.c_str()), nuko::Ok);
+        ASSERT_EQ(nuko::overwriteFile(path.c_str()), nuko::FileWork::Ok);
         const IoCounters after = ioCounters();
 
         std::string expected(row.size, 'x');
@@ -102,12 +102,12 @@ TEST_F(Overwrite, PassLengthAndChunks) {
 TEST_F(Overwrite, NothingIsOpenedWhenNothingIsToBeWritten) {
     ::mkfifo(onDisk("pipe").c_str(), 0600);
     settings.partialBytes = 0;
-    EXPECT_EQ(nuko::overwriteFile(os2("missing").c_str()), nuko::Ok);
-    EXPECT_EQ(nuko::overwriteFile(os2("pipe").c_str()), nuko::Ok);
+    EXPECT_EQ(nuko::overwriteFile(os2("missing").c_str()), nuko::FileWork::Ok);
+    EXPECT_EQ(nuko::overwriteFile(os2("pipe").c_str()), nuko::FileWork::Ok);
 
     settings.partialBytes = -1;
-    EXPECT_EQ(nuko::overwriteFile(os2("missing").c_str()), nuko::Failed);
-    EXPECT_EQ(nuko::overwriteFile(os2("pipe").c_str()), nuko::Failed);  // refused, never blocks
+    EXPECT_EQ(nuko::overwriteFile(os2("missing").c_str()), nuko::FileWork::Failed);
+    EXPECT_EQ(nuko::overwriteFile(os2("pipe").c_str()), nuko::FileWork::Failed);  // refused, never blocks
     EXPECT_TRUE(support::exists(onDisk("pipe")));
 }
 
@@ -118,7 +118,7 @@ TEST_F(Overwrite, FileWithAnotherNameIsNeverWritten) {
     setOldMtime(onDisk("f"));
     for (const LONG partial : {-1, 4}) {
         settings.partialBytes = partial;
-        EXPECT_EQ(nuko::overwriteFile(os2("f").c_str()), nuko::Failed);
+        EXPECT_EQ(nuko::overwriteFile(os2("f").c_str()), nuko::FileWork::Failed);
     }
     EXPECT_EQ(support::readFile(onDisk("elsewhere/other")), "shared data");
     EXPECT_EQ(mtimeOf(onDisk("elsewhere/other")), localStamp(978307200));
@@ -129,12 +129,12 @@ TEST_F(Overwrite, FailuresLeaveTheFileAndCloseTheHandle) {
     support::makeDir(onDisk("dir"));
     const int descriptors = openDescriptors();
 
-    LxTestFailAllocation(1);  // the write buffer
-    EXPECT_EQ(nuko::overwriteFile(os2("f").c_str()), nuko::Failed);
-    LxTestFailAllocation(2);  // the status block, with the file open
-    EXPECT_EQ(nuko::overwriteFile(os2("f").c_str()), nuko::Failed);
+    LxTestFailAllocation(64 * 1024);  // the write buffer
+    EXPECT_EQ(nuko::overwriteFile(os2("f").c_str()), nuko::FileWork::Failed);
+    LxTestFailAllocation(sizeof(FILESTATUS3));  // the status block, with the file open
+    EXPECT_EQ(nuko::overwriteFile(os2("f").c_str()), nuko::FileWork::Failed);
     LxTestFailAllocation(0);
-    EXPECT_EQ(nuko::overwriteFile(os2("dir").c_str()), nuko::Failed);
+    EXPECT_EQ(nuko::overwriteFile(os2("dir").c_str()), nuko::FileWork::Failed);
 
     EXPECT_EQ(support::readFile(onDisk("f")), "contents");
     EXPECT_EQ(openDescriptors(), descriptors);

@@ -21,9 +21,9 @@ void setPattern(const std::string& text) {
 std::vector<int> passes() {
     std::vector<int> values;
     BYTE value = 0xEE;
-    EXPECT_EQ(nuko::firstPatternByte(value), 0);
+    EXPECT_EQ(nuko::firstPatternByte(value), nuko::PatternStep::Value);
     values.push_back(value);
-    while (nuko::nextPatternByte(value) == 0) values.push_back(value);
+    while (nuko::nextPatternByte(value) == nuko::PatternStep::Value) values.push_back(value);
     return values;
 }
 
@@ -48,7 +48,7 @@ const ValidCase kValid[] = {
 TEST(OverwritePattern, ValidTextsAndTheirPasses) {
     for (const ValidCase& row : kValid) {
         SCOPED_TRACE(row.text);
-        EXPECT_EQ(nuko::validatePattern(row.text), 0);
+        EXPECT_EQ(nuko::validatePattern(row.text), nuko::PatternCheck::Valid);
         setPattern(row.text);
         EXPECT_EQ(passes(), row.passes);
     }
@@ -56,23 +56,25 @@ TEST(OverwritePattern, ValidTextsAndTheirPasses) {
 
 TEST(OverwritePattern, InvalidTexts) {
     const char* const invalid[] = {
-        "",          "\\256",  "\\25",   "\\2x", "A\\",   "\\\\\\", "\\999",
-        "AB\\25",    "\\x",    "\\",     "\\1",  "\\\\\\2", "\\300A",
+        "", "\\256", "\\25", "\\2x", "A\\", "\\\\\\", "\\999", "AB\\25", "\\x", "\\", "\\1", "\\\\\\2", "\\300A",
     };
     for (const char* text : invalid) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(nuko::validatePattern(text), -1);
+        EXPECT_EQ(nuko::validatePattern(text), nuko::PatternCheck::Invalid);
     }
 }
 
 // The option parser cuts the typed text after 254 characters and checks what it stored.
 TEST(OverwritePattern, CutTextIsCheckedAsStored) {
     const auto cut = [](const std::string& typed) { return typed.substr(0, nuko::kPatternMax); };
-    EXPECT_EQ(nuko::validatePattern(cut(std::string(252, 'A') + "\\000" + std::string(44, 'B')).c_str()), -1);
-    EXPECT_EQ(nuko::validatePattern(cut(std::string(253, 'A') + "\\\\" + std::string(45, 'B')).c_str()), -1);
-    EXPECT_EQ(nuko::validatePattern(cut(std::string(250, 'A') + "\\000" + std::string(46, 'B')).c_str()), 0);
+    EXPECT_EQ(nuko::validatePattern(cut(std::string(252, 'A') + "\\000" + std::string(44, 'B')).c_str()),
+              nuko::PatternCheck::Invalid);
+    EXPECT_EQ(nuko::validatePattern(cut(std::string(253, 'A') + "\\\\" + std::string(45, 'B')).c_str()),
+              nuko::PatternCheck::Invalid);
+    EXPECT_EQ(nuko::validatePattern(cut(std::string(250, 'A') + "\\000" + std::string(46, 'B')).c_str()),
+              nuko::PatternCheck::Valid);
     const std::string full = cut(std::string(250, 'x') + "\\\\" + std::string(48, 'y'));
-    EXPECT_EQ(nuko::validatePattern(full.c_str()), 0);
+    EXPECT_EQ(nuko::validatePattern(full.c_str()), nuko::PatternCheck::Valid);
     setPattern(full);
     EXPECT_EQ(passes().size(), 250u + 1 + 2);
 }
@@ -86,7 +88,7 @@ TEST(OverwritePattern, CursorStaysAtTheEndAndRestartsForTheNextFile) {
     setPattern("XY");
     EXPECT_EQ(passes(), (std::vector<int>{'X', 'Y'}));
     BYTE value = 7;
-    EXPECT_EQ(nuko::nextPatternByte(value), -1);
+    EXPECT_EQ(nuko::nextPatternByte(value), nuko::PatternStep::End);
     EXPECT_EQ(value, 7);
     EXPECT_EQ(passes(), (std::vector<int>{'X', 'Y'}));
 }

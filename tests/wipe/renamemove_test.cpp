@@ -33,9 +33,7 @@ std::string regexQuote(const std::string& text) {
 }
 
 // The counter behind every name, read through a name without prefix: its eight digits.
-long counterOf(const std::string& name) {
-    return std::stol(name.substr(name.size() - 12, 8));
-}
+long counterOf(const std::string& name) { return std::stol(name.substr(name.size() - 12, 8)); }
 
 // The file named by an OS/2 path in this test's directory, on disk.
 std::string lastComponent(const std::string& os2Path) { return os2Path.substr(os2Path.rfind('\\') + 1); }
@@ -48,7 +46,7 @@ protected:
         setTmp(os2("sub"));  // as the directory processor sets it off HPFS
     }
 
-    nuko::Result prepare(const std::string& relative, const char*& deleteName) {
+    nuko::FileWork prepare(const std::string& relative, const char*& deleteName) {
         return nuko::renameMoveOverwrite(os2(relative).c_str(), deleteName);
     }
 };
@@ -59,7 +57,7 @@ TEST_F(RenameMove, FileTakesATimeNameInTmpWithStampsOf1980) {
     setOldStamps(onDisk("sub/REPORT.DOC"));
 
     const char* deleteName = nullptr;
-    ASSERT_EQ(prepare("sub\\REPORT.DOC", deleteName), nuko::Ok);
+    ASSERT_EQ(prepare("sub\\REPORT.DOC", deleteName), nuko::FileWork::Ok);
     EXPECT_EQ(deleteName, target.nameBuffer);
     const std::string first = target.nameBuffer;
     EXPECT_TRUE(std::regex_match(first, std::regex(regexQuote(os2("sub")) + R"(\\\d{8}\.tmp)"))) << first;
@@ -69,7 +67,7 @@ TEST_F(RenameMove, FileTakesATimeNameInTmpWithStampsOf1980) {
     EXPECT_EQ(atimeOf(moved), kResetStamp);
     EXPECT_EQ(support::readFile(moved), std::string(100, '\0'));
 
-    ASSERT_EQ(prepare("sub\\SECOND.DOC", deleteName), nuko::Ok);
+    ASSERT_EQ(prepare("sub\\SECOND.DOC", deleteName), nuko::FileWork::Ok);
     const std::string second = target.nameBuffer;
     EXPECT_EQ((counterOf(second) - counterOf(first) + 1000) % 1000, 1) << first << " " << second;
     EXPECT_EQ(support::readFile(onDisk("sub/" + lastComponent(second))), std::string(1, '\0'));
@@ -97,7 +95,7 @@ TEST_F(RenameMove, ExistingCandidateIsSkipped) {
 
 struct DirectoryCase {
     const char* name;
-    const char* tmp;  // nullptr: TMP unset; a leading '*' stands for this test's directory
+    const char* tmp;          // nullptr: TMP unset; a leading '*' stands for this test's directory
     const char* expectedDir;  // relative to this test's directory
 };
 
@@ -132,7 +130,7 @@ TEST_F(RenameMove, LowerCaseDriveStillMoves) {
     std::strcpy(target.drive, "c:");
     support::writeFile(onDisk("sub/A.TXT"), "a");
     const char* deleteName = nullptr;
-    ASSERT_EQ(prepare("sub\\A.TXT", deleteName), nuko::Ok);
+    ASSERT_EQ(prepare("sub\\A.TXT", deleteName), nuko::FileWork::Ok);
     EXPECT_FALSE(support::exists(onDisk("sub/A.TXT")));
     EXPECT_TRUE(support::exists(onDisk("sub/" + lastComponent(target.nameBuffer))));
 }
@@ -152,7 +150,7 @@ TEST_F(RenameMove, NameOnAnotherDriveOrTooLongIsNotUsed) {
         setOldStamps(onDisk("sub/A.TXT"));
         const ULONG moves = LxTestMoveCalls();
         const char* deleteName = nullptr;
-        ASSERT_EQ(prepare("sub\\A.TXT", deleteName), nuko::Ok);
+        ASSERT_EQ(prepare("sub\\A.TXT", deleteName), nuko::FileWork::Ok);
         EXPECT_EQ(std::string(deleteName), os2("sub\\A.TXT"));
         EXPECT_EQ(LxTestMoveCalls(), moves);
         EXPECT_EQ(mtimeOf(onDisk("sub/A.TXT")), localStamp(kOld));
@@ -185,7 +183,7 @@ TEST_F(RenameMove, MoveIsRetriedWithFreshNamesOnlyWhileAccessIsDenied) {
 
         LxTestForceMoveResult(row.code, row.times);
         const char* deleteName = nullptr;
-        ASSERT_EQ(prepare("sub\\A.TXT", deleteName), nuko::Ok);
+        ASSERT_EQ(prepare("sub\\A.TXT", deleteName), nuko::FileWork::Ok);
         LxTestForceMoveResult(0, 0);
 
         EXPECT_EQ(LxTestMoveCalls() - moves, row.calls);
@@ -223,7 +221,7 @@ TEST_F(RenameMove, MoveOnlyNeverOpensTheFile) {
     ASSERT_GE(::inotify_add_watch(watch, onDisk("sub").c_str(), IN_OPEN | IN_MOVED_FROM), 0);
 
     const char* deleteName = nullptr;
-    ASSERT_EQ(prepare("sub\\LOCKED", deleteName), nuko::Ok);
+    ASSERT_EQ(prepare("sub\\LOCKED", deleteName), nuko::FileWork::Ok);
     EXPECT_EQ(openedOrMovedNames(watch), std::vector<std::string>{"move LOCKED"});
     ::close(watch);
 
@@ -241,12 +239,12 @@ TEST_F(RenameMove, FileWithAnotherNameKeepsItsDataAndStamps) {
     const char* deleteName = nullptr;
 
     const ULONG moves = LxTestMoveCalls();
-    EXPECT_EQ(prepare("sub\\A.TXT", deleteName), nuko::Failed);  // /O+: would write
+    EXPECT_EQ(prepare("sub\\A.TXT", deleteName), nuko::FileWork::Failed);  // /O+: would write
     EXPECT_EQ(LxTestMoveCalls(), moves);
     EXPECT_EQ(std::string(deleteName), os2("sub\\A.TXT"));
 
     settings.partialBytes = 0;  // /O-: only the name changes
-    ASSERT_EQ(prepare("sub\\A.TXT", deleteName), nuko::Ok);
+    ASSERT_EQ(prepare("sub\\A.TXT", deleteName), nuko::FileWork::Ok);
     EXPECT_FALSE(support::exists(onDisk("sub/A.TXT")));
     EXPECT_EQ(support::readFile(onDisk("other")), "shared");
     EXPECT_EQ(mtimeOf(onDisk("other")), localStamp(kOld));
@@ -256,7 +254,7 @@ TEST_F(RenameMove, FileWithAnotherNameKeepsItsDataAndStamps) {
 TEST_F(RenameMove, FailedOverwriteKeepsTheName) {
     const ULONG moves = LxTestMoveCalls();
     const char* deleteName = nullptr;
-    EXPECT_EQ(prepare("sub\\MISSING", deleteName), nuko::Failed);
+    EXPECT_EQ(prepare("sub\\MISSING", deleteName), nuko::FileWork::Failed);
     EXPECT_EQ(deleteName, target.nameBuffer);
     EXPECT_EQ(std::string(deleteName), os2("sub\\MISSING"));
     EXPECT_EQ(LxTestMoveCalls(), moves);

@@ -21,8 +21,6 @@ struct Drives {
     Drives() : c(root / "c"), d(root / "d") {
         support::makeDir(c);
         support::makeDir(d);
-        const std::string mapping = "C=" + c + ";D=" + d;
-        ::setenv("OS2_DRIVES", mapping.c_str(), 1);
         ::unsetenv("TMP");
         // Nobody types into an in-process test: the abort key must never find a key waiting.
         const int null = ::open("/dev/null", O_RDONLY);
@@ -32,7 +30,7 @@ struct Drives {
 };
 
 Drives& drives() {
-    static Drives* instance = new Drives;  // lives as long as the process; the layer keeps the mapping
+    static Drives* instance = new Drives;  // lives as long as the test program
     return *instance;
 }
 
@@ -41,8 +39,7 @@ class DrivesCleanup : public ::testing::Environment {
 public:
     void TearDown() override { delete &drives(); }
 };
-[[maybe_unused]] ::testing::Environment* const cleanup =
-    ::testing::AddGlobalTestEnvironment(new DrivesCleanup);
+[[maybe_unused]] ::testing::Environment* const cleanup = ::testing::AddGlobalTestEnvironment(new DrivesCleanup);
 
 int testNumber = 0;
 
@@ -96,7 +93,7 @@ std::string atimeOf(const std::string& path) {
 void WipeFiles::SetUp() {
     testDir_ = "T" + std::to_string(++testNumber);
     support::makeDir(driveC() + "/" + testDir_);
-    ASSERT_EQ(::chdir(driveC().c_str()), 0);
+    mapping_.emplace("C=" + driveC() + ";D=" + driveD(), driveC());
     nuko::setStartValues(1);
     std::strcpy(nuko::target.drive, "C:");
 }
@@ -104,6 +101,7 @@ void WipeFiles::SetUp() {
 void WipeFiles::TearDown() {
     ::unsetenv("TMP");
     nuko::setStartValues(1);
+    mapping_.reset();
 }
 
 std::string WipeFiles::onDisk(const std::string& relative) const {

@@ -1,14 +1,17 @@
-// In-process tests of the overwrite and rename-move on real files: the layer sees drive C: (and
-// D:) as directories of one temporary tree for the whole test program, made before the first
-// layer call; every test works in a fresh directory of its own on C:.
+// In-process tests of the overwrite and rename-move on real files: drives C: and D: are
+// directories of one temporary tree for the whole test program; every test works in a fresh
+// directory of its own on C:, with C:\ as the working directory.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "nuko/run/state.h"
+#include "nuko/core/state.h"
 #include "support/harness.h"
+#include "support/mapped_drive.h"
+
+#include <optional>
 
 namespace wipetest {
 
@@ -45,6 +48,7 @@ protected:
     void setTmp(const std::string& os2Directory);
 
     std::string testDir_;  // name of this test's directory under C:\ (no separators)
+    std::optional<support::MappedDrives> mapping_;
 };
 
 }  // namespace wipetest

@@ -63,7 +63,9 @@ protected:
         run.env = {{"OS2_DRIVES", "C=" + drive.path()}, {"NUKO_TEST_WRITE_DELAY_MS", std::to_string(delayMs)}};
         return run;
     }
-    void makeFile(const std::string& name, std::size_t size) { support::writeFile(drive / name, std::string(size, 'x')); }
+    void makeFile(const std::string& name, std::size_t size) {
+        support::writeFile(drive / name, std::string(size, 'x'));
+    }
 
     TempDir drive;
 };
@@ -106,11 +108,10 @@ TEST_P(ProgressShown, OnATerminalAndGoneWhenTheOverwriteEnds) {
 
 INSTANTIATE_TEST_SUITE_P(
     SlowOverwrites, ProgressShown,
-    ::testing::Values(
-        ProgressCase{"TwoPasses", "big.bin", "/O:AB", 8, 200, {"pass 1 of 2: ", "pass 2 of 2: "}},
-        // 32 writes of 50 ms: drawn at every write, the line would come a dozen times.
-        ProgressCase{"AFewTimesASecond", "big.bin", "/O", 32, 50, {"pass 1 of 1: "}},
-        ProgressCase{"ALongName", std::string(150, 'n') + ".bin", "/O", 8, 200, {"pass 1 of 1: "}}),
+    ::testing::Values(ProgressCase{"TwoPasses", "big.bin", "/O:AB", 8, 200, {"pass 1 of 2: ", "pass 2 of 2: "}},
+                      // 32 writes of 50 ms: drawn at every write, the line would come a dozen times.
+                      ProgressCase{"AFewTimesASecond", "big.bin", "/O", 32, 50, {"pass 1 of 1: "}},
+                      ProgressCase{"ALongName", std::string(150, 'n') + ".bin", "/O", 8, 200, {"pass 1 of 1: "}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // The keyboard is looked at every few polls, so the writes here are many and short.

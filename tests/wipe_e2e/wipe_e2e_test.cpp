@@ -62,6 +62,7 @@ public:
         }
         return seen;
     }
+
 private:
     int fd_;
 };

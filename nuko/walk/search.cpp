@@ -8,8 +8,7 @@ namespace nuko::walk {
 
 Search::Search(const char* pattern, ULONG attributes, FILEFINDBUF3& buffer) : buffer_(buffer) {
     ULONG count = 1;
-    const APIRET rc =
-        DosFindFirst(pattern, &handle_, attributes, &buffer_, sizeof buffer_, &count, FIL_STANDARD);
+    const APIRET rc = DosFindFirst(pattern, &handle_, attributes, &buffer_, sizeof buffer_, &count, FIL_STANDARD);
     open_ = handle_ != HDIR_CREATE;
     found_ = rc == NO_ERROR && count == 1;
     ambiguous_ = rc == ERROR_AMBIGUOUS_NAME;
@@ -24,19 +23,17 @@ void Search::next() {
     found_ = DosFindNext(handle_, &buffer_, sizeof buffer_, &count) == NO_ERROR && count == 1;
 }
 
-Result obeyAnswer(PromptAnswer answer, short& pauseFlag) {
+Decision obeyAnswer(PromptAnswer answer, short& pauseFlag) {
     switch (answer) {
-    case PromptAnswer::Abort: return Abort;
-    case PromptAnswer::No: return Failed;
-    case PromptAnswer::All: pauseFlag = 0; return Ok;
-    case PromptAnswer::Yes: return Ok;
+    case PromptAnswer::Abort: return Decision::Abort;
+    case PromptAnswer::No: return Decision::Skip;
+    case PromptAnswer::All: pauseFlag = 0; return Decision::Go;
+    case PromptAnswer::Yes: return Decision::Go;
     }
-    return Failed;
+    return Decision::Skip;
 }
 
-bool isDotEntry(const char* name) {
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
+bool isDotEntry(const char* name) { return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')); }
 
 bool joinPath(char* path, const char* directory, const char* name) {
     const std::size_t directoryLength = std::strlen(directory);

@@ -26,6 +26,8 @@ public:
     }
 
     explicit operator bool() const { return base_ != nullptr; }  // false: there was no memory
+    // Hands the block to an owner of its own, which frees it with DosFreeMem.
+    PVOID release() { return std::exchange(base_, nullptr); }
     template <typename T>
     T* as() const {
         return static_cast<T*>(base_);

@@ -1,7 +1,8 @@
-// splitPath: a name as the user typed it, taken apart into drive, directory, base name and
-// extension. The option parser, target resolution and the exclusion patterns all split names
-// the same way.
-#include "nuko/run/run.h"
+// splitPath: the drive, the directory up to its last backslash, and the base name and
+// extension of what follows.
+#include "nuko/core/paths.h"
+
+#include "nuko/core/state.h"
 
 #include <cstring>
 #include <string_view>

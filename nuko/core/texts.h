@@ -1,0 +1,77 @@
+// Every fixed text NUKO prints, each written once, in the order a user meets them. Formats
+// with a "%s%s" pair go through printWithPath, those with one "%s" for a name through
+// printWithName; the others through printf or fputs. The help pages are in nuko/run/help.cpp.
+#pragma once
+
+namespace nuko {
+
+// Option parsing.
+inline constexpr char kUncPath[] = "Sorry, no support for this kind of path: %s\n";
+inline constexpr char kNotValidFilename[] = "ERROR: %s is not a valid filename\n";
+inline constexpr char kTooLong[] = "ERROR: path or filename too long: ";
+inline constexpr char kNotEnoughMemory[] = "ERROR: not enough memory\n";
+inline constexpr char kListFull[] = "ERROR: cannot use more than %d %s\n";
+inline constexpr char kSearchStrings[] = "search strings";
+inline constexpr char kSizeConditions[] = "size conditions";
+inline constexpr char kDateConditions[] = "date conditions";
+inline constexpr char kSearchStringTooLong[] = "ERROR: search string longer than 255 characters: %s\n";
+inline constexpr char kYearOutOfRange[] = "ERROR: the specified year is out of range (must be within 1980 and 2107)\n";
+inline constexpr char kTooManyExcludes[] = "ERROR: cannot exclude more than %d files from deletion\n";
+inline constexpr char kExcludeHasPath[] = "ERROR: exclude file %s contains drive or path information\n";
+inline constexpr char kTypeNukoForOptions[] = "Type NUKO for options\n";
+inline constexpr char kInvalidCommandLineOption[] = "Invalid command line option: %s\n";
+inline constexpr char kInvalidEnvironmentOption[] =
+    "\nInvalid option %s in environment variable NUKO-DEFAULT-OPTIONS\n";
+inline constexpr char kEnvironmentTooLong[] = "Setting for environment variable NUKO-DEFAULT-OPTIONS too long\n";
+inline constexpr char kOneOverwriteOption[] =
+    "ERROR: only one /O option allowed either in command line or in environment\n"
+    "       variable NUKO-DEFAULT-OPTIONS\n";
+
+// The drives of OS2_DRIVES that cannot be used, said before anything is done.
+inline constexpr char kUnusedDriveEntry[] = "ERROR: OS2_DRIVES entry %s is not used: ";
+
+// The start confirmation.
+inline constexpr char kDeletingFiles[] = "\n  Deleting files\n";
+inline constexpr char kDeletingEas[] = "\n  Deleting extended attributes of files\n";
+inline constexpr char kReadingFrom[] = "  Reading files from\n";
+inline constexpr char kListedName[] = "    %s\n";
+inline constexpr char kSubdirectoryWarning[] = "  WARNING: deletion will affect files in subdirectories\n";
+inline constexpr char kStartQuestion[] = "  Start deletion ([Y]es [N]o) -> ";
+
+// The name source and target resolution.
+inline constexpr char kCannotOpenList[] = "ERROR: cannot open input file %s\n";
+inline constexpr char kCannotReadList[] = "ERROR: cannot read from input file %s\n";
+inline constexpr char kNoDrive[] =
+    "ERROR: the current directory is on no drive (OS2_DRIVES maps drive letters to directories)\n";
+inline constexpr char kNoCurrentDirectory[] = "ERROR: cannot access the current directory\n";
+inline constexpr char kCannotAccessDrive[] = "ERROR: cannot access drive %s\n";
+inline constexpr char kUnknownFileSystem[] = "ERROR: cannot determine file system of drive %s\n";
+// A name typed without wildcards that names no entry spelled so and several entries that
+// differ from it only in letter case: nothing is done for it.
+inline constexpr char kAmbiguousName[] = "ERROR: %s%s is ambiguous: several names differ from it only in letter case\n";
+
+// The dialogue during the walk.
+inline constexpr char kFilePromptDelete[] = "Delete file %s%s ([Y]es [N]o A[l]l [A]bort) -> ";
+inline constexpr char kFilePromptEa[] = "Delete extended attribute(s) of file %s%s ([Y]es [N]o A[l]l [A]bort) -> ";
+inline constexpr char kRemoveDirPrompt[] = "Remove directory %s%s ([Y]es [N]o A[l]l [A]bort) -> ";
+inline constexpr char kAbortQuestion[] = "\rAbort NUKO ([Y]es [N]o) -> ";
+// The status line of a long overwrite, on a terminal only.
+inline constexpr char kOverwriting[] = "Overwriting ";
+inline constexpr char kOverwritePass[] = ", pass %d of %d: %u%%";
+
+// What the walk did to one file or directory.
+inline constexpr char kDeletedName[] = "%s%s\n";
+inline constexpr char kDirectoryRemoved[] = "Directory %s%s removed\n";
+inline constexpr char kFailedToOverwrite[] = "ERROR: failed to overwrite %s%s\n";
+inline constexpr char kAccessDenied[] = "ERROR: access denied %s%s\n";
+inline constexpr char kCannotDelete[] = "ERROR: cannot delete %s%s\n";
+inline constexpr char kCannotClearReadOnly[] = "ERROR: cannot remove READ ONLY attribute of file %s%s\n";
+inline constexpr char kCannotDeleteEas[] = "ERROR: cannot delete extended attribute(s) of file %s%s\n";
+inline constexpr char kCannotRemoveDirectory[] = "ERROR: cannot remove directory %s%s\n";
+inline constexpr char kWriteProtected[] = "ERROR: the media in drive %s seems to be write protected\n";
+
+// The summary.
+inline constexpr char kSummaryDelete[] = "%ld files and %ld directories deleted\n";
+inline constexpr char kSummaryEa[] = "Extended attributes of %ld files deleted, %ld directories deleted\n";
+
+}  // namespace nuko
