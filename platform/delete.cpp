@@ -85,8 +85,8 @@ APIRET deleteKeeping(PCSZ path) {
 
 bool isWorkingDirectory(const struct statx& status) {
     const struct statx* working = lx::workingDirectory();
-    return working != nullptr && working->stx_ino == status.stx_ino &&
-           working->stx_dev_major == status.stx_dev_major && working->stx_dev_minor == status.stx_dev_minor;
+    return working != nullptr && working->stx_ino == status.stx_ino && working->stx_dev_major == status.stx_dev_major &&
+           working->stx_dev_minor == status.stx_dev_minor;
 }
 
 }  // namespace

@@ -65,9 +65,9 @@ void noteChange();
 struct Entry {
     HeldDirectory* held = nullptr;
     int directory = AT_FDCWD;
-    std::string name;       // relative to `directory`
-    ResolvedPath resolved;  // drive, existence and status; linuxPath only when not held
-    std::string key;        // not held: the drive and the components, as named
+    std::string name;                  // relative to `directory`
+    ResolvedPath resolved;             // drive, existence and status; linuxPath only when not held
+    std::string key;                   // not held: the drive and the components, as named
     bool answeredFromListing = false;  // held: the status is what the last listing or query read
 
     // The last status read of this very entry (by the search or a query), while nothing has

@@ -68,10 +68,9 @@ TEST_F(Delete, TheWorkingDirectoryIsKeptInsideAWalkAndAfterIt) {
     for (const char* name : {"t/a", "t/b", "t/here"}) support::makeDir(drive / name);
     enter("t/here");
     HDIR handle = HDIR_CREATE;
-    FILEFINDBUF3 found {};
+    FILEFINDBUF3 found{};
     ULONG count = 1;
-    ASSERT_EQ(DosFindFirst("C:\\t\\*", &handle, MUST_HAVE_DIRECTORY | 0x37, &found, sizeof found, &count,
-                           FIL_STANDARD),
+    ASSERT_EQ(DosFindFirst("C:\\t\\*", &handle, MUST_HAVE_DIRECTORY | 0x37, &found, sizeof found, &count, FIL_STANDARD),
               NO_ERROR);
     EXPECT_EQ(DosDeleteDir("C:\\t\\a"), NO_ERROR);
     EXPECT_EQ(DosDeleteDir("C:\\t\\here"), ERROR_CURRENT_DIRECTORY);

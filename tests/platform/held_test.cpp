@@ -117,22 +117,26 @@ TEST_F(Held, ASubdirectorySearchedAgainIsTheOneTheNameLeadsToNow) {
          [](const std::string& top, const std::string&) {
              EXPECT_EQ(DosDelete(("C:\\" + top.substr(top.rfind('/') + 1) + "\\sub\\x.txt").c_str()), NO_ERROR);
          },
-         NO_ERROR, {"y.txt"}},
+         NO_ERROR,
+         {"y.txt"}},
         {"unchanged, one file added by someone else",
          [](const std::string& top, const std::string&) { support::writeFile(top + "/sub/z.txt", "z"); },
-         NO_ERROR, {"x.txt", "y.txt", "z.txt"}},
+         NO_ERROR,
+         {"x.txt", "y.txt", "z.txt"}},
         {"replaced by another directory",
          [](const std::string& top, const std::string&) {
              ASSERT_EQ(rename((top + "/sub").c_str(), (top + "/sub.old").c_str()), 0);
              support::writeFile(top + "/sub/other.txt", "o");
          },
-         ERROR_ACCESS_DENIED, {}},
+         ERROR_ACCESS_DENIED,
+         {}},
         {"replaced by a link to a directory elsewhere",
          [](const std::string& top, const std::string& elsewhere) {
              ASSERT_EQ(rename((top + "/sub").c_str(), (top + "/sub.old").c_str()), 0);
              ASSERT_EQ(symlink(elsewhere.c_str(), (top + "/sub").c_str()), 0);
          },
-         ERROR_PATH_NOT_FOUND, {}},
+         ERROR_PATH_NOT_FOUND,
+         {}},
     };
     int run = 0;
     for (const Row& row : rows) {
@@ -148,7 +152,7 @@ TEST_F(Held, ASubdirectorySearchedAgainIsTheOneTheNameLeadsToNow) {
         const std::string outerPattern = "C:\\" + name + "\\*";
         const std::string innerPattern = "C:\\" + name + "\\sub\\*";
         HDIR outer = HDIR_CREATE;
-        FILEFINDBUF3 found {};
+        FILEFINDBUF3 found{};
         ULONG count = 1;
         ASSERT_EQ(DosFindFirst(outerPattern.c_str(), &outer, MUST_HAVE_DIRECTORY | 0x37, &found, sizeof found, &count,
                                FIL_STANDARD),
@@ -159,7 +163,7 @@ TEST_F(Held, ASubdirectorySearchedAgainIsTheOneTheNameLeadsToNow) {
         const auto list = [&](APIRET expected) {
             std::vector<std::string> names;
             HDIR inner = HDIR_CREATE;
-            FILEFINDBUF3 entry {};
+            FILEFINDBUF3 entry{};
             ULONG n = 1;
             APIRET rc = DosFindFirst(innerPattern.c_str(), &inner, 0x27, &entry, sizeof entry, &n, FIL_STANDARD);
             EXPECT_EQ(rc, expected);
@@ -181,16 +185,16 @@ TEST_F(Held, ASubdirectorySearchedAgainIsTheOneTheNameLeadsToNow) {
 TEST_F(Held, ASubdirectorysStatusFromItsSearchGivesWayToAChange) {
     support::writeFile(drive / "d/sub/x.txt", "x");
     HDIR outer = HDIR_CREATE;
-    FILEFINDBUF3 found {};
+    FILEFINDBUF3 found{};
     ULONG count = 1;
-    ASSERT_EQ(DosFindFirst("C:\\d\\*", &outer, MUST_HAVE_DIRECTORY | 0x37, &found, sizeof found, &count,
-                           FIL_STANDARD),
+    ASSERT_EQ(DosFindFirst("C:\\d\\*", &outer, MUST_HAVE_DIRECTORY | 0x37, &found, sizeof found, &count, FIL_STANDARD),
               NO_ERROR);
-    while (std::strcmp(found.achName, "sub") != 0) ASSERT_EQ(DosFindNext(outer, &found, sizeof found, &count), NO_ERROR);
+    while (std::strcmp(found.achName, "sub") != 0)
+        ASSERT_EQ(DosFindNext(outer, &found, sizeof found, &count), NO_ERROR);
     ASSERT_EQ(DosDelete("C:\\d\\sub\\x.txt"), NO_ERROR);
     const auto searchSub = [] {
         HDIR inner = HDIR_CREATE;
-        FILEFINDBUF3 entry {};
+        FILEFINDBUF3 entry{};
         ULONG n = 1;
         ASSERT_EQ(DosFindFirst("C:\\d\\sub\\*", &inner, 0x37, &entry, sizeof entry, &n, FIL_STANDARD), NO_ERROR);
         EXPECT_EQ(DosFindClose(inner), NO_ERROR);

@@ -292,7 +292,7 @@ TEST_F(PathInfo, WriteBackOfAWalksRecordKeepsTheStoredBits) {
         }
         // As a walk does it: the search lists the file, the walk queries and writes it back.
         HDIR handle = HDIR_CREATE;
-        FILEFINDBUF3 found {};
+        FILEFINDBUF3 found{};
         ULONG count = 1;
         const std::string pattern = "C:\\" + walkedDir + "\\*";
         ASSERT_EQ(DosFindFirst(pattern.c_str(), &handle, 0x27, &found, sizeof found, &count, FIL_STANDARD), NO_ERROR);
