@@ -168,7 +168,9 @@ TEST_F(Held, ASubdirectorySearchedAgainIsTheOneTheNameLeadsToNow) {
             APIRET rc = DosFindFirst(innerPattern.c_str(), &inner, 0x27, &entry, sizeof entry, &n, FIL_STANDARD);
             EXPECT_EQ(rc, expected);
             for (; rc == NO_ERROR; rc = DosFindNext(inner, &entry, sizeof entry, &n)) names.push_back(entry.achName);
-            if (expected == NO_ERROR) EXPECT_EQ(DosFindClose(inner), NO_ERROR);
+            if (expected == NO_ERROR) {
+                EXPECT_EQ(DosFindClose(inner), NO_ERROR);
+            }
             std::sort(names.begin(), names.end());
             return names;
         };
