@@ -15,19 +15,10 @@
 
 namespace {
 
+using support::crlf;
 using support::kNuko;
 using support::Pty;
 using support::TempDir;
-
-// What a terminal shows for the program's line feeds.
-std::string crlf(std::string_view text) {
-    std::string shown;
-    for (char c : text) {
-        if (c == '\n') shown += '\r';
-        shown += c;
-    }
-    return shown;
-}
 
 support::RunOptions onDrive(const TempDir& drive) {
     support::RunOptions options;

@@ -9,14 +9,7 @@
 
 namespace {
 
-std::string crlf(std::string_view text) {
-    std::string shown;
-    for (char c : text) {
-        if (c == '\n') shown += '\r';
-        shown += c;
-    }
-    return shown;
-}
+using support::crlf;
 
 support::RunOptions onDrive(const support::TempDir& drive) {
     support::RunOptions options;

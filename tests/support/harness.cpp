@@ -561,6 +561,15 @@ void Pty::send(std::string_view keys) {
     }
 }
 
+std::string crlf(std::string_view text) {
+    std::string shown;
+    for (char c : text) {
+        if (c == '\n') shown += '\r';
+        shown += c;
+    }
+    return shown;
+}
+
 bool Pty::waitFor(std::string_view text, int timeoutMs) {
     Deadline deadline(timeoutMs);
     while (output_.find(text) == std::string::npos) {

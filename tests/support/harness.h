@@ -76,6 +76,9 @@ std::optional<unsigned> ordinaryUser(std::string* why = nullptr);
 RunResult runOnDrive(const std::string& program, const TempDir& drive, const std::vector<std::string>& args,
                      const std::string& cwd = "", RunOptions options = {});
 
+// What a terminal shows for a program's text: each line feed after a carriage return.
+std::string crlf(std::string_view text);
+
 // A program running on a pseudo-terminal as its standard input and output (standard input a
 // pipe of options.input instead, when given; the terminal stays the controlling one).
 class Pty {
