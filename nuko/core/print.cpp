@@ -14,9 +14,15 @@ namespace {
 void writeText(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 void writeName(std::string_view name) { LxWriteName(name.data(), ULONG(name.size())); }
 
+// Every error line said during the work makes the run end with the failure status.
+void noteIfError(std::string_view format) {
+    if (format.starts_with("ERROR:")) noteFailure();
+}
+
 }  // namespace
 
 void printWithPath(std::string_view format, const char* fullPath) {
+    noteIfError(format);
     const std::size_t length = std::strlen(fullPath);
     const std::size_t offset = target.displayOffset < 0 ? 0 : std::size_t(target.displayOffset);
     const std::size_t pair = format.find("%s%s");
@@ -28,6 +34,7 @@ void printWithPath(std::string_view format, const char* fullPath) {
 }
 
 void printWithName(std::string_view format, std::string_view name) {
+    noteIfError(format);
     const std::size_t at = format.find("%s");
     writeText(format.substr(0, at));
     if (at == std::string_view::npos) return;

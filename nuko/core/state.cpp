@@ -8,12 +8,14 @@ RunCounters counters;
 Target target;
 RunControl runControl;
 RunStorage runStorage;
+RunOutcome runOutcome;
 
 void setStartValues(int argc) {
     settings = Settings{};
     counters = RunCounters{};
     target = Target{};
     runControl = RunControl{};
+    runOutcome = RunOutcome{};
     runControl.firstOptionIndex = static_cast<short>(argc);
 }
 
@@ -24,6 +26,18 @@ void releaseOptionLists() {
     runStorage.searchWindow = MemoryBlock();
     settings.eaNames.release();
     settings.excludePatterns.release();
+}
+
+void noteFailure() { runOutcome.failureSaid = true; }
+void noteNoMemory() { runOutcome.noMemory = true; }
+void noteRefusal() { runOutcome.refused = true; }
+
+// Lack of memory is a failure even while the options are read; a refusal ends the run before
+// any work, so no failure of the work can follow it.
+ExitStatus exitStatus() {
+    if (runOutcome.noMemory) return ExitStatus::Failed;
+    if (runOutcome.refused) return ExitStatus::Refused;
+    return runOutcome.failureSaid ? ExitStatus::Failed : ExitStatus::Done;
 }
 
 }  // namespace nuko

@@ -124,6 +124,17 @@ struct RunCounters {
     LONG dirsRemoved = 0;
 };
 
+// How the run ends, for its exit status. The seed's programs always end with 0; on Linux a
+// script must be able to tell a run that did all it set out to do from one that failed, was
+// aborted, or was refused before any work.
+enum class ExitStatus : int { Done = 0, Failed = 1, Refused = 2 };
+
+struct RunOutcome {
+    bool failureSaid = false;  // an ERROR: line during the work, or an abort
+    bool noMemory = false;     // the run ended for lack of memory
+    bool refused = false;      // the command line, the environment value or a list, before any work
+};
+
 // The name now being worked on; filled anew for every name.
 struct Target {
     char drive[3] = {};      // letter as typed, or the current drive in capitals, and ':'
@@ -161,6 +172,15 @@ extern RunCounters counters;
 extern Target target;
 extern RunControl runControl;
 extern RunStorage runStorage;
+extern RunOutcome runOutcome;
+
+// What ends the run with which status: noteFailure for every ERROR: line printed during the work
+// and for an abort, noteNoMemory when memory ran out, noteRefusal when the run ends before any
+// work because what it was given was refused.
+void noteFailure();
+void noteNoMemory();
+void noteRefusal();
+ExitStatus exitStatus();
 
 // Gives every record its start value (the argument count becomes firstOptionIndex); the blocks
 // of the option lists go with their old values.

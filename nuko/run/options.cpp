@@ -32,6 +32,7 @@ enum class Outcome {
     OverwriteForm,  // accepted, and one of the /O forms that the one-/O rule counts
     Refused,        // no row matched or the value is invalid: the invalid-option message
     Reported,       // refused with a message of its own, already printed
+    HelpPointer,    // /?: the run ends where the user asked for the options, as after the help
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -135,6 +136,7 @@ Outcome fromParseCode(Code code) {
     if (code == Code::Stored) return Outcome::Accepted;
     if (code != Code::NoMemory) return Outcome::Refused;
     std::fputs(kNotEnoughMemory, stdout);
+    noteNoMemory();
     return Outcome::Reported;
 }
 
@@ -207,7 +209,7 @@ Outcome allEas(const char*) {
 
 Outcome typeNukoForOptions(const char*) {
     std::fputs(kTypeNukoForOptions, stdout);
-    return Outcome::Reported;
+    return Outcome::HelpPointer;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -278,13 +280,18 @@ void reportInvalid(const char* word, Source source) {
     std::fputs(kTypeNukoForOptions, stdout);
 }
 
-// Applies one option; false when the run must end (its message has been printed).
+// Applies one option; false when the run must end (its message has been printed, and a refusal
+// noted for the exit status).
 bool dispatch(const char* word, Source source, short& overwriteForms) {
     switch (applyOption(word, source)) {
     case Outcome::OverwriteForm: ++overwriteForms; return true;
     case Outcome::Accepted: return true;
-    case Outcome::Refused: reportInvalid(word, source); return false;
-    case Outcome::Reported: return false;
+    case Outcome::Refused:
+        reportInvalid(word, source);
+        noteRefusal();
+        return false;
+    case Outcome::Reported: noteRefusal(); return false;
+    case Outcome::HelpPointer: return false;
     }
     return false;
 }
@@ -307,6 +314,14 @@ bool applyEnvironmentOptions(short& overwriteForms) {
     return true;
 }
 
+// The run ends here: Refused when what it was given was refused, EndRun after /?.
+Options endRun() { return runOutcome.refused ? Options::Refused : Options::EndRun; }
+
+Options refused() {
+    noteRefusal();
+    return Options::Refused;
+}
+
 }  // namespace
 
 Options parseOptions(int argc, char** argv) {
@@ -322,18 +337,18 @@ Options parseOptions(int argc, char** argv) {
     }
     runControl.firstOptionIndex = findFirstOption(argc, argv);
     for (int i = 1; i < runControl.firstOptionIndex; ++i)
-        if (!checkName(argv[i])) return Options::EndRun;
+        if (!checkName(argv[i])) return refused();
 
     short commandLineForms = 0;
     for (int i = runControl.firstOptionIndex; i < argc; ++i)
-        if (!dispatch(argv[i], Source::CommandLine, commandLineForms)) return Options::EndRun;
+        if (!dispatch(argv[i], Source::CommandLine, commandLineForms)) return endRun();
 
     short environmentForms = 0;
-    if (settings.ignoreEnvOptions == 0 && !applyEnvironmentOptions(environmentForms)) return Options::EndRun;
+    if (settings.ignoreEnvOptions == 0 && !applyEnvironmentOptions(environmentForms)) return endRun();
 
     if (commandLineForms + environmentForms > 1) {
         std::fputs(kOneOverwriteOption, stdout);
-        return Options::EndRun;
+        return refused();
     }
     return Options::Go;
 }

@@ -8,7 +8,8 @@ namespace nuko {
 // Shows the help (or the version for a first argument --version), checks the name arguments (turning their slashes into backslashes in place),
 // applies the command-line options, then those of NUKO-DEFAULT-OPTIONS unless /I was given,
 // and enforces the one-/O rule. Prints its own messages.
-enum class Options : short { Go = 0, EndRun = -1 };
+// EndRun: the help or the version was shown; Refused: a message says what was refused.
+enum class Options : short { Go = 0, EndRun = -1, Refused = -2 };
 Options parseOptions(int argc, char** argv);
 
 }  // namespace nuko

@@ -24,7 +24,10 @@ constexpr ULONG kFsQueryLength = 132;
 void processAllNames(char** argv) {
     while (nextName(argv, target.nameBuffer) == NameSource::Name) {
         if (resolveTarget(target.nameBuffer) == Resolution::Refused) continue;
-        if (processDirectory(target.searchDir) == WalkResult::Abort) break;
+        if (processDirectory(target.searchDir) == WalkResult::Abort) {
+            noteFailure();
+            break;
+        }
     }
 }
 
@@ -212,8 +215,9 @@ Resolution resolveTarget(const char* name) {
 
 int runNuko(int argc, char** argv) {
     setStartValues(argc);
-    if (parseOptions(argc, argv) == Options::EndRun) {
+    if (parseOptions(argc, argv) != Options::Go) {
         releaseOptionLists();
+        std::fflush(stdout);
         return 0;
     }
     reportUnusableDrives();

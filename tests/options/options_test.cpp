@@ -139,25 +139,25 @@ TEST_F(ParseOptions, NamesAndMisplacedArgumentsGiveTheirMessages) {
     const std::string longPart(256, 'n');
     const OutputCase cases[] = {
         {{"a.txt", "/?"}, nuko::Options::EndRun, kTypeNuko},
-        {{"a.txt", "/S", "b.txt"}, nuko::Options::EndRun, invalidOption("b.txt")},
-        {{"a.txt", "/S", "/Z"}, nuko::Options::EndRun, invalidOption("/Z")},
-        {{"a.txt", "/SS"}, nuko::Options::EndRun, invalidOption("/SS")},
-        {{"a.txt", "/S:"}, nuko::Options::EndRun, invalidOption("/S:")},
-        {{"C:"}, nuko::Options::EndRun, "ERROR: C: is not a valid filename\n"},
-        {{"a.txt", "@", "/S"}, nuko::Options::EndRun, "ERROR:  is not a valid filename\n"},
+        {{"a.txt", "/S", "b.txt"}, nuko::Options::Refused, invalidOption("b.txt")},
+        {{"a.txt", "/S", "/Z"}, nuko::Options::Refused, invalidOption("/Z")},
+        {{"a.txt", "/SS"}, nuko::Options::Refused, invalidOption("/SS")},
+        {{"a.txt", "/S:"}, nuko::Options::Refused, invalidOption("/S:")},
+        {{"C:"}, nuko::Options::Refused, "ERROR: C: is not a valid filename\n"},
+        {{"a.txt", "@", "/S"}, nuko::Options::Refused, "ERROR:  is not a valid filename\n"},
         {{"\\\\server\\share\\x.txt"},
-         nuko::Options::EndRun,
+         nuko::Options::Refused,
          "Sorry, no support for this kind of path: \\\\server\\share\\x.txt\n"},
         // A forward-slash network path is caught after an "@"; without one it begins with a
         // slash and so is an option (or, first of all, asks for the help).
-        {{"a.txt", "//server/share/x.txt"}, nuko::Options::EndRun, invalidOption("//server/share/x.txt")},
+        {{"a.txt", "//server/share/x.txt"}, nuko::Options::Refused, invalidOption("//server/share/x.txt")},
         {{"@//server/share/x.lst"},
-         nuko::Options::EndRun,
+         nuko::Options::Refused,
          "Sorry, no support for this kind of path: \\\\server\\share\\x.lst\n"},
-        {{"dir\\" + longPart}, nuko::Options::EndRun, "ERROR: path or filename too long: dir\\" + longPart + "\n"},
+        {{"dir\\" + longPart}, nuko::Options::Refused, "ERROR: path or filename too long: dir\\" + longPart + "\n"},
         // Names are examined before any option.
-        {{"C:", "/Z"}, nuko::Options::EndRun, "ERROR: C: is not a valid filename\n"},
-        {{"a.txt", "C:", "/?"}, nuko::Options::EndRun, "ERROR: C: is not a valid filename\n"},
+        {{"C:", "/Z"}, nuko::Options::Refused, "ERROR: C: is not a valid filename\n"},
+        {{"a.txt", "C:", "/?"}, nuko::Options::Refused, "ERROR: C: is not a valid filename\n"},
         {{"C:\\", "sub", ".", "..", "@x.lst", ".profile"}, nuko::Options::Go, ""},
     };
     for (const OutputCase& c : cases) {
@@ -200,7 +200,7 @@ TEST_F(ParseOptions, ByteCountOfSlashOMinus) {
     };
     for (const ByteCountCase& c : cases) {
         SCOPED_TRACE(c.word);
-        ASSERT_EQ(parse({"a.txt", c.word}), c.accepted ? nuko::Options::Go : nuko::Options::EndRun);
+        ASSERT_EQ(parse({"a.txt", c.word}), c.accepted ? nuko::Options::Go : nuko::Options::Refused);
         if (!c.accepted) {
             EXPECT_EQ(out_, invalidOption(c.word));
             continue;
@@ -246,7 +246,7 @@ TEST_F(ParseOptions, PatternIsCutTo254CharactersBeforeItIsChecked) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word.substr(0, 8));
-        ASSERT_EQ(parse({"a.txt", c.word}), c.accepted ? nuko::Options::Go : nuko::Options::EndRun);
+        ASSERT_EQ(parse({"a.txt", c.word}), c.accepted ? nuko::Options::Go : nuko::Options::Refused);
         EXPECT_EQ(out_, c.accepted ? "" : invalidOption(c.word));
         if (c.accepted) {
             EXPECT_EQ(std::strlen(settings.overwritePattern), 254u);
@@ -263,19 +263,19 @@ struct OFormCase {
 
 TEST_F(ParseOptions, OneOverwriteFormInBothSourcesTogether) {
     const OFormCase cases[] = {
-        {{"a.txt", "/O", "/O"}, std::nullopt, nuko::Options::EndRun, kOneOForm},
-        {{"a.txt", "/O", "/O+"}, std::nullopt, nuko::Options::EndRun, kOneOForm},
-        {{"a.txt", "/O-:5", "/O+:x"}, std::nullopt, nuko::Options::EndRun, kOneOForm},
-        {{"a.txt", "/O"}, "/O-", nuko::Options::EndRun, kOneOForm},
-        {{"a.txt"}, "/O /O+:ab", nuko::Options::EndRun, kOneOForm},
+        {{"a.txt", "/O", "/O"}, std::nullopt, nuko::Options::Refused, kOneOForm},
+        {{"a.txt", "/O", "/O+"}, std::nullopt, nuko::Options::Refused, kOneOForm},
+        {{"a.txt", "/O-:5", "/O+:x"}, std::nullopt, nuko::Options::Refused, kOneOForm},
+        {{"a.txt", "/O"}, "/O-", nuko::Options::Refused, kOneOForm},
+        {{"a.txt"}, "/O /O+:ab", nuko::Options::Refused, kOneOForm},
         {{"a.txt", "/O"}, "/S", nuko::Options::Go, ""},
         {{"a.txt"}, "/O-", nuko::Options::Go, ""},
         {{"a.txt", "/I"}, "/O-", nuko::Options::Go, ""},
         {{"a.txt", "/I", "/O"}, "/O-", nuko::Options::Go, ""},
         // An invalid form is not counted; its own message ends the run first.
-        {{"a.txt", "/O", "/O:"}, std::nullopt, nuko::Options::EndRun, invalidOption("/O:")},
+        {{"a.txt", "/O", "/O:"}, std::nullopt, nuko::Options::Refused, invalidOption("/O:")},
         // The rule is applied once both sources are done.
-        {{"a.txt", "/O", "/O"}, "/Z", nuko::Options::EndRun, invalidEnvOption("/Z")},
+        {{"a.txt", "/O", "/O"}, "/Z", nuko::Options::Refused, invalidEnvOption("/Z")},
     };
     for (const OFormCase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args) + " env " + c.env.value_or("(none)"));
@@ -311,7 +311,7 @@ TEST_F(ParseOptions, EaOptionsSwitchToEaModeAndTexts) {
 }
 
 TEST_F(ParseOptions, EmptyEaNameIsInvalidAndLeavesTheDeleteTexts) {
-    ASSERT_EQ(parse({"a.txt", "/EA:"}), nuko::Options::EndRun);
+    ASSERT_EQ(parse({"a.txt", "/EA:"}), nuko::Options::Refused);
     EXPECT_EQ(out_, invalidOption("/EA:"));
     EXPECT_EQ(settings.eaNames.count, 0);
     EXPECT_STREQ(settings.filePrompt, nuko::kFilePromptDelete);
@@ -332,25 +332,25 @@ TEST_F(ParseOptions, EaNameListStoresTheFirstSixteen) {
 TEST_F(ParseOptions, ValueParserCodesGiveTheirMessages) {
     const std::string longName(256, 'p');
     const OutputCase cases[] = {
-        {{"a.txt", "/A:"}, nuko::Options::EndRun, invalidOption("/A:")},
+        {{"a.txt", "/A:"}, nuko::Options::Refused, invalidOption("/A:")},
         {{"a.txt", "/a:Some Text"}, nuko::Options::Go, ""},
-        {{"a.txt", "/B:"}, nuko::Options::EndRun, invalidOption("/B:")},
-        {{"a.txt", "/B:ge12x"}, nuko::Options::EndRun, invalidOption("/B:ge12x")},
+        {{"a.txt", "/B:"}, nuko::Options::Refused, invalidOption("/B:")},
+        {{"a.txt", "/B:ge12x"}, nuko::Options::Refused, invalidOption("/B:ge12x")},
         {{"a.txt", "/b:ge100"}, nuko::Options::Go, ""},
-        {{"a.txt", "/T:2001-13"}, nuko::Options::EndRun, invalidOption("/T:2001-13")},
+        {{"a.txt", "/T:2001-13"}, nuko::Options::Refused, invalidOption("/T:2001-13")},
         {{"a.txt", "/T:1979"},
-         nuko::Options::EndRun,
+         nuko::Options::Refused,
          "ERROR: the specified year is out of range (must be within 1980 and 2107)\n"},
         {{"a.txt", "/t:ne2001-12-31"}, nuko::Options::Go, ""},
-        {{"a.txt", "/U:"}, nuko::Options::EndRun, invalidOption("/U:")},
-        {{"a.txt", "/U:.txt"}, nuko::Options::EndRun, invalidOption("/U:.txt")},
+        {{"a.txt", "/U:"}, nuko::Options::Refused, invalidOption("/U:")},
+        {{"a.txt", "/U:.txt"}, nuko::Options::Refused, invalidOption("/U:.txt")},
         {{"a.txt", "/U:sub\\x.txt"},
-         nuko::Options::EndRun,
+         nuko::Options::Refused,
          "ERROR: exclude file sub\\x.txt contains drive or path information\n"},
         {{"a.txt", "/U:C:x.txt"},
-         nuko::Options::EndRun,
+         nuko::Options::Refused,
          "ERROR: exclude file C:x.txt contains drive or path information\n"},
-        {{"a.txt", "/U:" + longName}, nuko::Options::EndRun, "ERROR: path or filename too long: " + longName + "\n"},
+        {{"a.txt", "/U:" + longName}, nuko::Options::Refused, "ERROR: path or filename too long: " + longName + "\n"},
         {{"a.txt", "/u:*.BAK"}, nuko::Options::Go, ""},
     };
     for (const OutputCase& c : cases) {
@@ -379,10 +379,10 @@ TEST_F(ParseOptions, SeventeenthConditionEndsTheRun) {
         for (int i = 10; i < 26; ++i) args.push_back(c.prefix + std::string(c.value) + std::to_string(i));
         EXPECT_EQ(parse(args), nuko::Options::Go);
         EXPECT_EQ(out_, "");
-        EXPECT_EQ(parse(args, c.prefix + std::string(c.value) + "26"), nuko::Options::EndRun);
+        EXPECT_EQ(parse(args, c.prefix + std::string(c.value) + "26"), nuko::Options::Refused);
         EXPECT_EQ(out_, c.output);
         args.push_back(c.prefix + std::string(c.value) + "26");
-        EXPECT_EQ(parse(args), nuko::Options::EndRun);
+        EXPECT_EQ(parse(args), nuko::Options::Refused);
         EXPECT_EQ(out_, c.output);
     }
     std::vector<std::string> eas{"a.txt"};
@@ -394,9 +394,9 @@ TEST_F(ParseOptions, SeventeenthConditionEndsTheRun) {
 TEST_F(ParseOptions, ConditionsAreNeverCut) {
     const std::string string(256, 's');
     const std::string pattern(255, 'p');
-    EXPECT_EQ(parse({"a.txt", "/A:" + string}), nuko::Options::EndRun);
+    EXPECT_EQ(parse({"a.txt", "/A:" + string}), nuko::Options::Refused);
     EXPECT_EQ(out_, "ERROR: search string longer than 255 characters: " + string + "\n");
-    EXPECT_EQ(parse({"a.txt", "/U:" + pattern}), nuko::Options::EndRun);
+    EXPECT_EQ(parse({"a.txt", "/U:" + pattern}), nuko::Options::Refused);
     EXPECT_EQ(out_, "ERROR: path or filename too long: " + pattern + "\n");
     EXPECT_EQ(parse({"a.txt", "/A:" + string.substr(1), "/U:" + pattern.substr(1)}), nuko::Options::Go);
     EXPECT_EQ(out_, "");
@@ -407,7 +407,7 @@ TEST_F(ParseOptions, NoMemoryForAListEndsTheRun) {
          {std::pair<std::vector<std::string>, std::optional<std::string>>{{"a.txt", "/A:x"}, std::nullopt},
           {{"a.txt"}, "/A:x"}}) {
         LxTestFailAllocation(sizeof(nuko::TextSlot256) * nuko::kListCapacity);  // the list's block
-        EXPECT_EQ(parse(args, env), nuko::Options::EndRun);
+        EXPECT_EQ(parse(args, env), nuko::Options::Refused);
         EXPECT_EQ(out_, "ERROR: not enough memory\n");
         EXPECT_EQ(settings.searchStrings.count, 0);
     }
@@ -448,17 +448,17 @@ TEST_F(ParseOptions, EnvironmentValueIsCutAt300Characters) {
 
 TEST_F(ParseOptions, EnvironmentErrorsGiveTheEnvironmentMessages) {
     const OFormCase cases[] = {
-        {{"a.txt"}, "/I", nuko::Options::EndRun, invalidEnvOption("/I")},
-        {{"a.txt"}, "/S /?", nuko::Options::EndRun, invalidEnvOption("/?")},
-        {{"a.txt"}, "/S b.txt", nuko::Options::EndRun, invalidEnvOption("b.txt")},
-        {{"a.txt"}, "/O:", nuko::Options::EndRun, invalidEnvOption("/O:")},
+        {{"a.txt"}, "/I", nuko::Options::Refused, invalidEnvOption("/I")},
+        {{"a.txt"}, "/S /?", nuko::Options::Refused, invalidEnvOption("/?")},
+        {{"a.txt"}, "/S b.txt", nuko::Options::Refused, invalidEnvOption("b.txt")},
+        {{"a.txt"}, "/O:", nuko::Options::Refused, invalidEnvOption("/O:")},
         {{"a.txt"},
          "/T:1900",
-         nuko::Options::EndRun,
+         nuko::Options::Refused,
          "ERROR: the specified year is out of range (must be within 1980 and 2107)\n"},
-        {{"a.txt"}, "/U:x\\y", nuko::Options::EndRun, "ERROR: exclude file x\\y contains drive or path information\n"},
+        {{"a.txt"}, "/U:x\\y", nuko::Options::Refused, "ERROR: exclude file x\\y contains drive or path information\n"},
         // A bad command line is reported alone: the environment is not read after it.
-        {{"a.txt", "/Z"}, "/Q /W", nuko::Options::EndRun, invalidOption("/Z")},
+        {{"a.txt", "/Z"}, "/Q /W", nuko::Options::Refused, invalidOption("/Z")},
         {{"a.txt", "/I"}, "/W", nuko::Options::Go, ""},
     };
     for (const OFormCase& c : cases) {
@@ -479,7 +479,7 @@ TEST_F(ParseOptions, EnvironmentEntriesFollowTheCommandLineInTheSameLists) {
     EXPECT_STREQ(settings.excludePatterns.entries[9].text, "c9");
     EXPECT_STREQ(settings.excludePatterns.entries[10].text, "e0");
 
-    EXPECT_EQ(parse(args, env + " /U:e6"), nuko::Options::EndRun);
+    EXPECT_EQ(parse(args, env + " /U:e6"), nuko::Options::Refused);
     EXPECT_EQ(out_, "ERROR: cannot exclude more than 16 files from deletion\n");
 }
 
