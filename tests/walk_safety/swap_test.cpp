@@ -224,4 +224,92 @@ TEST_F(Swapped, VeldrixChangesOnlyTheDirectoryItChecked) {
     }
 }
 
+// What a change could alter about one entry: its mode, size and contents, its change stamp
+// (which moves with any mode, attribute or name change) and its user attributes.
+std::string stateOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    std::string state = std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " +
+                        std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
+    if (S_ISREG(st.st_mode)) state += " [" + support::readFile(path) + "]";
+    for (const std::string& ea : support::userEas(path)) state += " " + ea + "=" + support::eaValue(path, ea);
+    return state;
+}
+
+// The swap of an entry for another real one of the same type, which its type alone never tells
+// apart: `replace` moves aside and `other` takes its name, renamed or (a file) linked, as
+// anyone may link a file of someone else's. `watched` is the entry put in, `before` its state
+// just after the swap.
+struct SameTypeSwap {
+    std::string trigger;
+    std::string replace;
+    std::string other;
+    bool byLink = false;
+    bool done = false;
+    std::string watched;
+    std::string before;
+};
+
+void swapForAnotherOnce(const char* /*directory*/, const char* name, void* context) {
+    auto& swap = *static_cast<SameTypeSwap*>(context);
+    if (swap.done || swap.trigger != name) return;
+    swap.done = true;
+    ASSERT_EQ(::rename(swap.replace.c_str(), (swap.replace + ".old").c_str()), 0) << swap.replace;
+    if (swap.byLink) {
+        ASSERT_EQ(::link(swap.other.c_str(), swap.replace.c_str()), 0) << swap.other;
+    } else {
+        ASSERT_EQ(::rename(swap.other.c_str(), swap.replace.c_str()), 0) << swap.other;
+    }
+    swap.watched = swap.byLink ? swap.other : swap.replace;
+    swap.before = stateOf(swap.watched);
+}
+
+TEST_F(Swapped, VeldrixChangesNoOtherDirectoryPutInItsPlace) {
+    for (const char* change : {"+R", "-R", "+H", "-H", "+S", "+A", "-A"}) {
+        SCOPED_TRACE(change);
+        support::TempDir drive;
+        const support::MappedDrives onDrive("C=" + drive.path(), drive.path());
+        for (const char* name : {"d", "other"}) {
+            support::makeDir(drive / name);
+            if (change[0] == '-') {
+                ASSERT_EQ(setxattr((drive / name).c_str(), "user.DOSATTRIB", "0x22", 5, 0), 0);
+                ASSERT_EQ(chmod((drive / name).c_str(), 0555), 0);
+            }
+        }
+        SameTypeSwap swap{"d", drive / "d", drive / "other"};
+        std::string program = "veldrix", argument = change, directory = "C:\\d";
+        char* argv[] = {program.data(), argument.data(), directory.data(), nullptr};
+        LxTestAfterListing(swapForAnotherOnce, &swap);
+        testing::internal::CaptureStdout();
+        veldrix::run(3, argv);
+        const std::string out = testing::internal::GetCapturedStdout();
+        LxTestAfterListing(nullptr, nullptr);
+        ASSERT_TRUE(swap.done);
+        EXPECT_EQ(out, "Error: Cannot change attributes of directory C:\\d\n");
+        EXPECT_EQ(stateOf(swap.watched), swap.before);
+    }
+}
+
+// A read-only file swapped, once listed, for a link to a read-only file outside the tree: /R
+// would make that one writable before it deletes the name.
+TEST_F(Swapped, NukoRChangesNoOtherFilePutInItsPlace) {
+    support::TempDir drive;
+    const support::MappedDrives onDrive("C=" + drive.path(), drive.path());
+    Outside victims;
+    support::writeFile(drive / "t/a.txt", "read-only data");
+    ASSERT_EQ(chmod((drive / "t/a.txt").c_str(), 0444), 0);
+    SameTypeSwap swap{"a.txt", drive / "t/a.txt", victims.at("victim/ro.txt"), true};
+    std::string program = "nuko", target = "C:\\t", readOnly = "/R", quiet = "/N";
+    char* argv[] = {program.data(), target.data(), readOnly.data(), quiet.data(), nullptr};
+    LxTestAfterListing(swapForAnotherOnce, &swap);
+    testing::internal::CaptureStdout();
+    nuko::runNuko(4, argv);
+    std::fflush(stdout);
+    const std::string out = testing::internal::GetCapturedStdout();
+    LxTestAfterListing(nullptr, nullptr);
+    ASSERT_TRUE(swap.done);
+    EXPECT_EQ(out, "ERROR: access denied C:\\t\\a.txt\n");
+    EXPECT_EQ(stateOf(swap.watched), swap.before);
+}
+
 }  // namespace
