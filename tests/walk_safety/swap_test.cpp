@@ -2,7 +2,8 @@
 // after the search has listed it (or a status query has checked it) and before the program
 // uses it. The layer's hook makes the swap at exactly that moment, in this process, so every
 // case is deterministic. Whatever the options, nothing outside the drive may be deleted,
-// overwritten, renamed, truncated, re-stamped or re-moded.
+// overwritten, renamed, truncated, re-stamped or re-moded. An entry swapped for another real
+// one of the same type (a directory renamed in, a file linked in) is no more the one checked.
 #include "walk_safety.h"
 
 #include "nuko/run/run.h"
