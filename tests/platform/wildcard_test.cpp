@@ -67,6 +67,11 @@ const Case kCases[] = {
      true},                        // KELVIN SIGN folds into k
     {"i*", "\xC4\xB1lik", false},  // no Turkish rule for dotless ı
     {"I", "\xC4\xB0", false},      // nor for dotted İ
+    // A text of five to seven bytes whose only letter beyond ASCII is at its end, in the other case.
+    {"ABCD\xC3\x89", "abcd\xC3\xA9", true},    // ABCDÉ and abcdé
+    {"abcde\xC3\xA9", "ABCDE\xC3\x89", true},  // abcdeé and ABCDEÉ
+    {"ABCDk", "abcd\xE2\x84\xAA", true},       // KELVIN SIGN, an ASCII pattern
+    {"abcd\xE2\x84\xAA", "ABCDK", true},
     // A byte that is not part of valid UTF-8 is one character of its own.
     {"a?b",
      "a\xFF"
