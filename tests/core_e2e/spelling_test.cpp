@@ -75,6 +75,19 @@ TEST_F(Spelling, AWildcardMatchesEverySpelling) {
     EXPECT_FALSE(exists("WORK/b.Txt"));
 }
 
+// A question mark is a wildcard like the star: a name with only question marks is no name
+// spelled exactly, and every entry it matches is deleted.
+TEST_F(Spelling, QuestionMarksAloneMatchEveryEntry) {
+    file("WORK/abc");
+    file("WORK/adc");
+    file("WORK/abcd");
+    const std::string out = nuko({"a?c"}).out;
+    EXPECT_TRUE(out == "abc\nadc\n" + summary(2, 0) || out == "adc\nabc\n" + summary(2, 0)) << out;
+    EXPECT_FALSE(exists("WORK/abc"));
+    EXPECT_FALSE(exists("WORK/adc"));
+    EXPECT_TRUE(exists("WORK/abcd"));
+}
+
 // Under /S each directory is searched for the name: where it is spelled so, that entry alone;
 // where several other spellings stand, none, with a line naming that directory's name.
 TEST_F(Spelling, EachSubdirectoryChoosesByTheSameRule) {
