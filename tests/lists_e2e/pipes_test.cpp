@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -86,29 +87,45 @@ TEST_F(PipedLists, PromptsOfAPipedListAreAnsweredAtTheTerminal) {
     expectLeft(true, false, true);
 }
 
-TEST_F(PipedLists, AFifoIsReadOnceItsWriterComes) {
-    ASSERT_EQ(::mkfifo(at("WORK/names.fifo").c_str(), 0600), 0);
-    // The writer comes only once the run has the FIFO open, and a moment later.
-    std::thread writer([this] {
-        const std::string path = at("WORK/names.fifo");
+// The writer of a FIFO: it comes only once the run has the FIFO open, and writes each piece
+// after a pause.
+std::thread fifoWriter(const std::string& path, std::vector<std::string> pieces, std::chrono::milliseconds pause) {
+    return std::thread([path, pieces = std::move(pieces), pause] {
         for (int tries = 0; tries < 1000; ++tries) {
             const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             if (fd < 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 continue;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            const std::string names = "a.txt\nc.txt\n";
-            EXPECT_EQ(::write(fd, names.data(), names.size()), ssize_t(names.size()));
+            for (const std::string& piece : pieces) {
+                std::this_thread::sleep_for(pause);
+                EXPECT_EQ(::write(fd, piece.data(), piece.size()), ssize_t(piece.size()));
+            }
             ::close(fd);
             return;
         }
         ADD_FAILURE() << "the run never opened the FIFO";
     });
+}
+
+TEST_F(PipedLists, AFifoIsReadOnceItsWriterComes) {
+    ASSERT_EQ(::mkfifo(at("WORK/names.fifo").c_str(), 0600), 0);
+    std::thread writer = fifoWriter(at("WORK/names.fifo"), {"a.txt\nc.txt\n"}, std::chrono::milliseconds(300));
     const support::RunResult result = nuko({"@names.fifo"});
     writer.join();
     EXPECT_EQ(result.out, "a.txt\nc.txt\n" + summary(2, 0));
     expectLeft(false, true, false);
+}
+
+// A list that comes in pieces: a short read is only what the writer has written so far, and
+// the names after its pause are read as well.
+TEST_F(PipedLists, AFifoWhoseWriterPausesBetweenNamesLosesNone) {
+    ASSERT_EQ(::mkfifo(at("WORK/names.fifo").c_str(), 0600), 0);
+    std::thread writer = fifoWriter(at("WORK/names.fifo"), {"a.txt\n", "sub/b.txt\n"}, std::chrono::milliseconds(600));
+    const support::RunResult result = nuko({"@names.fifo", "c.txt"});
+    writer.join();
+    EXPECT_EQ(result.out, "a.txt\nsub\\b.txt\nc.txt\n" + summary(3, 0));
+    expectLeft(false, false, false);
 }
 
 // A FIFO that nobody writes to is given up after a moment, and the run goes on with the next
