@@ -1,8 +1,12 @@
 // Walking a tree: subdirectories first, directories removed bottom up, the current directory
-// never, read-only files and directories, links that are never entered, the summary line.
+// never, read-only files and directories, links and mounts that are never entered, the
+// summary line.
 #include "core.h"
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -160,6 +164,38 @@ TEST_F(Tree, LinkNamedByTheUserIsDeletedAsAFile) {
     ASSERT_EQ(symlink(at("target").c_str(), at("WORK/link").c_str()), 0);
     EXPECT_EQ(nuko({"link", "/S", "/D"}).out, "link\n" + summary(1, 0));
     EXPECT_TRUE(exists("target/keep.txt"));
+}
+
+// A directory of the same file system bind-mounted inside the tree is another volume all the
+// same: /S never enters it. The mount lives in a child with a mount namespace of its own, which
+// runs NUKO and leaves its output in a file; the deletions it makes are seen from here.
+TEST_F(Tree, ABindMountInsideTheTreeIsNeverEntered) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to bind-mount a directory in a private mount namespace";
+    file("WORK/x.txt");
+    file("WORK/t/x.txt");
+    file("elsewhere/x.txt", "kept");
+    file("elsewhere/deep/x.txt", "kept");
+    dir("WORK/t/mnt");
+    constexpr int kNoMount = 251;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(at("elsewhere").c_str(), at("WORK/t/mnt").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            _exit(kNoMount);
+        }
+        support::writeFile(at("out"), nuko({"x.txt", "/S"}).out);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kNoMount) GTEST_SKIP() << "no private mount namespace with a bind mount here";
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(support::readFile(at("out")), "t\\x.txt\nx.txt\n" + summary(2, 0));
+    EXPECT_EQ(support::readFile(at("elsewhere/x.txt")), "kept");
+    EXPECT_EQ(support::readFile(at("elsewhere/deep/x.txt")), "kept");
+    EXPECT_FALSE(exists("WORK/t/x.txt"));
 }
 
 // A path that reaches the 260-character limit costs only that entry: a subdirectory whose
