@@ -35,6 +35,10 @@ std::string regexQuote(const std::string& text) {
 // The counter behind every name, read through a name without prefix: its eight digits.
 long counterOf(const std::string& name) { return std::stol(name.substr(name.size() - 12, 8)); }
 
+// What the counter leaves of a name with the clock's prefix (five digits, tenths of a second,
+// seconds and minutes): its last three digits.
+long counterAfterPrefix(const std::string& name) { return std::stol(name.substr(name.size() - 7, 3)); }
+
 // The file named by an OS/2 path in this test's directory, on disk.
 std::string lastComponent(const std::string& os2Path) { return os2Path.substr(os2Path.rfind('\\') + 1); }
 
@@ -69,7 +73,8 @@ TEST_F(RenameMove, FileTakesATimeNameInTmpWithStampsOf1980) {
 
     ASSERT_EQ(prepare("sub\\SECOND.DOC", deleteName), nuko::FileWork::Ok);
     const std::string second = target.nameBuffer;
-    EXPECT_EQ((counterOf(second) - counterOf(first) + 1000) % 1000, 1) << first << " " << second;
+    // The prefix follows the clock, which may have moved on between the two names.
+    EXPECT_EQ((counterAfterPrefix(second) - counterAfterPrefix(first) + 1000) % 1000, 1) << first << " " << second;
     EXPECT_EQ(support::readFile(onDisk("sub/" + lastComponent(second))), std::string(1, '\0'));
 }
 
