@@ -2,8 +2,9 @@
 # Runs a benchmark on a fresh tmpfs of its own, mounted in a private mount namespace: no other
 # files share it, and nothing stays mounted when it ends. Needs root (or unshare -r).
 #
-# Usage: bench/tmpfs.sh delete [runs]     (SHAPE as for bench/delete.sh)
-#        bench/tmpfs.sh content [runs]    (COUNT and SIZE as for bench/content.sh)
+# Usage: bench/tmpfs.sh delete [runs]     (SHAPE, FILES and TOOLS as for bench/delete.sh)
+#        bench/tmpfs.sh content [runs]    (COUNT, SIZE and DIRS as for bench/content.sh)
+# NUKO_THREADS and REF_THREADS reach the benchmark as they are set.
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
