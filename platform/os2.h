@@ -367,6 +367,12 @@ APIRET LxQueryFileLinkCount(HFILE hf, ULONG* pcLinks);
 inline constexpr ULONG QSV_MS_COUNT = 14;
 APIRET DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf);
 
+// The real-time clock in seconds since 1970, and the local date and time of such a second as a
+// file's stamp of that moment reads (two-second field halved, rounded down). A point before
+// 1980 or after 2107, where no stamp can stand, gives ERROR_INVALID_PARAMETER.
+APIRET LxQueryClockSeconds(LONGLONG* pSeconds);
+APIRET LxQueryLocalStamp(LONGLONG seconds, FDATE* pdate, FTIME* ptime);
+
 // Whether standard output is a terminal: NO_ERROR, with its width in *pcColumns when that is
 // given (80 when the terminal does not say); ERROR_INVALID_HANDLE for a pipe, a file or any
 // other device, where the output must stay byte for byte what the program printed.
