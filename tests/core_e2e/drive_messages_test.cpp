@@ -8,6 +8,10 @@ using core::summary;
 
 class DriveMessages : public core::OnDrive {};
 
+constexpr char kVeldrixUsage[] =
+    "\nUsage: VELDRIX [+R | -R][+S | -S][+H | -H][+A | -A] [DRIVE:][PATH]DIRECTORY\n"
+    "       VELDRIX /? displays this help message\n";
+
 TEST_F(DriveMessages, AWorkingDirectoryOnNoDriveIsSaidSo) {
     file("drive/WORK/a.txt");
     file("drive/WORK/b.txt");
@@ -19,6 +23,23 @@ TEST_F(DriveMessages, AWorkingDirectoryOnNoDriveIsSaidSo) {
               "C:\\WORK\\b.txt\n" +
                   summary(1, 0));
     EXPECT_TRUE(exists("drive/WORK/a.txt"));
+}
+
+// VELDRIX says it in NUKO's words; a name with its drive still works from there.
+TEST_F(DriveMessages, VeldrixSaysTheWorkingDirectoryIsOnNoDrive) {
+    dir("drive/WORK");
+    dir("outside/sub");
+    support::RunOptions options;
+    options.env = {{"OS2_DRIVES", "C=" + at("drive")}};
+    for (const char* name : {"sub", "..\\outside", "\\WORK"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(support::runOnDrive(support::kVeldrix, root, {name}, "outside", options).out,
+                  "Error: the current directory is on no drive (OS2_DRIVES maps drive letters to directories)\n");
+    }
+    EXPECT_EQ(support::runOnDrive(support::kVeldrix, root, {"C:\\WORK"}, "outside", options).out,
+              "   D       C:\\WORK\n");
+    EXPECT_EQ(support::runOnDrive(support::kVeldrix, root, {"C:\\none"}, "outside", options).out,
+              "Error: C:\\none is not a valid directory\n" + std::string(kVeldrixUsage));
 }
 
 TEST_F(DriveMessages, EveryEntryThatNamesNoDriveIsSaidOnce) {
