@@ -402,6 +402,13 @@ APIRET LxQueryUnusableDriveEntry(ULONG index, PCSZ* ppszEntry, ULONG* pcbEntry, 
 // The words that say why, ending in a line feed, the same for both programs.
 PCSZ LxDriveEntryReasonText(ULONG reason);
 
+// The OS/2 path that names an existing Linux entry (not following a last link): the drive whose
+// root holds it most specifically (of two, the lower letter), a colon, and the rest with forward
+// slashes ("C:/var/tmp/x.log" while C: is /). ERROR_FILE_NOT_FOUND when nothing is there,
+// ERROR_INVALID_DRIVE when no drive holds it, ERROR_BUFFER_OVERFLOW when it does not fit cbBuf
+// with its zero, ERROR_INVALID_PARAMETER for a path that is not absolute.
+APIRET LxQueryDrivePathOf(PCSZ pszLinuxPath, PBYTE pBuf, ULONG cbBuf);
+
 // Writes a name or path taken from the file system or the user to standard output (the C
 // stream, in order with everything printed there): byte for byte to a pipe or a file; on a
 // terminal (LxQueryOutputTerminal, asked once) each control byte, C1 control and byte that is

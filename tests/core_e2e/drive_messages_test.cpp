@@ -67,4 +67,23 @@ TEST_F(DriveMessages, EveryEntryThatNamesNoDriveIsSaidOnce) {
               veldrixSaid + "   D       C:\\V\n");
 }
 
+// A Linux path where NUKO expects an option names the drive it lies on, and nothing is done;
+// the run ends as a refused command line does.
+TEST_F(DriveMessages, ALinuxPathIsRefusedWithItsDrive) {
+    file("WORK/x.log");
+    const std::string linux = at("WORK/x.log");
+    support::RunOptions options;
+    options.env = {{"OS2_DRIVES", "C=/;D=" + root.path()}};
+    const support::RunResult refused = support::runOnDrive(support::kNuko, root, {"a.txt", "/Z"}, "WORK");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{linux}, {"x.log", "/N", linux}}) {
+        SCOPED_TRACE(args.size());
+        const support::RunResult result = support::runOnDrive(support::kNuko, root, args, "WORK", options);
+        EXPECT_EQ(result.out, "Invalid command line option: " + linux +
+                                  "\n       (a Linux path: write it as D:/WORK/x.log, or relative)\n"
+                                  "Type NUKO for options\n");
+        EXPECT_EQ(result.status, refused.status);
+        EXPECT_TRUE(exists("WORK/x.log"));
+    }
+}
+
 }  // namespace
