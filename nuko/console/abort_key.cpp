@@ -14,7 +14,7 @@ bool checkAbortKey() {
     while (readKey(false) != kNoKey) {}
     eraseStatusLine();
     std::fputs(kAbortQuestion, stdout);
-    return askYesNo();
+    return askYesNo(true);  // Ctrl+C, pressed again, means stop
 }
 
 }  // namespace nuko

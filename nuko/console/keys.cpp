@@ -77,8 +77,11 @@ int readKey(bool wait) {
     return readFromKeyboard(wait);
 }
 
-void waitForKey() {
-    if (readKey(true) == 0) readKey(true);
+bool waitForKey() {
+    constexpr int kCtrlC = 3;
+    const int key = readKey(true);
+    if (key == 0) readKey(true);
+    return key != kCtrlC;
 }
 
 }  // namespace nuko
