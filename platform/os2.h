@@ -392,6 +392,13 @@ APIRET LxOpenList(PCSZ pszName, HFILE* phf);
 // fails, as at the end of input. Must come before the first keyboard call (else 87).
 APIRET LxKeyboardFromTerminal();
 
+// Whether the run was asked to stop by SIGINT, SIGTERM or SIGHUP while no keyboard is read
+// (standard input is no terminal, nor is there a controlling one for an input list): nobody can
+// press a key, so the first such signal asks for the abort, without a question. A waiting read
+// of the keyboard then fails, as at the end of input; a second signal ends the process at once.
+// The handlers are set up by the first keyboard call; a signal ignored at start stays ignored.
+bool LxStopRequested();
+
 // The entries of OS2_DRIVES that name no drive, so that the programs can say which ones they
 // could not use: entry `index` (0 = the first) and its length (the text stays valid until
 // OS2_DRIVES changes), and why. ERROR_NO_MORE_FILES past the last.
