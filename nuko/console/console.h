@@ -30,7 +30,7 @@ bool checkAbortKey();
 bool confirmStart(char** argv);
 
 // Waits for one key press and throws it away (an extended key counts as one press). False
-// when the key was Ctrl+C: the reader wants out.
+// when the key was Ctrl+C, or a signal asked for a stop: the reader wants out.
 bool waitForKey();
 
 // The status line of long work, only when standard output is a terminal: before, the name

@@ -81,7 +81,8 @@ bool waitForKey() {
     constexpr int kCtrlC = 3;
     const int key = readKey(true);
     if (key == 0) readKey(true);
-    return key != kCtrlC;
+    // Where no key can be pressed, the signal that asked for a stop is the Ctrl+C.
+    return key != kCtrlC && !LxStopRequested();
 }
 
 }  // namespace nuko
