@@ -17,14 +17,50 @@ foreach(page nuko.1 veldrix.1)
 endforeach()
 add_custom_target(manual_pages ALL DEPENDS ${manual_pages})
 
+# The licence in the form Debian reads (debian/copyright's machine-readable format), made from
+# LICENSE so that the text is written once: its permission paragraphs, each line indented by one
+# blank and an empty line written as " .".
+set(NUKO_CONTACT "Seed 5e2fde08 maintainers <maintainers@users.noreply.c-seed-5e2fde08.example>")
+file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE license_lines)
+list(SUBLIST license_lines 4 -1 license_lines)  # after the title and the copyright line
+set(NUKO_LICENSE_TEXT "")
+foreach(line IN LISTS license_lines)
+  if(line STREQUAL "")
+    string(APPEND NUKO_LICENSE_TEXT " .\n")
+  else()
+    string(APPEND NUKO_LICENSE_TEXT " ${line}\n")
+  endif()
+endforeach()
+string(STRIP "${NUKO_LICENSE_TEXT}" NUKO_LICENSE_TEXT)
+string(PREPEND NUKO_LICENSE_TEXT " ")
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/packaging/copyright.in ${CMAKE_CURRENT_BINARY_DIR}/copyright @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
+
+# The changes, compressed as Debian keeps them for a package that is its own upstream.
+set(changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+add_custom_command(OUTPUT ${changelog}
+  COMMAND sh -c "gzip -9nc \"$0\" > \"$1\"" ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog ${changelog}
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog VERBATIM)
+add_custom_target(changelog ALL DEPENDS ${changelog})
+
+set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${NUKO_PACKAGE_NAME})
 install(TARGETS nuko veldrix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# What the compiler writes about itself (.comment) and the .note section are no use to anyone
+# who runs the programs; the debug sections go with CPACK_STRIP_FILES below.
+if(CMAKE_OBJCOPY)
+  foreach(program nuko veldrix)
+    install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\")")
+  endforeach()
+endif()
 install(FILES ${manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${NUKO_PACKAGE_NAME})
+install(FILES README.md DESTINATION ${doc_dir})
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright ${changelog} DESTINATION ${doc_dir})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${NUKO_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Seed 5e2fde08 maintainers <maintainers@users.noreply.c-seed-5e2fde08.example>")
+set(CPACK_PACKAGE_CONTACT "${NUKO_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "extended file deleter and directory attribute tool from OS/2")
 # The summary is the package's first description line; this text follows it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

@@ -71,17 +71,39 @@ void dates(const std::string& value, int times) {
     fuzz::require(compareStamp(date, time, c.date, c.time) == 0, "a stored date reads back to another");
 }
 
+// The bound the text spells, worked out here on its own: digits (at most 19), then K, M, G or T.
+bool spelledBound(std::string rest, unsigned long long& bound) {
+    int shift = 0;
+    if (!rest.empty()) {
+        const std::size_t unit = std::string_view("KMGT").find(fuzz::upperAscii(rest.back()));
+        if (unit != std::string::npos) {
+            shift = 10 * int(unit + 1);
+            rest.pop_back();
+        }
+    }
+    if (rest.empty() || rest.size() > 19 || rest.find_first_not_of("0123456789") != std::string::npos) return false;
+    const unsigned long long count = std::stoull(rest);
+    const unsigned __int128 bytes = (unsigned __int128)count << shift;
+    if (bytes > 9223372036854775807ull) return false;
+    bound = (unsigned long long)bytes;
+    return true;
+}
+
 void sizes(const std::string& value, int times) {
     std::string rest = value;
     const char* op = expectedOperator(rest);
-    const bool digits = !rest.empty() && rest.size() <= 10 && rest.find_first_not_of("0123456789") == std::string::npos;
-    const bool valid = digits && std::stoull(rest) <= 4294967295ull;
+    unsigned long long bound = 0;
+    const bool valid = spelledBound(rest, bound);
     using enum SizeParse;
     const SizeParse code = giveRepeatedly(addSizeCondition, value, times, settings.sizeConditions);
     fuzz::require(code == (valid ? Stored : InvalidValue), "a /B: code");
     if (!valid) return;
     const SizeCondition& c = settings.sizeConditions.entries[0];
-    fuzz::require(std::strcmp(c.op, op) == 0 && c.size == ULONG(std::stoull(rest)), "a size stored differently");
+    fuzz::require(std::strcmp(c.op, op) == 0 && c.size == bound, "a size stored differently");
+    // A file of exactly the bound's size, compared in 64 bits.
+    const bool equalHolds =
+        std::string_view(op) == "LE" || std::string_view(op) == "GE" || std::string_view(op) == "EQ";
+    fuzz::require(matchSizes(bound) == equalHolds, "a file of the bound's size");
 }
 
 // A text longer than its slot is stored cut, or refused whole; never anything else.

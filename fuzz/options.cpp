@@ -111,6 +111,8 @@ bool sameSettings(const Settings& a, const Settings& b) {
            sameList(a.excludePatterns, b.excludePatterns);
 }
 
+constexpr LONGLONG kStartSeconds = 1800000000;  // January 2027
+
 // One run of the parser on fresh copies of the arguments, from the start values.
 struct Parsed {
     nuko::Options result;
@@ -126,6 +128,8 @@ Parsed parse(const std::vector<std::string>& arguments) {
     const int argc = int(copies.size());
     nuko::releaseOptionLists();
     nuko::setStartValues(argc);
+    // One moment for every parse, so that an age read twice names the same point.
+    nuko::runControl.startSeconds = kStartSeconds;
     const nuko::Options result = nuko::parseOptions(argc, argv.data());
     // The parser edits the names in place; what it left is what the name source reads.
     for (std::size_t i = 0; i < copies.size(); ++i) copies[i] = argv[i];
@@ -153,8 +157,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         arguments.push_back(fuzz::cString(input[i]));
 
     const Parsed first = parse(arguments);
-    fuzz::require(first.result == nuko::Options::Go || first.result == nuko::Options::EndRun,
-                  "result other than Go or EndRun");
+    fuzz::require(first.result == nuko::Options::Go || first.result == nuko::Options::EndRun ||
+                      first.result == nuko::Options::Refused,
+                  "result other than Go, EndRun or Refused");
+    fuzz::require(nuko::runOutcome.refused == (first.result == nuko::Options::Refused), "a refusal not noted");
     if (first.result == nuko::Options::Go) {
         const short options = first.firstOptionIndex;
         fuzz::require(options >= 2 && options <= short(arguments.size()), "first option index");

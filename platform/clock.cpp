@@ -1,7 +1,15 @@
-// DosGetDateTime: the local clock.
+// DosGetDateTime: the local clock; and the clock in seconds, with the local stamp of a second,
+// for points in time counted back from the start of a run.
 #include "platform/os2.h"
 
 #include <ctime>
+
+namespace {
+
+constexpr int kFirstYear = 1980;
+constexpr int kLastYear = 2107;
+
+}  // namespace
 
 APIRET DosGetDateTime(DATETIME* pdt) {
     if (pdt == nullptr) return ERROR_INVALID_PARAMETER;
@@ -19,5 +27,28 @@ APIRET DosGetDateTime(DATETIME* pdt) {
     // OS/2 counts minutes from local time to GMT: positive west of Greenwich.
     pdt->timezone = SHORT(-local.tm_gmtoff / 60);
     pdt->weekday = UCHAR(local.tm_wday);
+    return NO_ERROR;
+}
+
+APIRET LxQueryClockSeconds(LONGLONG* pSeconds) {
+    if (pSeconds == nullptr) return ERROR_INVALID_PARAMETER;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    *pSeconds = LONGLONG(now.tv_sec);
+    return NO_ERROR;
+}
+
+// Unlike the stamps of files, which are pinned to 1980 and 2107, a point outside them is said:
+// the condition it belongs to could not mean what the user asked.
+APIRET LxQueryLocalStamp(LONGLONG seconds, FDATE* pdate, FTIME* ptime) {
+    if (pdate == nullptr || ptime == nullptr) return ERROR_INVALID_PARAMETER;
+    const std::time_t point = std::time_t(seconds);
+    std::tm local{};
+    if (LONGLONG(point) != seconds || localtime_r(&point, &local) == nullptr) return ERROR_INVALID_PARAMETER;
+    const long year = long(local.tm_year) + 1900;
+    if (year < kFirstYear || year > kLastYear) return ERROR_INVALID_PARAMETER;
+    *pdate = FDATE{USHORT(local.tm_mday), USHORT(local.tm_mon + 1), USHORT(year - kFirstYear)};
+    const int twoSeconds = local.tm_sec / 2 > 29 ? 29 : local.tm_sec / 2;
+    *ptime = FTIME{USHORT(twoSeconds), USHORT(local.tm_min), USHORT(local.tm_hour)};
     return NO_ERROR;
 }

@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -193,6 +194,31 @@ APIRET currentDirectory(char letter, std::vector<std::string>& components) {
 }
 
 }  // namespace lx
+
+// Compared with the roots as OS2_DRIVES writes them, after the same lexical normalisation: the
+// user typed the path, so it is read as typed.
+APIRET LxQueryDrivePathOf(PCSZ pszLinuxPath, PBYTE pBuf, ULONG cbBuf) {
+    if (pszLinuxPath == nullptr || pszLinuxPath[0] != '/' || pBuf == nullptr) return ERROR_INVALID_PARAMETER;
+    struct stat status {};
+    if (lstat(pszLinuxPath, &status) != 0) return ERROR_FILE_NOT_FOUND;
+    const std::string path = lx::normalizedRoot(pszLinuxPath);
+    const std::array<std::string, 26>& roots = lx::current().roots;
+    int best = -1;
+    std::string_view rest;
+    for (int i = 0; i < 26; ++i) {
+        std::string_view below;
+        if (roots[i].empty() || !lx::below(path, roots[i], below)) continue;
+        if (best >= 0 && roots[i].size() <= roots[best].size()) continue;
+        best = i;
+        rest = below;
+    }
+    if (best < 0) return ERROR_INVALID_DRIVE;
+    std::string written{char('A' + best), ':', '/'};
+    written += rest;
+    if (written.size() + 1 > cbBuf) return ERROR_BUFFER_OVERFLOW;
+    std::memcpy(pBuf, written.c_str(), written.size() + 1);
+    return NO_ERROR;
+}
 
 APIRET LxQueryUnusableDriveEntry(ULONG index, PCSZ* ppszEntry, ULONG* pcbEntry, ULONG* pulReason) {
     if (ppszEntry == nullptr || pcbEntry == nullptr || pulReason == nullptr) return ERROR_INVALID_PARAMETER;

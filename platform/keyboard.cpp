@@ -5,6 +5,7 @@
 // choices are listed in platform/README.md.
 #include "platform/keyseq.h"
 #include "platform/os2.h"
+#include "platform/stop_signals.h"
 #include "platform/terminal.h"
 
 #include <fcntl.h>
@@ -148,8 +149,17 @@ public:
     }
 
 private:
+    // Waits in poll, which a signal always interrupts, so that a stop asked for while a
+    // question waits for a writer that never comes ends the wait.
     bool refill() {
         while (!ended_) {
+            if (lx::stopRequested()) return false;
+            pollfd input{kInput, POLLIN, 0};
+            if (poll(&input, 1, -1) < 0) {
+                if (errno == EINTR) continue;
+                ended_ = true;
+                break;
+            }
             char buffer[4096];
             ssize_t count = read(kInput, buffer, sizeof buffer);
             if (count > 0) {
@@ -201,6 +211,7 @@ private:
         keyboardStarted = true;
         if (!fromControllingTerminal) {
             source_ = lx::startRawTerminal(kInput) ? Source::Terminal : Source::Stream;
+            if (source_ == Source::Stream) lx::catchStopSignals();
             return;
         }
         // Standard input is the list. Without a controlling terminal nobody can press a key,
@@ -213,6 +224,7 @@ private:
         }
         if (tty >= 0) close(tty);
         source_ = Source::None;
+        lx::catchStopSignals();
     }
 
     Source source_ = Source::None;

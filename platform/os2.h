@@ -367,6 +367,12 @@ APIRET LxQueryFileLinkCount(HFILE hf, ULONG* pcLinks);
 inline constexpr ULONG QSV_MS_COUNT = 14;
 APIRET DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf);
 
+// The real-time clock in seconds since 1970, and the local date and time of such a second as a
+// file's stamp of that moment reads (two-second field halved, rounded down). A point before
+// 1980 or after 2107, where no stamp can stand, gives ERROR_INVALID_PARAMETER.
+APIRET LxQueryClockSeconds(LONGLONG* pSeconds);
+APIRET LxQueryLocalStamp(LONGLONG seconds, FDATE* pdate, FTIME* ptime);
+
 // Whether standard output is a terminal: NO_ERROR, with its width in *pcColumns when that is
 // given (80 when the terminal does not say); ERROR_INVALID_HANDLE for a pipe, a file or any
 // other device, where the output must stay byte for byte what the program printed.
@@ -386,6 +392,13 @@ APIRET LxOpenList(PCSZ pszName, HFILE* phf);
 // fails, as at the end of input. Must come before the first keyboard call (else 87).
 APIRET LxKeyboardFromTerminal();
 
+// Whether the run was asked to stop by SIGINT, SIGTERM or SIGHUP while no keyboard is read
+// (standard input is no terminal, nor is there a controlling one for an input list): nobody can
+// press a key, so the first such signal asks for the abort, without a question. A waiting read
+// of the keyboard then fails, as at the end of input; a second signal ends the process at once.
+// The handlers are set up by the first keyboard call; a signal ignored at start stays ignored.
+bool LxStopRequested();
+
 // The entries of OS2_DRIVES that name no drive, so that the programs can say which ones they
 // could not use: entry `index` (0 = the first) and its length (the text stays valid until
 // OS2_DRIVES changes), and why. ERROR_NO_MORE_FILES past the last.
@@ -395,6 +408,13 @@ inline constexpr ULONG LX_DRIVE_ENTRY_NOT_DIRECTORY = 3;  // it names something 
 APIRET LxQueryUnusableDriveEntry(ULONG index, PCSZ* ppszEntry, ULONG* pcbEntry, ULONG* pulReason);
 // The words that say why, ending in a line feed, the same for both programs.
 PCSZ LxDriveEntryReasonText(ULONG reason);
+
+// The OS/2 path that names an existing Linux entry (not following a last link): the drive whose
+// root holds it most specifically (of two, the lower letter), a colon, and the rest with forward
+// slashes ("C:/var/tmp/x.log" while C: is /). ERROR_FILE_NOT_FOUND when nothing is there,
+// ERROR_INVALID_DRIVE when no drive holds it, ERROR_BUFFER_OVERFLOW when it does not fit cbBuf
+// with its zero, ERROR_INVALID_PARAMETER for a path that is not absolute.
+APIRET LxQueryDrivePathOf(PCSZ pszLinuxPath, PBYTE pBuf, ULONG cbBuf);
 
 // Writes a name or path taken from the file system or the user to standard output (the C
 // stream, in order with everything printed there): byte for byte to a pipe or a file; on a

@@ -1,7 +1,8 @@
 // Names on standard output. A pipe or a file gets every byte as it is; a terminal would take
 // the control bytes of a file name as commands (retitle the window, clear the screen, forge a
-// line, redraw a question), so there each byte that is a control character, a C1 control or
-// not part of valid UTF-8 is shown as "?", as ls and find show it.
+// line, redraw a question, turn a name around), so there each control character, C1 control,
+// bidirectional or zero-width format character and byte that is not part of valid UTF-8 is
+// shown as one "?", as ls and find show it.
 #include "platform/output.h"
 
 #include <cstdio>
@@ -39,9 +40,20 @@ std::size_t sequenceLength(std::string_view text) {
     return length;
 }
 
-bool isC1Control(std::string_view sequence) {
-    return sequence.size() == 2 && static_cast<unsigned char>(sequence[0]) == 0xC2 &&
-           static_cast<unsigned char>(sequence[1]) <= 0x9F;
+char32_t codePoint(std::string_view sequence) {
+    const auto byte = [&](std::size_t i) { return char32_t(static_cast<unsigned char>(sequence[i])); };
+    constexpr char32_t kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t point = byte(0) & kLeadBits[sequence.size()];
+    for (std::size_t i = 1; i < sequence.size(); ++i) point = (point << 6) | (byte(i) & 0x3F);
+    return point;
+}
+
+// Characters that steer a terminal or hide what a name says: the C1 controls, and the
+// bidirectional and zero-width format characters, which can make a name read as another.
+bool isHiddenControl(std::string_view sequence) {
+    const char32_t c = codePoint(sequence);
+    return (c >= 0x80 && c <= 0x9F) || c == 0x061C || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+           c == 0x2060 || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
 }
 
 }  // namespace
@@ -58,11 +70,11 @@ void showOnTerminal(std::string_view text, std::string& out) {
         }
         const std::size_t length = sequenceLength(text.substr(i));
         const std::string_view sequence = text.substr(i, length);
-        if (length == 0 || isC1Control(sequence)) {
-            // Every byte of it is shown as one "?".
-            const std::size_t bytes = length == 0 ? 1 : length;
-            out.append(bytes, '?');
-            i += bytes;
+        if (length == 0 || isHiddenControl(sequence)) {
+            // One "?" for each character: a C1 control or a format character is one, and so
+            // is a byte that belongs to no valid sequence.
+            out += '?';
+            i += length == 0 ? 1 : length;
             continue;
         }
         out += sequence;

@@ -19,6 +19,8 @@ constexpr char kUsage[] =
     "\nUsage: VELDRIX [+R | -R][+S | -S][+H | -H][+A | -A] [DRIVE:][PATH]DIRECTORY\n"
     "       VELDRIX /? displays this help message\n";
 constexpr char kHelpArgument[] = "/?";
+constexpr char kNoDrive[] =
+    "Error: the current directory is on no drive (OS2_DRIVES maps drive letters to directories)\n";
 
 // A message whose one "%s" is a name: written, never formatted, and shown on a terminal
 // without the bytes that would steer it.
@@ -69,6 +71,15 @@ void reportUnusableDrives() {
     }
 }
 
+// A name without a drive, while the working directory lies under no drive: no directory is
+// missing, the name has no drive to be looked for on. Said as NUKO says it.
+bool onNoDrive(const char* directory) {
+    const bool hasDrive = directory[0] != '\0' && directory[1] == ':';
+    ULONG disk = 0;
+    ULONG logical = 0;
+    return !hasDrive && DosQueryCurrentDisk(&disk, &logical) == ERROR_INVALID_DRIVE;
+}
+
 std::optional<FILESTATUS3> queryDirectory(const char* directory) {
     FILESTATUS3 status{};
     APIRET rc = DosQueryPathInfo(directory, FIL_STANDARD, &status, sizeof status);
@@ -77,6 +88,10 @@ std::optional<FILESTATUS3> queryDirectory(const char* directory) {
     if (rc == ERROR_AMBIGUOUS_NAME) {
         printWithName("Error: %s is ambiguous: several names differ from it only in letter case\n", directory);
         std::fputs(kUsage, stdout);
+        return std::nullopt;
+    }
+    if (rc != NO_ERROR && onNoDrive(directory)) {
+        std::fputs(kNoDrive, stdout);
         return std::nullopt;
     }
     if (rc != NO_ERROR || (status.attrFile & FILE_DIRECTORY) == 0) {

@@ -15,8 +15,10 @@ inline constexpr int kNoKey = -1;
 // kNoKey = no key (polling, or a failed read).
 int readKey(bool wait);
 
-bool askYesNo();            // Y/y or N/n; No when input has ended
-PromptAnswer askFourWay();  // Y N L A in either case; Abort when input has ended
+// Y/y or N/n; No when input has ended. Ctrl+C answers onCtrlC: No at the start question, Yes
+// at the abort question.
+bool askYesNo(bool onCtrlC = false);
+PromptAnswer askFourWay();  // Y N L A in either case; Abort for Ctrl+C and when input has ended
 PromptAnswer askDeleteFile(const char* fullName);
 PromptAnswer askRemoveDir(const char* fullName);
 
@@ -27,8 +29,9 @@ bool checkAbortKey();
 // Lists the name arguments and asks the start question; true = start.
 bool confirmStart(char** argv);
 
-// Waits for one key press and throws it away (an extended key counts as one press).
-void waitForKey();
+// Waits for one key press and throws it away (an extended key counts as one press). False
+// when the key was Ctrl+C, or a signal asked for a stop: the reader wants out.
+bool waitForKey();
 
 // The status line of long work, only when standard output is a terminal: before, the name
 // (shortened from its start when the line would not fit, control bytes shown as "?"), after,

@@ -77,8 +77,12 @@ int readKey(bool wait) {
     return readFromKeyboard(wait);
 }
 
-void waitForKey() {
-    if (readKey(true) == 0) readKey(true);
+bool waitForKey() {
+    constexpr int kCtrlC = 3;
+    const int key = readKey(true);
+    if (key == 0) readKey(true);
+    // Where no key can be pressed, the signal that asked for a stop is the Ctrl+C.
+    return key != kCtrlC && !LxStopRequested();
 }
 
 }  // namespace nuko

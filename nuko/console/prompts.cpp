@@ -1,6 +1,6 @@
 // The prompts: yes/no, the four-way Yes/No/All/Abort, and the per-file and per-directory
-// questions built on it. Only the listed letters answer, in either case; every other key and
-// every extended key is ignored without a word.
+// questions built on it. Only the listed letters answer, in either case, and Ctrl+C, which is
+// always a way out; every other key and every extended key is ignored without a word.
 #include "nuko/console/console.h"
 
 #include "nuko/core/print.h"
@@ -12,8 +12,12 @@
 namespace nuko {
 namespace {
 
-// Waits for one of the accepted letters and echoes it as typed. kNoKey when input has ended
-// before one came; the line is then ended all the same, so that what follows starts afresh.
+// Ctrl+C is always a way out: every question takes it, and it is echoed as a terminal shows it.
+constexpr int kCtrlC = 3;
+
+// Waits for one of the accepted letters or Ctrl+C and echoes it as typed. kNoKey when input
+// has ended before one came; the line is then ended all the same, so that what follows starts
+// afresh.
 int readAnswer(std::string_view accepted) {
     for (;;) {
         int key = readKey(true);
@@ -23,7 +27,12 @@ int readAnswer(std::string_view accepted) {
         }
         const bool extended = key == 0;
         if (extended) key = readKey(true);
-        if (!extended && key > 0 && accepted.find(char(key)) != std::string_view::npos) {
+        if (extended || key <= 0) continue;
+        if (key == kCtrlC) {
+            std::fputs("^C\n", stdout);
+            return key;
+        }
+        if (accepted.find(char(key)) != std::string_view::npos) {
             std::printf("%c\n", key);
             return key;
         }
@@ -32,8 +41,9 @@ int readAnswer(std::string_view accepted) {
 
 }  // namespace
 
-bool askYesNo() {
+bool askYesNo(bool onCtrlC) {
     const int key = readAnswer("YyNn");
+    if (key == kCtrlC) return onCtrlC;
     return key == 'Y' || key == 'y';
 }
 
@@ -45,7 +55,7 @@ PromptAnswer askFourWay() {
     case 'n': return PromptAnswer::No;
     case 'L':
     case 'l': return PromptAnswer::All;
-    default:  // A, a, or input has ended: nobody is there to say go on
+    default:  // A, a, Ctrl+C, or input has ended: nobody is there to say go on
         return PromptAnswer::Abort;
     }
 }

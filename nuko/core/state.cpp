@@ -17,6 +17,8 @@ void setStartValues(int argc) {
     runControl = RunControl{};
     runOutcome = RunOutcome{};
     runControl.firstOptionIndex = static_cast<short>(argc);
+    // Taken once, so that every relative /T: point of the run counts from the same moment.
+    LxQueryClockSeconds(&runControl.startSeconds);
 }
 
 void releaseOptionLists() {

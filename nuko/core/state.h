@@ -32,7 +32,7 @@ struct DateCondition {
 };
 
 struct SizeCondition {
-    ULONG size;
+    ULONGLONG size;  // bytes, at most 2^63-1
     char op[4];
 };
 
@@ -165,6 +165,7 @@ struct RunControl {
     short firstOptionIndex = 0;  // first argument that begins with '/', or the argument count
     short nextArgIndex = 1;      // the next argument the name source looks at
     ListFile* inputList = nullptr;
+    LONGLONG startSeconds = 0;  // the clock when the run started: /T: points count back from it
 };
 
 extern Settings settings;
@@ -182,8 +183,8 @@ void noteNoMemory();
 void noteRefusal();
 ExitStatus exitStatus();
 
-// Gives every record its start value (the argument count becomes firstOptionIndex); the blocks
-// of the option lists go with their old values.
+// Gives every record its start value (the argument count becomes firstOptionIndex, the clock
+// is read for startSeconds); the blocks of the option lists go with their old values.
 void setStartValues(int argc);
 
 // Releases the storage of every option list that has some, and the run's other storage.

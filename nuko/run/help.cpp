@@ -112,7 +112,11 @@ void showHelp() {
     const bool pause = LxQueryOutputTerminal(nullptr) == NO_ERROR;
     std::fputs(kPages[0], stdout);
     for (std::size_t page = 1; page < std::size(kPages); ++page) {
-        if (pause) waitForKey();
+        // Ctrl+C ends the help where it stands, on a line of its own.
+        if (pause && !waitForKey()) {
+            std::fputs("\n", stdout);
+            return;
+        }
         std::fputs(kPages[page], stdout);
     }
 }

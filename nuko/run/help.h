@@ -5,7 +5,7 @@
 namespace nuko {
 
 // Prints the four help pages; on a terminal it waits for one key press before each page after
-// the first.
+// the first, and Ctrl+C there ends the help.
 void showHelp();
 
 // "nuko VERSION" and a line feed.

@@ -7,6 +7,7 @@
 #include "nuko/core/print.h"
 #include "nuko/ea/ea.h"
 #include "nuko/run/help.h"
+#include "nuko/run/linux_path.h"
 #include "nuko/run/names.h"
 #include "nuko/select/select.h"
 #include "nuko/wipe/wipe.h"
@@ -277,7 +278,16 @@ void reportInvalid(const char* word, Source source) {
         return;
     }
     printWithName(kInvalidCommandLineOption, word);
+    printLinuxPathHint(word);
     std::fputs(kTypeNukoForOptions, stdout);
+}
+
+// A first argument that begins with a slash asks for the help, unless it is a Linux path that
+// no option word takes: the help would not say what went wrong.
+bool isMisplacedLinuxPath(const char* word) {
+    for (const OptionRow& row : kOptionTable)
+        if (matchRow(row, word) != nullptr) return false;
+    return isExistingLinuxPath(word);
 }
 
 // Applies one option; false when the run must end (its message has been printed, and a refusal
@@ -327,6 +337,10 @@ Options refused() {
 Options parseOptions(int argc, char** argv) {
     // What every Linux program understands, but only first: later on the line --help is a name.
     const std::string_view first = argc < 2 ? std::string_view() : argv[1];
+    if (argc >= 2 && argv[1][0] == '/' && isMisplacedLinuxPath(argv[1])) {
+        reportInvalid(argv[1], Source::CommandLine);
+        return refused();
+    }
     if (argc < 2 || argv[1][0] == '/' || first == "--help") {
         showHelp();
         return Options::EndRun;

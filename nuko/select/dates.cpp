@@ -1,10 +1,12 @@
-// /T: conditions: a point in time that a file's last write must stand in a relation to.
+// /T: conditions: a point in time, a date or an age counted back from the start of the run,
+// that a file's last write must stand in a relation to.
 #include "nuko/select/compare.h"
 #include "nuko/select/select.h"
 
 #include "nuko/core/ascii.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace nuko {
 
@@ -48,6 +50,42 @@ bool takeField(const char* start, int length, int low, int high, int& value) {
     return value >= low && value <= high;
 }
 
+// A point counted back from the start of the run: "-", a count, and D (days), H (hours) or W
+// (weeks) in either case. Any other text is a date; the seed never took these as one.
+struct AgeUnit {
+    char letter;
+    LONGLONG seconds;
+};
+constexpr AgeUnit kAgeUnits[] = {{'D', 86400}, {'H', 3600}, {'W', 7 * 86400}};
+
+const AgeUnit* ageUnitOf(std::string_view text) {
+    if (text.size() < 3 || text.front() != '-' || !isAllDigits(text.substr(1, text.size() - 2))) return nullptr;
+    for (const AgeUnit& unit : kAgeUnits)
+        if (asciiUpper(text.back()) == unit.letter) return &unit;
+    return nullptr;
+}
+
+// The point the age names, as a stamp. Counted in seconds, so that "-1D" is 24 hours back
+// across a change of summer time too, as find -mtime counts; a point that no stamp can hold
+// (before 1980, after 2107, or a count beyond every clock) is out of the year range.
+DateText parseAgeText(std::string_view text, const AgeUnit& unit, FDATE& date, FTIME& time) {
+    date = makeDate(0);
+    time = makeTime(0);
+    if (text.size() > std::size_t(kDateTextMax)) return DateText::Invalid;
+    constexpr LONGLONG kLargestSeconds = 9223372036854775807LL;
+    LONGLONG count = 0;
+    for (char digit : text.substr(1, text.size() - 2)) {
+        count = count * 10 + (digit - '0');
+        if (count > kLargestSeconds / unit.seconds) return DateText::YearOutOfRange;
+    }
+    const LONGLONG back = count * unit.seconds;
+    if (runControl.startSeconds < 0 && back > kLargestSeconds + runControl.startSeconds)
+        return DateText::YearOutOfRange;
+    if (LxQueryLocalStamp(runControl.startSeconds - back, &date, &time) != NO_ERROR) return DateText::YearOutOfRange;
+    time.twosecs = 0;  // compared to the minute, as a date given in full
+    return DateText::Valid;
+}
+
 }  // namespace
 
 DateText parseDateText(const char* text, FDATE& date, FTIME& time) {
@@ -84,7 +122,8 @@ DateParse addDateCondition(const char* text) {
     const char* op = takeCompareOp(text);
     FDATE date;
     FTIME time;
-    switch (parseDateText(text, date, time)) {
+    const AgeUnit* age = ageUnitOf(text);
+    switch (age != nullptr ? parseAgeText(text, *age, date, time) : parseDateText(text, date, time)) {
     case DateText::Invalid: return DateParse::InvalidValue;
     case DateText::YearOutOfRange: return DateParse::YearOutOfRange;
     case DateText::Valid: break;

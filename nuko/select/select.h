@@ -37,7 +37,7 @@ bool matchDates(FDATE lastWriteDate, FTIME lastWriteTime);
 
 // Sizes (/B:).
 SizeParse addSizeCondition(const char* text);
-bool matchSizes(ULONGLONG size);  // a size above 4294967295 exceeds every bound
+bool matchSizes(ULONGLONG size);
 
 // Content (/A:).
 SearchParse addSearchString(const char* text);

@@ -71,6 +71,16 @@ TEST(WaitForKey, AnExtendedKeyIsOnePress) {
     EXPECT_EQ(e.output, "122");
 }
 
+TEST(WaitForKey, CtrlCIsAPressThatWantsOut) {
+    const Exchange e = inChild(Input::Terminal, "z\x03", [] {
+        const bool first = nuko::waitForKey();
+        const bool second = nuko::waitForKey();
+        std::printf("%d %d", int(first), int(second));
+        return 0;
+    });
+    EXPECT_EQ(e.output, "1 0");
+}
+
 TEST(WaitForKey, ReturnsAtEndOfInput) {
     const Exchange e = inChild(Input::Pipe, "", [] {
         nuko::waitForKey();
@@ -105,10 +115,28 @@ TEST(AskYesNo, OnlyTheLettersAnswerAndTheAcceptedOneIsEchoed) {
         {Input::Pipe, "x7\r", 0, "\n"},
         {Input::Terminal, "\x1b[17;2~y", 1, "y\n"},
         {Input::Terminal, "\x1b[17;2~\x1b[B\rn", 0, "n\n"},
+        {Input::Terminal, "x\x03y", 0, "^C\n"},
+        {Input::Pipe, "\x03", 0, "^C\n"},
     };
     for (const PromptCase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(std::string(c.keys)));
         const Exchange e = inChild(c.input, c.keys, [] { return int(nuko::askYesNo()); });
+        EXPECT_EQ(e.result, c.answer);
+        EXPECT_EQ(e.output, c.output);
+    }
+}
+
+// At the abort question Ctrl+C means stop; the letters keep their meaning.
+TEST(AskYesNo, CtrlCGivesTheAnswerAskedFor) {
+    const PromptCase cases[] = {
+        {Input::Terminal, "\x03", 1, "^C\n"},
+        {Input::Terminal, "\x1b[B\x03", 1, "^C\n"},
+        {Input::Terminal, "n\x03", 0, "n\n"},
+        {Input::Pipe, "", 0, "\n"},
+    };
+    for (const PromptCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.keys)));
+        const Exchange e = inChild(c.input, c.keys, [] { return int(nuko::askYesNo(true)); });
         EXPECT_EQ(e.result, c.answer);
         EXPECT_EQ(e.output, c.output);
     }
@@ -127,6 +155,7 @@ TEST(AskFourWay, LettersGiveTheirAnswersEndOfInputAborts) {
         {Input::Pipe, "\r\r", answerCode(PromptAnswer::Abort), "\n"},
         {Input::Terminal, "\x1b[18~n", answerCode(PromptAnswer::No), "n\n"},
         {Input::Terminal, "\x1b[[A\x1b[1~y", answerCode(PromptAnswer::Yes), "y\n"},
+        {Input::Terminal, "\x1b[A\x03", answerCode(PromptAnswer::Abort), "^C\n"},
     };
     for (const PromptCase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(std::string(c.keys)));

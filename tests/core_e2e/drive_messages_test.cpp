@@ -8,6 +8,10 @@ using core::summary;
 
 class DriveMessages : public core::OnDrive {};
 
+constexpr char kVeldrixUsage[] =
+    "\nUsage: VELDRIX [+R | -R][+S | -S][+H | -H][+A | -A] [DRIVE:][PATH]DIRECTORY\n"
+    "       VELDRIX /? displays this help message\n";
+
 TEST_F(DriveMessages, AWorkingDirectoryOnNoDriveIsSaidSo) {
     file("drive/WORK/a.txt");
     file("drive/WORK/b.txt");
@@ -19,6 +23,23 @@ TEST_F(DriveMessages, AWorkingDirectoryOnNoDriveIsSaidSo) {
               "C:\\WORK\\b.txt\n" +
                   summary(1, 0));
     EXPECT_TRUE(exists("drive/WORK/a.txt"));
+}
+
+// VELDRIX says it in NUKO's words; a name with its drive still works from there.
+TEST_F(DriveMessages, VeldrixSaysTheWorkingDirectoryIsOnNoDrive) {
+    dir("drive/WORK");
+    dir("outside/sub");
+    support::RunOptions options;
+    options.env = {{"OS2_DRIVES", "C=" + at("drive")}};
+    for (const char* name : {"sub", "..\\outside", "\\WORK"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(support::runOnDrive(support::kVeldrix, root, {name}, "outside", options).out,
+                  "Error: the current directory is on no drive (OS2_DRIVES maps drive letters to directories)\n");
+    }
+    EXPECT_EQ(support::runOnDrive(support::kVeldrix, root, {"C:\\WORK"}, "outside", options).out,
+              "   D       C:\\WORK\n");
+    EXPECT_EQ(support::runOnDrive(support::kVeldrix, root, {"C:\\none"}, "outside", options).out,
+              "Error: C:\\none is not a valid directory\n" + std::string(kVeldrixUsage));
 }
 
 TEST_F(DriveMessages, EveryEntryThatNamesNoDriveIsSaidOnce) {
@@ -44,6 +65,25 @@ TEST_F(DriveMessages, EveryEntryThatNamesNoDriveIsSaidOnce) {
         veldrixSaid.replace(at, 8, "\nError: ");
     EXPECT_EQ(support::runOnDrive(support::kVeldrix, root, {"C:\\V"}, "", options).out,
               veldrixSaid + "   D       C:\\V\n");
+}
+
+// A Linux path where NUKO expects an option names the drive it lies on, and nothing is done;
+// the run ends as a refused command line does.
+TEST_F(DriveMessages, ALinuxPathIsRefusedWithItsDrive) {
+    file("WORK/x.log");
+    const std::string linux = at("WORK/x.log");
+    support::RunOptions options;
+    options.env = {{"OS2_DRIVES", "C=/;D=" + root.path()}};
+    const support::RunResult refused = support::runOnDrive(support::kNuko, root, {"a.txt", "/Z"}, "WORK");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{linux}, {"x.log", "/N", linux}}) {
+        SCOPED_TRACE(args.size());
+        const support::RunResult result = support::runOnDrive(support::kNuko, root, args, "WORK", options);
+        EXPECT_EQ(result.out, "Invalid command line option: " + linux +
+                                  "\n       (a Linux path: write it as D:/WORK/x.log, or relative)\n"
+                                  "Type NUKO for options\n");
+        EXPECT_EQ(result.status, refused.status);
+        EXPECT_TRUE(exists("WORK/x.log"));
+    }
 }
 
 }  // namespace

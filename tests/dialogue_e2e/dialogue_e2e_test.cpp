@@ -179,6 +179,24 @@ TEST(Help, FourPagesWithOneKeyPressBeforeEachNextPage) {
     }
 }
 
+// Ctrl+C at any page ends the help there, on a line of its own.
+TEST(Help, CtrlCEndsTheHelp) {
+    TempDir drive;
+    const std::string pages[] = {"\n" + kPage1, "\r" + kPage2, "\r" + kPage3};
+    for (int at = 0; at < 3; ++at) {
+        SCOPED_TRACE(at);
+        Pty pty(kNuko, {}, onDrive(drive));
+        std::string shown;
+        for (int page = 0; page <= at; ++page) {
+            shown += pages[page];
+            ASSERT_TRUE(pty.waitFor(crlf(shown))) << pty.output();
+            pty.send(page < at ? "x" : "\x03");
+        }
+        EXPECT_EQ(pty.wait(), 0);
+        EXPECT_EQ(pty.output(), crlf(shown + "\n"));
+    }
+}
+
 TEST(Help, InputThatEndsDoesNotHoldThePagesBack) {
     TempDir drive;
     const support::RunResult result = support::runOnDrive(kNuko, drive, {});
@@ -240,6 +258,7 @@ TEST(StartConfirmation, ListsTheNamesAndStartsOnlyOnYes) {
          both + "Y\n\na.tmp\nb.tmp\n2 files and 0 directories deleted\n",
          true},
         {{"a.tmp", "@x.lst"}, "\x1b[17;2~\rN", both + "N\n\n", false},
+        {{"a.tmp", "@x.lst"}, "\x03", both + "^C\n\n", false},
         {{"@x.lst", "/N"}, "", "b.tmp\n1 files and 0 directories deleted\n", false},
         {{"@x.lst"}, "n", "  Reading files from\n    @x.lst\n" + kStartQuestion + "n\n\n", false},
         {{"a.tmp", "/ea"},
@@ -317,6 +336,12 @@ TEST(FilePrompt, YesNoAllAndAbort) {
          {"1a"},
          fileQuestion("d1\\f.tmp") + "a\n",
          withDirs({"d1/f.tmp", "d2/f.tmp", "d3/f.tmp", "d4/f.tmp"})},
+        // Ctrl+C is Abort, as A is.
+        {kFourNames,
+         {"y", "\x03"},
+         fileQuestion("d1\\f.tmp") + "y\nd1\\f.tmp\n" + fileQuestion("d2\\f.tmp") +
+             "^C\n1 files and 0 directories deleted\n",
+         withDirs({"d2/f.tmp", "d3/f.tmp", "d4/f.tmp"})},
         {kFourNames,
          {"N", "N", "N", "L"},
          fileQuestion("d1\\f.tmp") + "N\n" + fileQuestion("d2\\f.tmp") + "N\n" + fileQuestion("d3\\f.tmp") + "N\n" +
@@ -337,6 +362,10 @@ TEST(DirectoryPrompt, YesNoAllAndAbort) {
         {{"d1", "d2", "/D", "/Q", "/N"},
          {"a"},
          "d1\\f.tmp\n" + dirQuestion("d1") + "a\n1 files and 0 directories deleted\n",
+         withDirs({"d2/f.tmp", "d3/f.tmp", "d4/f.tmp"})},
+        {{"d1", "d2", "/D", "/Q", "/N"},
+         {"\x03"},
+         "d1\\f.tmp\n" + dirQuestion("d1") + "^C\n1 files and 0 directories deleted\n",
          withDirs({"d2/f.tmp", "d3/f.tmp", "d4/f.tmp"})},
         // Both kinds of question in one run: All for files leaves the directory questions.
         {{"d1", "d2", "/P", "/D", "/Q", "/N"},
@@ -410,6 +439,25 @@ TEST(AbortKey, KeyDuringTheWalkAsksAndNoGoesOnYesStops) {
               kAbortQuestion + "y\r\n" + std::to_string(count) + " files and 0 directories deleted\r\n");
     EXPECT_GT(count, 0);
     EXPECT_EQ(filesLeft(drive), kTreeDirs * kFilesPerDir - count);
+    EXPECT_GT(filesLeft(drive), 0);
+}
+
+// Ctrl+C during the work brings up the abort question, and pressed again there it stops.
+TEST(AbortKey, CtrlCAsksAndCtrlCAgainStops) {
+    TempDir drive;
+    makeBigTree(drive);
+    Pty pty(kNuko, {"*.tmp", "/S", "/N"}, onDrive(drive));
+    ASSERT_TRUE(pty.waitFor("-quickly-")) << pty.output();
+    pty.send("\x03");
+    ASSERT_TRUE(pty.waitFor(".tmp\r\n" + kAbortQuestion, 60000)) << pty.output().substr(0, 2000);
+    pty.send("\x03");
+    ASSERT_EQ(pty.wait(60000), 0);
+    const std::string& out = pty.output();
+    const std::size_t question = out.find(kAbortQuestion);
+    ASSERT_NE(question, std::string::npos);
+    const std::string tail = out.substr(question + kAbortQuestion.size());
+    ASSERT_EQ(tail.rfind("^C\r\n", 0), 0u) << tail;
+    EXPECT_NE(tail.find(" files and 0 directories deleted\r\n"), std::string::npos) << tail;
     EXPECT_GT(filesLeft(drive), 0);
 }
 

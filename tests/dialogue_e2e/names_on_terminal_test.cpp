@@ -1,6 +1,7 @@
-// Names that would steer a terminal: on a pseudo-terminal every control byte, C1 control and
-// byte that is not valid UTF-8 in a name is shown as "?" (in the list of deleted files and in
-// the question about each file alike); through a pipe every byte stays as it is.
+// Names that would steer a terminal: on a pseudo-terminal every control byte, C1 control,
+// bidirectional or zero-width format character and byte that is not valid UTF-8 in a name is
+// shown as one "?" per character (in the list of deleted files and in the question about each
+// file alike); through a pipe every byte stays as it is.
 #include "support/harness.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,11 @@ const ShownName kNames[] = {
     {"C1 control in UTF-8",
      "csi\xc2\x9b"
      "2J.txt",
-     "csi??2J.txt"},
+     "csi?2J.txt"},
+    {"next line, U+0085", "nel\xc2\x85.txt", "nel?.txt"},
+    {"right-to-left override and zero-width space", "evil\xe2\x80\xaetxt.exe\xe2\x80\x8b", "evil?txt.exe?"},
+    {"isolates, word joiner, byte-order mark", "i\xe2\x81\xa6\xe2\x81\xa0\xef\xbb\xbf\xd8\x9c", "i????"},
+    {"next to them, ordinary", "\xe2\x80\x8a\xe2\x80\x90\xe2\x81\xaa", "\xe2\x80\x8a\xe2\x80\x90\xe2\x81\xaa"},
     {"C1 byte alone",
      "raw\x9b"
      "2J.txt",

@@ -3,6 +3,7 @@
 #include "nuko/run/options.h"
 #include "nuko/core/state.h"
 #include "platform/testhooks.h"
+#include "support/harness.h"
 
 #include <gtest/gtest.h>
 
@@ -481,6 +482,84 @@ TEST_F(ParseOptions, EnvironmentEntriesFollowTheCommandLineInTheSameLists) {
 
     EXPECT_EQ(parse(args, env + " /U:e6"), nuko::Options::Refused);
     EXPECT_EQ(out_, "ERROR: cannot exclude more than 16 files from deletion\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// A Linux path where an option is expected
+// ---------------------------------------------------------------------------------------------
+
+struct LinuxPathCase {
+    const char* what;
+    std::vector<std::string> args;  // "@" stands for the temporary directory
+    const char* drives;             // OS2_DRIVES, "@" again the directory; nullptr: unset
+    nuko::Options result;
+    std::string output;  // "@" the directory; "HELP" the help pages
+};
+
+std::string fill(std::string text, const std::string& dir) {
+    for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + dir.size()))
+        text.replace(at, 1, dir);
+    return text;
+}
+
+std::string hinted(const std::string& word, const std::string& written) {
+    return "Invalid command line option: " + word + "\n       (a Linux path: write it as " + written +
+           ", or relative)\n" + kTypeNuko;
+}
+
+TEST_F(ParseOptions, ALinuxPathIsRefusedWithHowToWriteIt) {
+    support::TempDir dir;
+    support::writeFile(dir / "x.log", "x");
+    support::writeFile(dir / "sub/y.log", "y");
+    const LinuxPathCase cases[] = {
+        {"first, C: is /", {"@/x.log"}, nullptr, nuko::Options::Refused, hinted("@/x.log", "C:@/x.log")},
+        {"first, a directory", {"@/sub", "/S"}, nullptr, nuko::Options::Refused, hinted("@/sub", "C:@/sub")},
+        {"first, its own drive", {"@/x.log"}, "D=@", nuko::Options::Refused, hinted("@/x.log", "D:/x.log")},
+        {"the drive that holds it most closely",
+         {"@//sub/./y.log"},
+         "C=/;E=@/sub;F=@",
+         nuko::Options::Refused,
+         hinted("@//sub/./y.log", "E:/y.log")},
+        {"the root of a drive", {"@"}, "G=@", nuko::Options::Refused, hinted("@", "G:/")},
+        {"later", {"a.txt", "@/x.log"}, nullptr, nuko::Options::Refused, hinted("@/x.log", "C:@/x.log")},
+        {"later, after an option",
+         {"a.txt", "/N", "@/sub/y.log"},
+         "H=@",
+         nuko::Options::Refused,
+         hinted("@/sub/y.log", "H:/sub/y.log")},
+        // Nothing there, or no drive holds it: the refusal and the help as before.
+        {"later, missing", {"a.txt", "@/none.log"}, nullptr, nuko::Options::Refused, invalidOption("@/none.log")},
+        {"later, under no drive", {"a.txt", "@/x.log"}, "C=@/sub", nuko::Options::Refused, invalidOption("@/x.log")},
+        {"first, missing", {"@/none.log"}, nullptr, nuko::Options::EndRun, "HELP"},
+        {"first, under no drive", {"@/x.log"}, "C=@/sub", nuko::Options::EndRun, "HELP"},
+    };
+    for (const LinuxPathCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args;
+        for (const std::string& a : c.args) args.push_back(fill(a, dir.path()));
+        if (c.drives != nullptr)
+            ::setenv("OS2_DRIVES", fill(c.drives, dir.path()).c_str(), 1);
+        else
+            ::unsetenv("OS2_DRIVES");
+        EXPECT_EQ(parse(args), c.result);
+        ::unsetenv("OS2_DRIVES");
+        if (c.output == "HELP") {
+            EXPECT_EQ(out_.rfind("\nNUKO V.1.08\n", 0), 0u) << out_.substr(0, 200);
+            continue;
+        }
+        EXPECT_EQ(out_, fill(c.output, dir.path()));
+        EXPECT_EQ(nuko::runOutcome.refused, c.result == nuko::Options::Refused);
+    }
+}
+
+// An option word keeps its meaning, and the environment's tokens are no typed paths.
+TEST_F(ParseOptions, OptionWordsAndEnvironmentTokensGetNoHint) {
+    support::TempDir dir;
+    support::writeFile(dir / "x.log", "x");
+    EXPECT_EQ(parse({"a.txt"}, dir / "x.log"), nuko::Options::Refused);
+    EXPECT_EQ(out_, invalidEnvOption(dir / "x.log"));
+    EXPECT_EQ(parse({"/?"}), nuko::Options::EndRun);
+    EXPECT_EQ(out_.rfind("\nNUKO V.1.08\n", 0), 0u);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "support/harness.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +26,8 @@ const std::set<std::string> kInstalled = {
     "bin/nuko",
     "bin/veldrix",
     "share/doc/nuko-veldrix/README.md",
+    "share/doc/nuko-veldrix/changelog.gz",
+    "share/doc/nuko-veldrix/copyright",
     "share/man/man1/nuko.1.gz",
     "share/man/man1/veldrix.1.gz",
 };
@@ -136,6 +140,127 @@ TEST(Package, DebianPackageHoldsTheProgramsAndNamesItsDependencies) {
     EXPECT_NE(debField(dpkgDeb, package, "Maintainer").find('@'), std::string::npos);
     EXPECT_NE(debField(dpkgDeb, package, "Depends").find("libc6"), std::string::npos);
     EXPECT_EQ(debField(dpkgDeb, package, "Description").rfind("extended file deleter", 0), 0u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The package of the release build, as Debian's tools judge it
+// ---------------------------------------------------------------------------------------------
+
+// Holds an exclusive lock on a file for as long as it lives.
+class FileLock {
+public:
+    explicit FileLock(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+        if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+    }
+    ~FileLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int fd_;
+};
+
+// The release build (hardened; the tests' own build has the sanitizers instead), built from the
+// sources into the test build's release-package/ and packaged there, and the package unpacked
+// for each test program. The build is kept between runs and the tests take turns at it, so
+// only the first one pays for it.
+class ReleasePackage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (findTool("dpkg-deb").empty() || findTool("dpkg-shlibdeps").empty()) {
+            why_ = "dpkg-deb or dpkg-shlibdeps is missing (apt-get install dpkg-dev): no package can be made";
+            return;
+        }
+        if (::access(BUILD_DIR, W_OK) != 0) {
+            why_ = std::string("the release build goes into the build directory, which this user cannot write: ") +
+                   BUILD_DIR;
+            return;
+        }
+        dir_ = new TempDir;
+        const std::string place = std::string(BUILD_DIR) + "/release-package";
+        support::makeDir(place);
+        FileLock lock(place + ".lock");
+        const std::string build = place + "/build";
+        const std::string out = place + "/out";
+        const RunResult configure =
+            support::run(CMAKE_BINARY, {"-S", SOURCE_DIR, "-B", build, "-DCMAKE_BUILD_TYPE=Release"});
+        const RunResult made = support::run(CMAKE_BINARY, {"--build", build, "-j", "8"});
+        const RunResult packed =
+            support::run(CPACK_BINARY, {"--config", build + "/CPackConfig.cmake", "-G", "DEB", "-B", out});
+        for (const RunResult* step : {&configure, &made, &packed})
+            if (step->status != 0) failure_ += step->out + step->err;
+        const std::string tree = *dir_ / "tree";
+        support::makeDir(tree);
+        for (const std::string& file : filesBelow(out)) {
+            if (file.find('/') != std::string::npos || file.size() < 4 || file.substr(file.size() - 4) != ".deb")
+                continue;
+            package_ = *dir_ / file;
+            support::writeFile(package_, support::readFile(out + "/" + file));
+        }
+        if (!package_.empty() && support::run(findTool("dpkg-deb"), {"-x", package_, tree}).status == 0) tree_ = tree;
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    void SetUp() override {
+        if (!why_.empty()) GTEST_SKIP() << why_;
+        ASSERT_FALSE(package_.empty()) << failure_;
+        ASSERT_FALSE(tree_.empty()) << "dpkg-deb -x " << package_;
+    }
+
+    static inline TempDir* dir_ = nullptr;
+    static inline std::string why_, failure_, package_, tree_;
+};
+
+TEST_F(ReleasePackage, LintianFindsNoErrorAndNoWarning) {
+    const std::string lintian = findTool("lintian");
+    if (lintian.empty()) GTEST_SKIP() << "lintian is not installed (apt-get install lintian)";
+    const RunResult result = support::run(lintian, {package_});
+    std::istringstream lines(result.out + result.err);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(line.rfind("E: ", 0) != 0 && line.rfind("W: ", 0) != 0) << line;
+    // A run that found a licence, a changelog and hardened programs, not one that failed.
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+}
+
+// What lintian's hardening tags look at, seen directly: every symbol bound at start, the
+// checked forms of the buffer calls, a position-independent program, and no section that
+// only the compiler or a debugger wants.
+TEST_F(ReleasePackage, ProgramsAreHardenedAndStripped) {
+    const std::string readelf = findTool("readelf");
+    if (readelf.empty()) GTEST_SKIP() << "readelf is not installed (apt-get install binutils)";
+    for (const char* program : {"usr/bin/nuko", "usr/bin/veldrix"}) {
+        SCOPED_TRACE(program);
+        const std::string path = tree_ + "/" + program;
+        const std::string dynamic = support::run(readelf, {"-d", "-W", path}).out;
+        EXPECT_NE(dynamic.find("BIND_NOW"), std::string::npos) << dynamic;
+        EXPECT_NE(dynamic.find("PIE"), std::string::npos) << dynamic;
+        const std::string symbols = support::run(readelf, {"--dyn-syms", "-W", path}).out;
+        EXPECT_NE(symbols.find("_chk"), std::string::npos) << "no checked buffer call";
+        EXPECT_NE(symbols.find("__stack_chk_fail"), std::string::npos) << "no stack protection";
+        const std::string headers = support::run(readelf, {"-l", "-W", path}).out;
+        EXPECT_NE(headers.find("GNU_RELRO"), std::string::npos);
+        const std::string sections = support::run(readelf, {"-S", "-W", path}).out;
+        for (const char* unneeded : {" .comment ", " .note ", " .debug_", " .symtab "})
+            EXPECT_EQ(sections.find(unneeded), std::string::npos) << unneeded;
+    }
+}
+
+// The licence: MIT, in the form Debian reads, with the text of the LICENSE at the root.
+TEST_F(ReleasePackage, CarriesTheLicenceAndTheChangelog) {
+    const std::string copyright = support::readFile(tree_ + "/usr/share/doc/nuko-veldrix/copyright");
+    EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u);
+    EXPECT_NE(copyright.find("\nCopyright: 2026 NUKO and VELDRIX contributors\nLicense: Expat\n"), std::string::npos);
+    EXPECT_NE(copyright.find("\n Permission is hereby granted, free of charge,"), std::string::npos);
+    EXPECT_NE(copyright.find("\n .\n THE SOFTWARE IS PROVIDED \"AS IS\""), std::string::npos);
+    const std::string licence = support::readFile(std::string(SOURCE_DIR) + "/LICENSE");
+    EXPECT_EQ(licence.rfind("MIT License\n\nCopyright (c) 2026 NUKO and VELDRIX contributors\n", 0), 0u);
+    const RunResult changelog =
+        support::run("/bin/sh", {"-c", "gzip -dc \"$0\"", tree_ + "/usr/share/doc/nuko-veldrix/changelog.gz"});
+    EXPECT_EQ(changelog.out.rfind("nuko-veldrix (" NUKO_VERSION ") ", 0), 0u) << changelog.out;
 }
 
 const std::string kPages[] = {std::string(SOURCE_DIR) + "/man/nuko.1", std::string(SOURCE_DIR) + "/man/veldrix.1"};

@@ -3,6 +3,7 @@
 #include "support/fresh_run.h"
 
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,98 @@ TEST_F(DateConditions, OptionTextsGiveTheirCodeAndCondition) {
         EXPECT_EQ(dateWord(list.entries[0].date), dateWord(dateOf(c.point)));
         EXPECT_EQ(timeWord(list.entries[0].time), timeWord(timeOf(c.point)));
     }
+}
+
+// The local clock's seconds of a local time, as the run's start is read.
+LONGLONG localSeconds(const Stamp& s) {
+    std::tm tm{};
+    tm.tm_year = s.year - 1900;
+    tm.tm_mon = s.month - 1;
+    tm.tm_mday = s.day;
+    tm.tm_hour = s.hours;
+    tm.tm_min = s.minutes;
+    tm.tm_sec = s.seconds;
+    tm.tm_isdst = -1;
+    return LONGLONG(std::mktime(&tm));
+}
+
+struct AgeCase {
+    Stamp start;  // the clock when the run started
+    const char* text;
+    DateParse code;
+    const char* op;
+    LONGLONG back;  // seconds before the start, when stored
+};
+
+constexpr LONGLONG kHour = 3600, kDay = 24 * kHour, kWeek = 7 * kDay;
+constexpr Stamp kMidYear{2026, 6, 15, 12, 30, 41};
+
+const AgeCase kAgeCases[] = {
+    {kMidYear, "LT-30D", DateParse::Stored, "LT", 30 * kDay},
+    {kMidYear, "GE-12H", DateParse::Stored, "GE", 12 * kHour},
+    {kMidYear, "-1h", DateParse::Stored, "LT", kHour},
+    {kMidYear, "gt-2w", DateParse::Stored, "GT", 2 * kWeek},
+    {kMidYear, "EQ-0D", DateParse::Stored, "EQ", 0},
+    {kMidYear, "-00000000000030D", DateParse::Stored, "LT", 30 * kDay},  // 16 characters
+    {kMidYear, "-000000000000030D", DateParse::InvalidValue, "", 0},     // 17
+    {kMidYear, "-365d", DateParse::Stored, "LT", 365 * kDay},
+    {kMidYear, "-100000W", DateParse::YearOutOfRange, "", 0},          // before 1980
+    {kMidYear, "-99999999999999D", DateParse::YearOutOfRange, "", 0},  // beyond every clock
+    {kMidYear, "-9999999999999W", DateParse::YearOutOfRange, "", 0},
+    {{1980, 1, 1, 1, 0, 0}, "-1H", DateParse::Stored, "LT", kHour},
+    {{1980, 1, 1, 1, 0, 0}, "-2H", DateParse::YearOutOfRange, "", 0},
+    {{2108, 1, 1, 0, 30, 0}, "-0D", DateParse::YearOutOfRange, "", 0},  // a clock past 2107
+    {{2108, 1, 1, 0, 30, 0}, "-1W", DateParse::Stored, "LT", kWeek},
+    // Not an age: taken as a date, as always.
+    {kMidYear, "-2001-05", DateParse::Stored, "LT", -1},
+    {kMidYear, "-30", DateParse::YearOutOfRange, "", 0},
+    {kMidYear, "-D", DateParse::InvalidValue, "", 0},
+    {kMidYear, "30D", DateParse::InvalidValue, "", 0},
+    {kMidYear, "--30D", DateParse::InvalidValue, "", 0},
+    {kMidYear, "-+30D", DateParse::InvalidValue, "", 0},
+    {kMidYear, "- 30D", DateParse::InvalidValue, "", 0},
+    {kMidYear, "-30DD", DateParse::InvalidValue, "", 0},
+    {kMidYear, "-30M", DateParse::InvalidValue, "", 0},
+    {kMidYear, "-30Y", DateParse::InvalidValue, "", 0},
+    {kMidYear, "-3.5D", DateParse::YearOutOfRange, "", 0},  // the year 3, then "5D"
+    {kMidYear, "XY-30D", DateParse::InvalidValue, "", 0},
+};
+
+TEST_F(DateConditions, AgesCountBackFromTheStartOfTheRun) {
+    for (const AgeCase& c : kAgeCases) {
+        SCOPED_TRACE(testing::Message() << "/T:" << c.text << " from " << c.start.year);
+        releaseOptionLists();
+        setStartValues(1);
+        runControl.startSeconds = localSeconds(c.start);
+        ASSERT_EQ(addDateCondition(c.text), c.code);
+        const auto& list = settings.dateConditions;
+        if (c.code != DateParse::Stored) {
+            EXPECT_EQ(list.count, 0);
+            continue;
+        }
+        ASSERT_EQ(list.count, 1);
+        EXPECT_STREQ(list.entries[0].op, c.op);
+        if (c.back < 0) continue;
+        const std::time_t point = std::time_t(runControl.startSeconds - c.back);
+        std::tm local{};
+        ASSERT_NE(localtime_r(&point, &local), nullptr);
+        const Stamp expected{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, 0};
+        EXPECT_EQ(dateWord(list.entries[0].date), dateWord(dateOf(expected)));
+        EXPECT_EQ(timeWord(list.entries[0].time), timeWord(timeOf(expected)));
+    }
+}
+
+// Every age of one run counts from the same moment, however long the parsing takes.
+TEST_F(DateConditions, AgesOfOneRunShareTheirStart) {
+    runControl.startSeconds = localSeconds(kMidYear);
+    ASSERT_EQ(addDateCondition("GE-24H"), DateParse::Stored);
+    ASSERT_EQ(addDateCondition("LT-1D"), DateParse::Stored);
+    ASSERT_EQ(addDateCondition("LE-0H"), DateParse::Stored);
+    const DateCondition* entries = settings.dateConditions.entries;
+    EXPECT_EQ(compareStamp(entries[0].date, entries[0].time, entries[1].date, entries[1].time), 0);
+    // To the minute: a file written in the minute the run started, seconds after it, is LE -0H.
+    const Stamp sameMinute{kMidYear.year, kMidYear.month, kMidYear.day, kMidYear.hours, kMidYear.minutes, 58};
+    EXPECT_EQ(compareStamp(dateOf(sameMinute), timeOf(sameMinute), entries[2].date, entries[2].time), 0);
 }
 
 TEST_F(DateConditions, ParseDateTextTellsInvalidFromOutOfRange) {

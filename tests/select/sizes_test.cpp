@@ -1,4 +1,4 @@
-// /B: texts and the size test, with sizes beyond 32 bits.
+// /B: texts and the size test: the seed's bounds, bounds up to 2^63-1 and their units.
 #include "nuko/select/select.h"
 #include "support/fresh_run.h"
 
@@ -13,7 +13,7 @@ struct SizeCase {
     const char* text;  // after "/B:"
     SizeParse code;
     const char* op;
-    ULONG bound;
+    ULONGLONG bound;
 };
 
 const SizeCase kSizeCases[] = {
@@ -29,16 +29,41 @@ const SizeCase kSizeCases[] = {
     {"0000000001", SizeParse::Stored, "LT", 1},
     {"999999999", SizeParse::Stored, "LT", 999999999},
     {"3999999999", SizeParse::Stored, "LT", 3999999999u},
-    {"4294967296", SizeParse::InvalidValue, "", 0},
-    {"4300000000", SizeParse::InvalidValue, "", 0},
-    {"9999999999", SizeParse::InvalidValue, "", 0},
-    {"12345678901", SizeParse::InvalidValue, "", 0},
-    {"00000000001", SizeParse::InvalidValue, "", 0},
+    // Past 32 bits, up to 19 digits, leading zeros among them.
+    {"4294967296", SizeParse::Stored, "LT", 4294967296ull},
+    {"GT5000000000", SizeParse::Stored, "GT", 5000000000ull},
+    {"12345678901", SizeParse::Stored, "LT", 12345678901ull},
+    {"00000000001", SizeParse::Stored, "LT", 1},
+    {"9223372036854775807", SizeParse::Stored, "LT", 9223372036854775807ull},
+    {"0000000000000000001", SizeParse::Stored, "LT", 1},
+    {"9223372036854775808", SizeParse::InvalidValue, "", 0},
+    {"9999999999999999999", SizeParse::InvalidValue, "", 0},
+    {"00000000000000000001", SizeParse::InvalidValue, "", 0},
+    {"18446744073709551616", SizeParse::InvalidValue, "", 0},
+    // Units: powers of 1024, either case, the result within 2^63-1.
+    {"GT1K", SizeParse::Stored, "GT", 1024},
+    {"LE512k", SizeParse::Stored, "LE", 512 * 1024},
+    {"1M", SizeParse::Stored, "LT", 1ull << 20},
+    {"gt1g", SizeParse::Stored, "GT", 1ull << 30},
+    {"4G", SizeParse::Stored, "LT", 4ull << 30},
+    {"2T", SizeParse::Stored, "LT", 2ull << 40},
+    {"0K", SizeParse::Stored, "LT", 0},
+    {"0000000000000000003T", SizeParse::Stored, "LT", 3ull << 40},
+    {"8388607T", SizeParse::Stored, "LT", 8388607ull << 40},
+    {"8388608T", SizeParse::InvalidValue, "", 0},  // 2^63
+    {"9007199254740992K", SizeParse::InvalidValue, "", 0},
+    {"8E", SizeParse::InvalidValue, "", 0},  // no unit beyond T
+    {"1P", SizeParse::InvalidValue, "", 0},
+    {"K", SizeParse::InvalidValue, "", 0},
+    {"GTK", SizeParse::InvalidValue, "", 0},
+    {"1KK", SizeParse::InvalidValue, "", 0},
+    {"1KB", SizeParse::InvalidValue, "", 0},
+    {"1 K", SizeParse::InvalidValue, "", 0},
+    {"1.5G", SizeParse::InvalidValue, "", 0},
     {"", SizeParse::InvalidValue, "", 0},
     {"LT", SizeParse::InvalidValue, "", 0},
     {"-5", SizeParse::InvalidValue, "", 0},
     {"+5", SizeParse::InvalidValue, "", 0},
-    {"1K", SizeParse::InvalidValue, "", 0},
     {"0x10", SizeParse::InvalidValue, "", 0},
     {"XY10", SizeParse::InvalidValue, "", 0},
     {" 10", SizeParse::InvalidValue, "", 0},
@@ -66,7 +91,7 @@ TEST_F(SizeConditions, OptionTextsGiveTheirCodeAndCondition) {
 TEST_F(SizeConditions, SeventeenthIsRefusedAfterItsCheck) {
     for (int i = 0; i < kListCapacity; ++i) ASSERT_EQ(addSizeCondition("GT5"), SizeParse::Stored);
     EXPECT_EQ(addSizeCondition("EQ0"), SizeParse::ListFull);
-    EXPECT_EQ(addSizeCondition("4294967296"), SizeParse::InvalidValue);
+    EXPECT_EQ(addSizeCondition("9223372036854775808"), SizeParse::InvalidValue);
     ASSERT_EQ(settings.sizeConditions.count, kListCapacity);
 }
 
@@ -77,7 +102,8 @@ TEST_F(SizeConditions, NoMemoryForTheFirstCondition) {
     EXPECT_EQ(settings.sizeConditions.entries, nullptr);
 }
 
-constexpr ULONGLONG kBeyond32 = 4294967296ull;  // one byte more than any bound
+constexpr ULONGLONG kBeyond32 = 4294967296ull;
+constexpr ULONGLONG kLargest = 9223372036854775807ull;
 
 struct MatchCase {
     std::vector<const char*> conditions;
@@ -115,6 +141,21 @@ const MatchCase kMatchCases[] = {
     {{"GE4294967295"}, kBeyond32, true},
     {{"NE4294967295"}, 5ull << 30, true},
     {{"GT1000", "1000"}, 5000, false},
+    // Bounds past 32 bits are whole 64-bit numbers, never cut to their low bits.
+    {{"GT4G"}, 5ull << 30, true},
+    {{"GT4G"}, 4ull << 30, false},
+    {{"GE4G"}, 4ull << 30, true},
+    {{"EQ4294967296"}, kBeyond32, true},
+    {{"EQ4294967296"}, 0, false},
+    {{"LT5G"}, 5ull << 30, false},
+    {{"LE5G"}, 5ull << 30, true},
+    {{"GT9223372036854775807"}, kLargest, false},
+    {{"EQ9223372036854775807"}, kLargest, true},
+    {{"LT9223372036854775807"}, kLargest - 1, true},
+    {{"GE1K", "LT1M"}, 1023, false},
+    {{"GE1K", "LT1M"}, 1024, true},
+    {{"GE1K", "LT1M"}, (1u << 20) - 1, true},
+    {{"GE1K", "LT1M"}, 1u << 20, false},
 };
 
 TEST_F(SizeConditions, EveryConditionMustHold) {

@@ -1,4 +1,4 @@
-// A file of more than 4294967295 bytes is greater than every /B: bound.
+// Files past 4 GiB against /B: bounds of 32 bits and past them, with and without units.
 #include "files.h"
 
 #include <string>
@@ -18,9 +18,16 @@ const LargeCase kCases[] = {
     {"/B:LE4294967295", {"small.bin"}},
     {"/B:EQ1073741824", {}},  // the low 32 bits of 5 GiB
     {"/B:NE4294967295", {"huge.bin", "small.bin"}},
+    {"/B:GT4G", {"huge.bin"}},
+    {"/B:GT5G", {}},
+    {"/B:GE5g", {"huge.bin"}},
+    {"/B:EQ5368709120", {"huge.bin"}},
+    {"/B:LT5000000000", {"small.bin"}},
+    {"/B:GT5000000000", {"huge.bin"}},
+    {"/B:LE1K", {"small.bin"}},
 };
 
-TEST(LargeFiles, SizeBeyond32BitsExceedsEveryBound) {
+TEST(LargeFiles, SizesPast32BitsCompareWithWholeBounds) {
     for (const LargeCase& c : kCases) {
         SCOPED_TRACE(c.option);
         support::TempDir drive;
