@@ -1,6 +1,8 @@
 // The records of one run, their start values, and the release of the option lists.
 #include "nuko/core/state.h"
 
+#include <cstring>
+
 namespace nuko {
 
 Settings settings;
@@ -17,6 +19,16 @@ void setStartValues(int argc) {
     runControl = RunControl{};
     runOutcome = RunOutcome{};
     runControl.firstOptionIndex = static_cast<short>(argc);
+}
+
+ArgumentRole argumentRole(char** argv, int i) {
+    if (i >= 0 && std::size_t(i) < runControl.roles.size()) return runControl.roles[std::size_t(i)];
+    return argv[i][0] == '@' ? ArgumentRole::AtList : ArgumentRole::Name;
+}
+
+const char* nulListFile(const char* argument) {
+    const char* equals = std::strchr(argument, '=');
+    return equals != nullptr ? equals + 1 : "";
 }
 
 void releaseOptionLists() {

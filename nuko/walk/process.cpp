@@ -34,7 +34,7 @@ WalkResult processSubdirectories(const char* directory, DirWorkArea& area) {
         }
         if (!isRealDirectory(area)) continue;
         std::strcat(area.path, "\\");
-        const WalkResult result = processDirectory(area.path);
+        const WalkResult result = processTree(area.path, &area.wouldGo);
         if (result == WalkResult::Abort || result == WalkResult::StopWalk) return result;
     }
     return WalkResult::Ok;
@@ -61,25 +61,28 @@ WalkResult checkDirectoryItself(const char* directory, DirWorkArea& area) {
 }
 
 }  // namespace
-}  // namespace walk
 
-WalkResult processDirectory(const char* directory) {
+WalkResult processTree(const char* directory, long* goneInParent) {
     if (std::strlen(directory) + std::strlen(target.mask) >= std::size_t(kPathBuffer)) {
         printPathError(kTooLong, {directory, target.mask});
         return WalkResult::Skipped;
     }
     // One block per directory level, outside the call stack, released on every way out.
-    const MemoryBlock block(sizeof(walk::DirWorkArea));
+    const MemoryBlock block(sizeof(DirWorkArea));
     if (!block) return WalkResult::Skipped;
-    walk::DirWorkArea& area = *block.as<walk::DirWorkArea>();
+    DirWorkArea& area = *block.as<DirWorkArea>();
+    area.wouldGo = 0;
 
     if (settings.recurse == 1) {
-        if (const WalkResult result = walk::processSubdirectories(directory, area); result != WalkResult::Ok)
-            return result;
+        if (const WalkResult result = processSubdirectories(directory, area); result != WalkResult::Ok) return result;
     }
-    if (const WalkResult result = walk::checkDirectoryItself(directory, area); result != WalkResult::Ok) return result;
-    if (const WalkResult result = walk::processFiles(directory, area); result != WalkResult::Ok) return result;
-    return walk::removeIfEmpty(directory, area);
+    if (const WalkResult result = checkDirectoryItself(directory, area); result != WalkResult::Ok) return result;
+    if (const WalkResult result = processFiles(directory, area); result != WalkResult::Ok) return result;
+    return removeIfEmpty(directory, area, goneInParent);
 }
+
+}  // namespace walk
+
+WalkResult processDirectory(const char* directory) { return walk::processTree(directory, nullptr); }
 
 }  // namespace nuko
