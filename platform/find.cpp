@@ -316,8 +316,7 @@ APIRET chooseExactEntry(int fd, Search& search) {
     if (literal) {
         struct stat status {};
         search.chosen = search.pattern;
-        return fstatat(fd, search.pattern.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 ? NO_ERROR
-                                                                                  : ERROR_FILE_NOT_FOUND;
+        return fstatat(fd, search.pattern.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 ? NO_ERROR : ERROR_FILE_NOT_FOUND;
     }
     switch (lx::chooseInDirectory(fd, search.pattern, matchesAsPattern, search.chosen)) {
     case lx::Spelling::One: return NO_ERROR;

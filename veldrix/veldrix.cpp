@@ -62,8 +62,9 @@ LongOption takeLongOptions(int argc, char** argv, std::vector<char*>& rest) {
         } else if (argument == "--version") {
             return LongOption::Version;
         } else {
-            printWithName("Error: unknown option %s (VELDRIX's switches begin with + or -; veldrix --help shows them)\n",
-                          argument);
+            printWithName(
+                "Error: unknown option %s (VELDRIX's switches begin with + or -; veldrix --help shows them)\n",
+                argument);
             return LongOption::Refused;
         }
     }

@@ -28,7 +28,8 @@ inline constexpr char kOneOverwriteOption[] =
     "       variable NUKO-DEFAULT-OPTIONS\n";
 
 // Linux long options among the names.
-inline constexpr char kUnknownLongOption[] = "ERROR: unknown option %s (NUKO's options begin with /; nuko --help shows them)\n";
+inline constexpr char kUnknownLongOption[] =
+    "ERROR: unknown option %s (NUKO's options begin with /; nuko --help shows them)\n";
 inline constexpr char kNulListWithoutFile[] =
     "ERROR: --files0-from needs a file: --files0-from=FILE (- for standard input)\n";
 

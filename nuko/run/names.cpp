@@ -155,7 +155,7 @@ NameSource nextName(char** argv, char* nameBuffer, NameForm& form) {
 void keepKeysApartFromLists(char** argv) {
     for (short i = 1; i < runControl.firstOptionIndex; ++i) {
         const ArgumentRole role = argumentRole(argv, i);
-        const char* list = role == ArgumentRole::AtList ? argv[i] + 1
+        const char* list = role == ArgumentRole::AtList    ? argv[i] + 1
                            : role == ArgumentRole::NulList ? nulListFile(argv[i])
                                                            : nullptr;
         if (list != nullptr && LxIsStandardInputName(list)) {

@@ -52,12 +52,13 @@ protected:
 };
 
 TEST_F(NulLists, NamesFromFindThroughAPipeAreTakenLiterally) {
-    if (::access("/usr/bin/find", X_OK) != 0 || ::access("/usr/bin/sort", X_OK) != 0)
-        GTEST_SKIP() << "no find or sort";
+    if (::access("/usr/bin/find", X_OK) != 0 || ::access("/usr/bin/sort", X_OK) != 0) GTEST_SKIP() << "no find or sort";
     std::string exclude;
-    for (const char* name : {"ax", "important", ".txt", "lead", "semi", "at"}) exclude += std::string(" ! -name ") + name;
-    const std::string script = "find ./victims -type f" + exclude + " ! -name 'IMPORTANT*' -print0 | LC_ALL=C sort -z | '" +
-                               support::kNuko + "' --files0-from=- /N";
+    for (const char* name : {"ax", "important", ".txt", "lead", "semi", "at"})
+        exclude += std::string(" ! -name ") + name;
+    const std::string script = "find ./victims -type f" + exclude +
+                               " ! -name 'IMPORTANT*' -print0 | LC_ALL=C sort -z | '" + support::kNuko +
+                               "' --files0-from=- /N";
     const support::RunResult result = support::run("/bin/sh", {"-c", script}, shell());
     EXPECT_EQ(result.out, shownVictims() + summary(7, 0));
     expectOnlyVictimsGone();
@@ -86,9 +87,10 @@ TEST_F(NulLists, OnlyTheExactSpellingAndDirectoriesAsDirectories) {
     support::RunOptions options;
     options.input = std::string("readme.txt\0docs/a.txt\0./tree\0", 29);
     const support::RunResult result = nuko({"--files0-from=-", "/S", "/D"}, "WORK", options);
-    EXPECT_EQ(result.out, ".\\tree\\deep\\two.txt\nDirectory .\\tree\\deep removed\n.\\tree\\one.txt\n"
-                          "Directory .\\tree removed\n" +
-                              summary(2, 2));
+    EXPECT_EQ(result.out,
+              ".\\tree\\deep\\two.txt\nDirectory .\\tree\\deep removed\n.\\tree\\one.txt\n"
+              "Directory .\\tree removed\n" +
+                  summary(2, 2));
     EXPECT_TRUE(exists("WORK/README.TXT"));
     EXPECT_TRUE(exists("WORK/Docs/a.txt"));
     EXPECT_FALSE(exists("WORK/tree"));
@@ -105,9 +107,8 @@ TEST_F(NulLists, LongestNamesEmptyNamesAndNamesThatCannotBeAddressed) {
     support::RunOptions options;
     options.input = std::string("\0\0", 2) + longest + '\0' + "a\\b" + '\0' + std::string(300, 'z') + '\0' + "x:y";
     const support::RunResult result = nuko({"--files0-from=-"}, "", options);
-    EXPECT_EQ(result.out, longest + "\nERROR: a\\b is not a valid filename\n" +
-                              "ERROR: path or filename too long: " + std::string(300, 'z') + "\n" + ".\\x:y\n" +
-                              summary(2, 0));
+    EXPECT_EQ(result.out, longest + "\nERROR: a\\b is not a valid filename\n" + "ERROR: path or filename too long: " +
+                              std::string(300, 'z') + "\n" + ".\\x:y\n" + summary(2, 0));
     EXPECT_FALSE(exists(longest));
     EXPECT_TRUE(exists("a\\b"));
     EXPECT_TRUE(exists("b"));

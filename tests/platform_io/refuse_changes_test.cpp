@@ -83,7 +83,8 @@ TEST_F(RefusedChanges, EveryChangingCallIsRefusedAndReadingStillWorks) {
          kRefused},
         {"DosOpen to write", open(kOpenExisting, kOverwriteMode), kRefused},
         {"DosOpen to cut", open(kReplaceExisting, kTruncateMode), kRefused},
-        {"DosOpen to create", [this] {
+        {"DosOpen to create",
+         [this] {
              HFILE handle = 0;
              ULONG action = 0;
              return DosOpen(os2("b.txt").c_str(), &handle, &action, 0, FILE_NORMAL, kCreateNew, kOverwriteMode,

@@ -67,11 +67,11 @@ protected:
     // keeps, across directories that become empty, stay full, or are read-only.
     void SetUp() override {
         file("WORK/tree/a.log", "the password");
-        file("WORK/tree/new.log", "the password", false);         // written now
+        file("WORK/tree/new.log", "the password", false);                // written now
         file("WORK/tree/big.log", std::string(5000, 'x') + "password");  // too big
-        file("WORK/tree/plain.log", "nothing");                        // lacks the string
-        file("WORK/tree/keep.doc", "the password");                    // excluded
-        file("WORK/tree/ro.log", "the password");                      // read-only, deleted under /R
+        file("WORK/tree/plain.log", "nothing");                          // lacks the string
+        file("WORK/tree/keep.doc", "the password");                      // excluded
+        file("WORK/tree/ro.log", "the password");                        // read-only, deleted under /R
         ::chmod(at("WORK/tree/ro.log").c_str(), 0444);
         file("WORK/tree/sub/b.log", "password");
         file("WORK/tree/sub/deep/c.log", "password");
