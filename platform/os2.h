@@ -392,6 +392,13 @@ APIRET LxOpenLinuxList(PCSZ pszLinuxPath, HFILE* phf);
 // fails, as at the end of input. Must come before the first keyboard call (else 87).
 APIRET LxKeyboardFromTerminal();
 
+// An absolute Linux path as the OS/2 path that leads to the same place: the drive whose root
+// (as OS2_DRIVES gives it) holds it most specifically, a backslash, and the rest with
+// backslashes ("/home/ann/x" with C=/home/ann is "C:\x"). ERROR_INVALID_DRIVE when no drive
+// holds it, ERROR_PATH_NOT_FOUND when a component holds a backslash (no OS/2 path names it),
+// ERROR_BUFFER_OVERFLOW when it does not fit cbOs2Path bytes.
+APIRET LxOs2PathOfLinuxPath(PCSZ pszLinuxPath, PSZ pszOs2Path, ULONG cbOs2Path);
+
 // Literal names (those of a --files0-from list). While exact spelling is on, every component of
 // every path means only the entry spelled exactly so: no name stands for an entry in another
 // letter case, in any call. Off (the OS/2 rule) at the start.

@@ -115,6 +115,43 @@ TEST_F(NulLists, LongestNamesEmptyNamesAndNamesThatCannotBeAddressed) {
     EXPECT_FALSE(exists("x:y"));
 }
 
+// While the names come from standard input the keys come from the terminal, and each question
+// is about the one listed entry.
+TEST_F(NulLists, PromptsAreAnsweredAtTheTerminal) {
+    support::RunOptions options = shell();
+    options.input = std::string("victims/*\0victims/?x\0", 22);
+    support::Pty pty(support::kNuko, {"--files0-from=-", "/P"}, options);
+    std::string shown = "  Reading files from\r\n    --files0-from=-\r\n  Start deletion ([Y]es [N]o) -> ";
+    for (const auto& [key, next] : {std::pair{"y", "y\r\n\r\nDelete file victims\\* ([Y]es [N]o A[l]l [A]bort) -> "},
+                                    {"y", "y\r\nvictims\\*\r\nDelete file victims\\?x ([Y]es [N]o A[l]l [A]bort) -> "},
+                                    {"n", "n\r\n1 files and 0 directories deleted\r\n"}}) {
+        ASSERT_TRUE(pty.waitFor(shown)) << pty.output();
+        pty.send(key);
+        shown += next;
+    }
+    EXPECT_EQ(pty.wait(), 0);
+    EXPECT_EQ(pty.output(), shown);
+    EXPECT_FALSE(exists("WORK/victims/*"));
+    EXPECT_TRUE(exists("WORK/victims/?x"));
+    EXPECT_TRUE(exists("WORK/victims/ax"));
+    EXPECT_TRUE(exists("WORK/victims/lead"));
+}
+
+// find /dir prints absolute Linux paths: each is the file it names, on the drive that holds it,
+// never a path from the root of the current drive.
+TEST_F(NulLists, AbsolutePathsAreLinuxPaths) {
+    file("WORK/abs.txt");
+    file("WORK/decoy.txt");
+    support::RunOptions options;
+    options.input = at("WORK/abs.txt") + '\0' + "/WORK/decoy.txt" + '\0';
+    EXPECT_EQ(nuko({"--files0-from=-"}, "WORK", options).out,
+              "C:\\WORK\\abs.txt\nERROR: /WORK/decoy.txt is on no drive (OS2_DRIVES maps drive letters to "
+              "directories)\n" +
+                  summary(1, 0));
+    EXPECT_FALSE(exists("WORK/abs.txt"));
+    EXPECT_TRUE(exists("WORK/decoy.txt"));
+}
+
 // An @ list is text: a NUL byte means a list for --files0-from. A file is refused before any of
 // its names is used; a pipe where the NUL comes, the list ending there.
 TEST_F(NulLists, AnAtListWithANulByteIsRefused) {
