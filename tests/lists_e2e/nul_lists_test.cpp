@@ -137,6 +137,16 @@ TEST_F(NulLists, PromptsAreAnsweredAtTheTerminal) {
     EXPECT_TRUE(exists("WORK/victims/lead"));
 }
 
+// A dry run reads a piped list once, as the real run would, and lists what it would delete.
+TEST_F(NulLists, ADryRunReadsAPipedListOnce) {
+    support::RunOptions options;
+    options.input = nulList("./victims/");
+    const support::RunResult result = nuko({"--dry-run", "--files0-from=-"}, "WORK", options);
+    std::string foretold = shownVictims() + "7 files and 0 directories would be deleted\n";
+    EXPECT_EQ(result.out, foretold);
+    for (const std::string& name : kVictims) EXPECT_TRUE(exists("WORK/victims/" + name)) << name;
+}
+
 // find /dir prints absolute Linux paths: each is the file it names, on the drive that holds it,
 // never a path from the root of the current drive.
 TEST_F(NulLists, AbsolutePathsAreLinuxPaths) {
