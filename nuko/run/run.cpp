@@ -150,7 +150,9 @@ bool checkLengthAndDirectory() {
         printWithPath(kAmbiguousName, full);
         return false;
     }
-    if (rc == NO_ERROR && (status.attrFile & FILE_DIRECTORY) != 0) {
+    // A directory that a dry run would have removed for an earlier name is no longer one.
+    const bool gone = settings.dryRun == 1 && wouldBeGone(full);
+    if (rc == NO_ERROR && (status.attrFile & FILE_DIRECTORY) != 0 && !gone) {
         // Fits: the full path above is shorter than kPathBuffer.
         std::size_t length = std::strlen(target.dirPart);
         const std::size_t maskLength = std::strlen(target.mask);

@@ -23,6 +23,8 @@ bool isReadOnly(const FILESTATUS3& status) { return (status.attrFile & FILE_READ
 Decision selectFile(DirWorkArea& area) {
     const char* path = area.path;
     FILESTATUS3& status = area.status;
+    // A file a dry run would have deleted for an earlier name is no longer there.
+    if (settings.dryRun == 1 && isGone(path)) return Decision::Skip;
     if (settings.excludePatterns.count > 0 && isExcluded(path)) return Decision::Skip;
     if (DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status) != NO_ERROR) return Decision::Skip;
     if ((status.attrFile & FILE_DIRECTORY) != 0) return Decision::Skip;
@@ -134,7 +136,7 @@ WalkResult tellWouldGo(DirWorkArea& area) {
         if (selected < 0) printWithPath(kCannotDeleteEas, area.path);
         if (selected <= 0) return WalkResult::Ok;
     } else {
-        ++area.wouldGo;
+        rememberGone(area.path);
     }
     ++counters.filesDeleted;
     if (settings.quiet == 0) printWithPath(kDeletedName, area.path);

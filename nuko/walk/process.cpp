@@ -34,7 +34,7 @@ WalkResult processSubdirectories(const char* directory, DirWorkArea& area) {
         }
         if (!isRealDirectory(area)) continue;
         std::strcat(area.path, "\\");
-        const WalkResult result = processTree(area.path, &area.wouldGo);
+        const WalkResult result = processDirectory(area.path);
         if (result == WalkResult::Abort || result == WalkResult::StopWalk) return result;
     }
     return WalkResult::Ok;
@@ -61,28 +61,27 @@ WalkResult checkDirectoryItself(const char* directory, DirWorkArea& area) {
 }
 
 }  // namespace
+}  // namespace walk
 
-WalkResult processTree(const char* directory, long* goneInParent) {
+WalkResult processDirectory(const char* directory) {
     if (std::strlen(directory) + std::strlen(target.mask) >= std::size_t(kPathBuffer)) {
         printPathError(kTooLong, {directory, target.mask});
         return WalkResult::Skipped;
     }
+    // A directory that a dry run would have removed for an earlier name is no longer there.
+    if (settings.dryRun == 1 && walk::isGone(directory)) return WalkResult::Skipped;
     // One block per directory level, outside the call stack, released on every way out.
-    const MemoryBlock block(sizeof(DirWorkArea));
+    const MemoryBlock block(sizeof(walk::DirWorkArea));
     if (!block) return WalkResult::Skipped;
-    DirWorkArea& area = *block.as<DirWorkArea>();
-    area.wouldGo = 0;
+    walk::DirWorkArea& area = *block.as<walk::DirWorkArea>();
 
     if (settings.recurse == 1) {
-        if (const WalkResult result = processSubdirectories(directory, area); result != WalkResult::Ok) return result;
+        if (const WalkResult result = walk::processSubdirectories(directory, area); result != WalkResult::Ok)
+            return result;
     }
-    if (const WalkResult result = checkDirectoryItself(directory, area); result != WalkResult::Ok) return result;
-    if (const WalkResult result = processFiles(directory, area); result != WalkResult::Ok) return result;
-    return removeIfEmpty(directory, area, goneInParent);
+    if (const WalkResult result = walk::checkDirectoryItself(directory, area); result != WalkResult::Ok) return result;
+    if (const WalkResult result = walk::processFiles(directory, area); result != WalkResult::Ok) return result;
+    return walk::removeIfEmpty(directory, area);
 }
-
-}  // namespace walk
-
-WalkResult processDirectory(const char* directory) { return walk::processTree(directory, nullptr); }
 
 }  // namespace nuko

@@ -46,15 +46,16 @@ bool collapseDotDirs(char* path) {
 
 namespace {
 
-// A dry run removes nothing, so a directory is empty afterwards when the entries that would
-// go are all it holds.
-bool emptyAfterDryRun(const char* directory, EmptinessArea& area, long wouldGo) {
+// A dry run removes nothing, so a directory is empty afterwards when all it holds would go.
+bool emptyAfterDryRun(const char* directory, EmptinessArea& area) {
     if (!walk::joinPath(area.path, directory, "*")) return false;
-    long entries = 0;
+    // The search has its pattern; the buffer takes each entry's path from here on.
     for (walk::Search search(area.path, walk::kFindEverything, area.findBuffer); search.found(); search.next()) {
-        if (!walk::isDotEntry(area.findBuffer.achName)) ++entries;
+        const char* name = area.findBuffer.achName;
+        if (walk::isDotEntry(name)) continue;
+        if (!walk::joinPath(area.path, directory, name) || !walk::isGone(area.path)) return false;
     }
-    return entries <= wouldGo;
+    return true;
 }
 
 }  // namespace
@@ -112,21 +113,20 @@ bool mayRemove(DirWorkArea& area) {
 }
 
 bool isEmptyNow(const char* directory, DirWorkArea& area) {
-    return settings.dryRun == 1 ? emptyAfterDryRun(directory, area.second, area.wouldGo)
-                                : dirIsEmpty(directory, area.second);
+    return settings.dryRun == 1 ? emptyAfterDryRun(directory, area.second) : dirIsEmpty(directory, area.second);
 }
 
 // What a dry run says in place of the removal, counted as the removal would be.
-void tellWouldBeRemoved(const char* path, long* goneInParent) {
+void tellWouldBeRemoved(const char* path) {
+    rememberGone(path);
     ++counters.dirsRemoved;
-    if (goneInParent != nullptr) ++*goneInParent;
     if (settings.quiet == 0) printWithPath(kDirectoryWouldBeRemoved, path);
 }
 
 }  // namespace
 
 // Ok, Abort, or StopWalk when the directory's path climbs above its root.
-WalkResult removeIfEmpty(const char* directory, DirWorkArea& area, long* goneInParent) {
+WalkResult removeIfEmpty(const char* directory, DirWorkArea& area) {
     std::strcpy(target.nameBuffer, directory);
     if (!collapseDotDirs(target.nameBuffer)) return WalkResult::StopWalk;
     if (settings.removeEmptyDirs != 1) return WalkResult::Ok;
@@ -142,7 +142,7 @@ WalkResult removeIfEmpty(const char* directory, DirWorkArea& area, long* goneInP
     if (checkAbortKey()) return WalkResult::Abort;
     if (decision != Decision::Go) return WalkResult::Ok;
     if (settings.dryRun == 1) {
-        tellWouldBeRemoved(area.path, goneInParent);
+        tellWouldBeRemoved(area.path);
         return WalkResult::Ok;
     }
 

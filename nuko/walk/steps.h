@@ -21,10 +21,6 @@ struct DirWorkArea {
     FILESTATUS3 status;
     FILEFINDBUF3 findBuffer;
     EmptinessArea second;
-    // A dry run: the entries of this directory that would go (files that would be deleted,
-    // subdirectories that would be removed), so that it counts as empty when nothing else is in
-    // it, as it would be after the real run.
-    long wouldGo;
 };
 
 // One directory search, one entry per call; closed when the object goes.
@@ -64,12 +60,12 @@ bool joinPath(char* path, const char* directory, const char* name);
 void stripClosingBackslash(char* path, const char* directory);
 
 // The processor's last two steps (files.cpp, removal.cpp); the first two are in process.cpp.
-// Ok, Abort or StopWalk. goneInParent: the parent's wouldGo (nullptr for a name's own
-// directory), counted up when a dry run would remove the directory.
+// Ok, Abort or StopWalk.
 WalkResult processFiles(const char* directory, DirWorkArea& area);
-WalkResult removeIfEmpty(const char* directory, DirWorkArea& area, long* goneInParent);
+WalkResult removeIfEmpty(const char* directory, DirWorkArea& area);
 
-// processDirectory, for a subdirectory whose parent counts what would go.
-WalkResult processTree(const char* directory, long* goneInParent);
+// A dry run's memory of the files and directories it would have removed (dry_run.cpp).
+void rememberGone(const char* path);
+bool isGone(const char* path);
 
 }  // namespace nuko::walk

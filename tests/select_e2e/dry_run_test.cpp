@@ -131,4 +131,25 @@ TEST_F(DryRun, LinesAsTheRealRunPrintsThem) {
     EXPECT_TRUE(support::exists(at("WORK/tree/emptied/d.log")));
 }
 
+// What one name would delete is gone for the names after it, as in the real run: no line twice,
+// and a directory that holds only such entries counts as empty.
+TEST_F(DryRun, WhatANameWouldDeleteIsGoneForTheNextNames) {
+    const std::vector<std::string> names = {"tree\\emptied\\d.log",
+                                            ".\\tree\\emptied",
+                                            "tree\\sub\\*.log",
+                                            "tree\\sub\\b.log",
+                                            "tree",
+                                            "/S",
+                                            "/D",
+                                            "/A:password",
+                                            "/X"};
+    std::vector<std::string> dry = names;
+    dry.insert(dry.begin(), "--dry-run");
+    const auto before = snapshot(at("WORK"));
+    const support::RunResult foretold = nuko(dry);
+    EXPECT_EQ(snapshot(at("WORK")), before);
+    EXPECT_EQ(nuko(names).out, asRealRun(foretold.out));
+    EXPECT_EQ(foretold.out.find("d.log"), foretold.out.rfind("d.log")) << foretold.out;
+}
+
 }  // namespace
