@@ -182,6 +182,15 @@ TEST_F(NulLists, AnAtListWithANulByteIsRefused) {
     EXPECT_TRUE(exists("WORK/c.txt"));
 }
 
+TEST_F(NulLists, AProcessSubstitutionIsReadAsAList) {
+    if (::access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no /bin/bash for a process substitution";
+    const std::string script = std::string("exec '") + support::kNuko + "' --files0-from=<(printf './victims/*\\0') /N";
+    const support::RunResult result = support::run("/bin/bash", {"-c", script}, shell());
+    EXPECT_EQ(result.out, ".\\victims\\*\n" + summary(1, 0));
+    EXPECT_FALSE(exists("WORK/victims/*"));
+    EXPECT_TRUE(exists("WORK/victims/ax"));
+}
+
 TEST_F(NulLists, AListThatCannotBeOpenedIsSaidAndTheRunGoesOn) {
     file("WORK/a.txt");
     const support::RunResult result =
