@@ -52,7 +52,8 @@ inline constexpr char kListHoldsNul[] =
     "ERROR: input file %s contains a NUL byte (names separated by NUL bytes are read with --files0-from=FILE)\n";
 inline constexpr char kNoDrive[] =
     "ERROR: the current directory is on no drive (OS2_DRIVES maps drive letters to directories)\n";
-// A --files0-from name that is an absolute Linux path no drive holds.
+// A --files0-from name that names a place no drive holds: an absolute Linux path outside every
+// drive, or a ".." above the drive's root.
 inline constexpr char kOnNoDrive[] = "ERROR: %s is on no drive (OS2_DRIVES maps drive letters to directories)\n";
 inline constexpr char kNoCurrentDirectory[] = "ERROR: cannot access the current directory\n";
 inline constexpr char kCannotAccessDrive[] = "ERROR: cannot access drive %s\n";

@@ -128,6 +128,16 @@ bool anchorDirectory(USHORT parts) {
     return true;
 }
 
+// An OS/2 path that climbs above its drive's root with ".." stays at the root; a literal name
+// (find ../.. prints such names) means the place it names on Linux, which is then another one.
+bool staysOnDrive() {
+    char path[kPathBuffer + 4] = {};
+    std::snprintf(path, sizeof path, "%s%s", target.drive, target.dirPart);
+    if (std::strlen(path) + 1 >= sizeof path) return true;  // too long: refused later as such
+    if (path[std::strlen(path) - 1] != '\\') std::strcat(path, "\\");
+    return collapseDotDirs(path);
+}
+
 void buildMask(USHORT parts) {
     target.maskForm = target.form;
     target.mask[0] = '\0';
@@ -227,6 +237,10 @@ Resolution resolveTarget(const char* name, NameForm form) {
     if ((parts & kPartDrive) == 0 && !setCurrentDrive()) return Resolution::Refused;
     if (!readCurrentDirectory()) return Resolution::Refused;
     if (!anchorDirectory(parts)) return Resolution::Refused;
+    if (form == NameForm::Literal && !staysOnDrive()) {
+        printWithName(kOnNoDrive, name);
+        return Resolution::Refused;
+    }
     buildMask(parts);
     if (!checkLengthAndDirectory()) return Resolution::Refused;
     if (!readFileSystemName()) return Resolution::Refused;

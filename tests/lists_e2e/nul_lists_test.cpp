@@ -148,18 +148,22 @@ TEST_F(NulLists, ADryRunReadsAPipedListOnce) {
 }
 
 // find /dir prints absolute Linux paths: each is the file it names, on the drive that holds it,
-// never a path from the root of the current drive.
+// never a path from the root of the current drive; and find ../.. prints names above it, which
+// an OS/2 path cannot reach (its ".." stops at the root, a file nobody listed).
 TEST_F(NulLists, AbsolutePathsAreLinuxPaths) {
     file("WORK/abs.txt");
     file("WORK/decoy.txt");
     support::RunOptions options;
-    options.input = at("WORK/abs.txt") + '\0' + "/WORK/decoy.txt" + '\0';
+    file("decoy.txt");
+    const std::string onNoDrive = " is on no drive (OS2_DRIVES maps drive letters to directories)\n";
+    options.input = at("WORK/abs.txt") + '\0' + "/WORK/decoy.txt" + '\0' + "../../decoy.txt" + '\0' + at("WORK") +
+                    "/../../decoy.txt" + '\0';
     EXPECT_EQ(nuko({"--files0-from=-"}, "WORK", options).out,
-              "C:\\WORK\\abs.txt\nERROR: /WORK/decoy.txt is on no drive (OS2_DRIVES maps drive letters to "
-              "directories)\n" +
-                  summary(1, 0));
+              "C:\\WORK\\abs.txt\nERROR: /WORK/decoy.txt" + onNoDrive + "ERROR: ..\\..\\decoy.txt" + onNoDrive +
+                  "ERROR: C:\\WORK\\..\\..\\decoy.txt" + onNoDrive + summary(1, 0));
     EXPECT_FALSE(exists("WORK/abs.txt"));
     EXPECT_TRUE(exists("WORK/decoy.txt"));
+    EXPECT_TRUE(exists("decoy.txt"));
 }
 
 // An @ list is text: a NUL byte means a list for --files0-from. A file is refused before any of
