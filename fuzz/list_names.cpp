@@ -1,9 +1,10 @@
 // The name source on an @ list: the input is the list's text. nextName must hand out exactly
 // the names a user wrote on the list's lines, in their order, whole or not at all: blanks and
 // tabs trimmed at both ends, empty lines and ";" comments skipped, a carriage return before
-// the line feed dropped, nothing after a zero byte, slashes turned into backslashes, and
-// refused (never cut) when longer than 259 characters, a network path or a drive alone. The
-// argument after the list follows it, then the end; the list is closed again.
+// the line feed dropped, slashes turned into backslashes, and refused (never cut) when longer
+// than 259 characters, a network path or a drive alone. A list that holds a NUL byte anywhere
+// is a list for --files0-from and is refused whole, before any of its names. The argument
+// after the list follows it, then the end; the list is closed again.
 #include "fuzz/fuzz.h"
 
 #include "nuko/run/names.h"
@@ -27,13 +28,13 @@ bool isDriveAlone(std::string_view name) {
 // What a user who wrote this list means by it, line by line.
 std::vector<std::string> expectedNames(std::string_view text) {
     std::vector<std::string> names;
+    if (text.find('\0') != std::string_view::npos) return names;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         std::string line(text.substr(0, end));
         const bool ended = end != std::string_view::npos;
         text = ended ? text.substr(end + 1) : std::string_view{};
         if (ended && !line.empty() && line.back() == '\r') line.pop_back();
-        line = fuzz::cString(line);
         const std::size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos) continue;
         std::size_t last = line.size();
@@ -95,13 +96,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     char nameBuffer[nuko::kPathBuffer];
     // More calls than the list has lines would mean that it never ends.
     const std::size_t limit = std::size_t(std::count(text.begin(), text.end(), '\n')) + 3;
-    while (names.size() <= limit && nuko::nextName(argv, nameBuffer) == nuko::NameSource::Name)
+    nuko::NameForm form = nuko::NameForm::Literal;
+    while (names.size() <= limit && nuko::nextName(argv, nameBuffer, form) == nuko::NameSource::Name) {
+        fuzz::require(form == nuko::NameForm::Mask, "an @ list line is not a mask");
         names.emplace_back(nameBuffer);
+    }
 
     fuzz::require(!names.empty() && names.back() == "after.txt", "the argument after the list is lost");
     names.pop_back();
     fuzz::require(names == expected, "the names differ from the list's lines");
     fuzz::require(nuko::runControl.inputList == nullptr, "the list is still open at the end");
-    fuzz::require(nuko::nextName(argv, nameBuffer) == nuko::NameSource::End, "names after the end");
+    fuzz::require(nuko::nextName(argv, nameBuffer, form) == nuko::NameSource::End, "names after the end");
     return 0;
 }

@@ -2,7 +2,8 @@
 // (an empty line leaves it unset), every further line one argument after the program's name.
 // Whatever it is given, a run that may go on has a Settings record the rest of NUKO can rely
 // on: at most one /O form, a valid pattern, lists within their 16 entries holding only values
-// their parsers accept, names with backslashes in place of their slashes; and the same input
+// their parsers accept, names with backslashes in place of their slashes, long options never
+// taken as names; and the same input
 // parsed again gives the same record, so nothing of one run leaks into the next.
 #include "fuzz/fuzz.h"
 
@@ -103,7 +104,7 @@ bool sameSettings(const Settings& a, const Settings& b) {
            a.overwriteRequested == b.overwriteRequested && a.renameMove == b.renameMove &&
            a.renameMoveRequested == b.renameMoveRequested && a.pauseEachDir == b.pauseEachDir &&
            a.ignoreEnvOptions == b.ignoreEnvOptions && a.quiet == b.quiet && a.readOnlyDirsToo == b.readOnlyDirsToo &&
-           a.skipReadOnlyDirs == b.skipReadOnlyDirs && a.truncateFirst == b.truncateFirst &&
+           a.skipReadOnlyDirs == b.skipReadOnlyDirs && a.truncateFirst == b.truncateFirst && a.dryRun == b.dryRun &&
            a.deleteCall == b.deleteCall && std::strcmp(a.overwritePattern, b.overwritePattern) == 0 &&
            a.partialBytes == b.partialBytes && a.filePrompt == b.filePrompt && a.summaryFormat == b.summaryFormat &&
            sameList(a.dateConditions, b.dateConditions) && sameList(a.sizeConditions, b.sizeConditions) &&
@@ -118,6 +119,7 @@ struct Parsed {
     nuko::Options result;
     std::vector<std::string> arguments;  // as the parser left them
     short firstOptionIndex;
+    std::vector<nuko::ArgumentRole> roles;
 };
 
 Parsed parse(const std::vector<std::string>& arguments) {
@@ -133,7 +135,9 @@ Parsed parse(const std::vector<std::string>& arguments) {
     const nuko::Options result = nuko::parseOptions(argc, argv.data());
     // The parser edits the names in place; what it left is what the name source reads.
     for (std::size_t i = 0; i < copies.size(); ++i) copies[i] = argv[i];
-    return {result, copies, nuko::runControl.firstOptionIndex};
+    std::vector<nuko::ArgumentRole> roles;
+    for (int i = 0; i < nuko::runControl.firstOptionIndex; ++i) roles.push_back(nuko::argumentRole(argv.data(), i));
+    return {result, copies, nuko::runControl.firstOptionIndex, roles};
 }
 
 }  // namespace
@@ -165,6 +169,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const short options = first.firstOptionIndex;
         fuzz::require(options >= 2 && options <= short(arguments.size()), "first option index");
         for (short i = 1; i < options; ++i) {
+            const nuko::ArgumentRole role = first.roles[std::size_t(i)];
+            // Long options are never names: each begins with "--" (or is a bare "--").
+            if (role == nuko::ArgumentRole::LongOption || role == nuko::ArgumentRole::NulList) {
+                fuzz::require(arguments[std::size_t(i)].rfind("--", 0) == 0, "a long option without its dashes");
+                fuzz::require(first.arguments[std::size_t(i)] == arguments[std::size_t(i)], "a long option edited");
+                continue;
+            }
             fuzz::require(first.arguments[std::size_t(i)].find('/') == std::string::npos, "a name keeps a slash");
             fuzz::require(first.arguments[std::size_t(i)].size() == arguments[std::size_t(i)].size(),
                           "a name changed its length");
@@ -181,6 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Parsed second = parse(arguments);
     fuzz::require(second.result == first.result, "the same input parsed twice gives another result");
     fuzz::require(second.arguments == first.arguments, "the same names edited differently");
+    fuzz::require(second.roles == first.roles, "the same arguments given other roles");
     if (first.result == nuko::Options::Go)
         fuzz::require(sameSettings(kept, nuko::settings), "the same input parsed twice gives other settings");
 

@@ -92,12 +92,14 @@ bool isWorkingDirectory(const struct statx& status) {
 }  // namespace
 
 APIRET DosDelete(PCSZ pszFile) {
+    if (lx::changesRefused()) return ERROR_WRITE_PROTECT;
     if (pszFile == nullptr) return ERROR_INVALID_PARAMETER;
     return lx::trashRequested() ? deleteKeeping(pszFile) : deleteFile(pszFile);
 }
 
 // Never kept for recovery, so that an overwritten file never lands in a trash.
 APIRET DosForceDelete(PCSZ pszFile) {
+    if (lx::changesRefused()) return ERROR_WRITE_PROTECT;
     if (pszFile == nullptr) return ERROR_INVALID_PARAMETER;
     return deleteFile(pszFile);
 }
@@ -105,6 +107,7 @@ APIRET DosForceDelete(PCSZ pszFile) {
 // As on OS/2, neither a drive's root nor the process's current directory is ever removed
 // (Linux itself would remove both when empty).
 APIRET DosDeleteDir(PCSZ pszDir) {
+    if (lx::changesRefused()) return ERROR_WRITE_PROTECT;
     if (pszDir == nullptr) return ERROR_INVALID_PARAMETER;
     thread_local lx::Entry entry;
     if (APIRET rc = lx::locate(pszDir, entry)) return rc;

@@ -121,18 +121,18 @@ APIRET workingDirectory(std::string& cwd) {
 }
 
 // The part of the working directory below a root: true with "" at the root itself.
-bool below(const std::string& cwd, const std::string& root, std::string_view& rest) {
+bool below(std::string_view cwd, std::string_view root, std::string_view& rest) {
     if (root == "/") {
-        rest = std::string_view(cwd).substr(1);
+        rest = cwd.substr(1);
         return true;
     }
-    if (cwd.compare(0, root.size(), root) != 0) return false;
+    if (cwd.substr(0, root.size()) != root) return false;
     if (cwd.size() == root.size()) {
         rest = {};
         return true;
     }
     if (cwd[root.size()] != '/') return false;
-    rest = std::string_view(cwd).substr(root.size() + 1);
+    rest = cwd.substr(root.size() + 1);
     return true;
 }
 
@@ -144,6 +144,21 @@ bool driveRoot(char letter, std::string& root) {
     const std::string& mapped = current().roots[letter - 'A'];
     if (mapped.empty()) return false;
     root = mapped;
+    return true;
+}
+
+bool driveHolding(std::string_view path, char& letter, std::string_view& rest) {
+    const std::array<std::string, 26>& roots = current().roots;
+    int best = -1;
+    for (int i = 0; i < 26; ++i) {
+        std::string_view part;
+        if (roots[i].empty() || !below(path, roots[i], part)) continue;
+        if (best >= 0 && roots[i].size() <= roots[best].size()) continue;
+        best = i;
+        rest = part;
+    }
+    if (best < 0) return false;
+    letter = char('A' + best);
     return true;
 }
 
@@ -202,18 +217,10 @@ APIRET LxQueryDrivePathOf(PCSZ pszLinuxPath, PBYTE pBuf, ULONG cbBuf) {
     struct stat status {};
     if (lstat(pszLinuxPath, &status) != 0) return ERROR_FILE_NOT_FOUND;
     const std::string path = lx::normalizedRoot(pszLinuxPath);
-    const std::array<std::string, 26>& roots = lx::current().roots;
-    int best = -1;
+    char letter = 0;
     std::string_view rest;
-    for (int i = 0; i < 26; ++i) {
-        std::string_view below;
-        if (roots[i].empty() || !lx::below(path, roots[i], below)) continue;
-        if (best >= 0 && roots[i].size() <= roots[best].size()) continue;
-        best = i;
-        rest = below;
-    }
-    if (best < 0) return ERROR_INVALID_DRIVE;
-    std::string written{char('A' + best), ':', '/'};
+    if (!lx::driveHolding(path, letter, rest)) return ERROR_INVALID_DRIVE;
+    std::string written{letter, ':', '/'};
     written += rest;
     if (written.size() + 1 > cbBuf) return ERROR_BUFFER_OVERFLOW;
     std::memcpy(pBuf, written.c_str(), written.size() + 1);

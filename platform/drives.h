@@ -6,6 +6,7 @@
 #include "platform/os2.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lx {
@@ -13,6 +14,11 @@ namespace lx {
 // The Linux root of a drive ('A'..'Z', upper case): absolute, no trailing slash except "/".
 // False when the letter is not mapped.
 bool driveRoot(char letter, std::string& root);
+
+// The drive whose root (as OS2_DRIVES writes it) holds an absolute Linux path most
+// specifically (of two, the lower letter), and the part of the path below that root. Compared as
+// text: false when no drive holds it.
+bool driveHolding(std::string_view path, char& letter, std::string_view& rest);
 
 // One bit per mapped drive, bit 0 = A:.
 ULONG mappedDrives();

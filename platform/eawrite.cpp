@@ -94,6 +94,7 @@ APIRET writeEaList(int fd, EAOP2& eaop) {
 }  // namespace lx
 
 APIRET DosSetFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf) {
+    if (lx::changesRefused()) return ERROR_WRITE_PROTECT;
     if (ulInfoLevel != FIL_QUERYEASIZE) return ERROR_INVALID_LEVEL;
     int fd = lx::descriptorOf(hf);
     if (fd < 0) return ERROR_INVALID_HANDLE;

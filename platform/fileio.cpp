@@ -69,6 +69,7 @@ APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, ULONG* pcbActual) {
 void LxTestSlowWrites(ULONG milliseconds) { slowWriteMs = milliseconds; }
 
 APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, ULONG* pcbActual) {
+    if (lx::changesRefused()) return ERROR_WRITE_PROTECT;
     int fd = lx::descriptorOf(hFile);
     if (fd < 0) return ERROR_INVALID_HANDLE;
     lx::noteChange();

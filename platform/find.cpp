@@ -309,8 +309,15 @@ bool matchesAsPattern(std::string_view typed, std::string_view entry) { return l
 // A pattern without wildcards names one entry: the one spelled so, else the one that differs
 // only in letter case; several such entries make it ambiguous.
 APIRET chooseExactEntry(int fd, Search& search) {
-    if (search.pattern.find_first_of("*?") != std::string::npos) return NO_ERROR;
+    const bool literal = (search.attributes & LX_FIND_LITERAL) != 0;
+    if (!literal && search.pattern.find_first_of("*?") != std::string::npos) return NO_ERROR;
     search.exactOnly = true;
+    // A literal name is the entry spelled so, or none: its `*` and `?` are characters.
+    if (literal) {
+        struct stat status {};
+        search.chosen = search.pattern;
+        return fstatat(fd, search.pattern.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 ? NO_ERROR : ERROR_FILE_NOT_FOUND;
+    }
     switch (lx::chooseInDirectory(fd, search.pattern, matchesAsPattern, search.chosen)) {
     case lx::Spelling::One: return NO_ERROR;
     case lx::Spelling::Ambiguous: return ERROR_AMBIGUOUS_NAME;

@@ -40,6 +40,10 @@ APIRET resolvePath(PCSZ os2Path, ResolvedPath& out);
 // ERROR_FILE_NOT_FOUND when there is none, ERROR_AMBIGUOUS_NAME when there are several.
 APIRET findOtherSpelling(const std::string& directory, std::string_view name, std::string& found);
 
+// True once LxRefuseChanges was called (a dry run): every call that changes something then
+// returns ERROR_WRITE_PROTECT before it touches anything.
+bool changesRefused();
+
 // errno to an OS/2 result code (EACCES/EPERM/EISDIR/EEXIST -> 5, ENOENT -> 2, ENOTDIR -> 3,
 // EROFS -> 19, ENOSPC/EDQUOT -> 112, ENOMEM -> 8, EBUSY/ETXTBSY/EAGAIN -> 32, EMFILE -> 4,
 // EXDEV -> 17, ENOTEMPTY -> 145, ENAMETOOLONG -> 206, anything else ERROR_GEN_FAILURE).

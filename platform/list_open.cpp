@@ -83,16 +83,9 @@ Writer probeWriter(int fd) {
     return copied == 0 ? Writer::Absent : Writer::Failed;
 }
 
-// Opened without blocking, then given a moment for its writer. A writer that came and went
+// A FIFO opened without blocking is given a moment for its writer. A writer that came and went
 // meanwhile (a hang-up) leaves what it wrote, perhaps nothing: an empty list, not a missing one.
-APIRET openFifo(const lx::ResolvedPath& path, HFILE* phf) {
-    lx::Descriptor fifo(open(path.linuxPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
-    if (!fifo.valid()) return errno == ELOOP ? ERROR_ACCESS_DENIED : lx::fromErrno(errno);
-    struct stat opened {};
-    if (fstat(fifo.get(), &opened) != 0) return lx::fromErrno(errno);
-    if (!S_ISFIFO(opened.st_mode) || opened.st_ino != path.status.stx_ino ||
-        opened.st_dev != makedev(path.status.stx_dev_major, path.status.stx_dev_minor))
-        return ERROR_ACCESS_DENIED;
+APIRET awaitWriter(lx::Descriptor& fifo) {
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
     for (;;) {
@@ -104,9 +97,26 @@ APIRET openFifo(const lx::ResolvedPath& path, HFILE* phf) {
         pollfd ready{fifo.get(), POLLIN, 0};
         if (poll(&ready, 1, left < kWriterPollMs ? left : kWriterPollMs) > 0 && (ready.revents & POLLHUP)) break;
     }
-    // From here on a read waits for the writer's next names, as for any pipe.
-    const int flags = fcntl(fifo.get(), F_GETFL);
-    if (flags < 0 || fcntl(fifo.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return lx::fromErrno(errno);
+    return NO_ERROR;
+}
+
+// From here on a read waits for the next names, as for any pipe.
+APIRET readBlocking(lx::Descriptor& file) {
+    const int flags = fcntl(file.get(), F_GETFL);
+    if (flags < 0 || fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return lx::fromErrno(errno);
+    return NO_ERROR;
+}
+
+APIRET openFifo(const lx::ResolvedPath& path, HFILE* phf) {
+    lx::Descriptor fifo(open(path.linuxPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    if (!fifo.valid()) return errno == ELOOP ? ERROR_ACCESS_DENIED : lx::fromErrno(errno);
+    struct stat opened {};
+    if (fstat(fifo.get(), &opened) != 0) return lx::fromErrno(errno);
+    if (!S_ISFIFO(opened.st_mode) || opened.st_ino != path.status.stx_ino ||
+        opened.st_dev != makedev(path.status.stx_dev_major, path.status.stx_dev_minor))
+        return ERROR_ACCESS_DENIED;
+    if (const APIRET rc = awaitWriter(fifo); rc != NO_ERROR) return rc;
+    if (const APIRET rc = readBlocking(fifo); rc != NO_ERROR) return rc;
     return handOver(fifo, phf);
 }
 
@@ -125,4 +135,28 @@ APIRET LxOpenList(PCSZ pszName, HFILE* phf) {
     ULONG action = 0;
     return DosOpen(pszName, phf, &action, 0, FILE_NORMAL, OPEN_ACTION_FAIL_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS,
                    OPEN_FLAGS_NOINHERIT | OPEN_SHARE_DENYNONE | OPEN_ACCESS_READONLY, nullptr);
+}
+
+APIRET LxOpenLinuxList(PCSZ pszLinuxPath, HFILE* phf) {
+    if (pszLinuxPath == nullptr || phf == nullptr) return ERROR_INVALID_PARAMETER;
+    if (isStandardInputSpelling(pszLinuxPath)) return openInherited(STDIN_FILENO, phf);
+    if (const int fd = inheritedDescriptor(pszLinuxPath); fd >= 0) return openInherited(fd, phf);
+    if (pszLinuxPath[0] == '\0') return ERROR_FILE_NOT_FOUND;
+    // Looked at before it is opened: opening a device can already do something (a tape
+    // rewinds), so only a regular file or a FIFO is ever opened.
+    struct stat named {};
+    if (stat(pszLinuxPath, &named) != 0) return lx::fromErrno(errno);
+    if (!S_ISREG(named.st_mode) && !S_ISFIFO(named.st_mode)) return ERROR_ACCESS_DENIED;
+    lx::Descriptor file(open(pszLinuxPath, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.valid()) return lx::fromErrno(errno);
+    struct stat opened {};
+    if (fstat(file.get(), &opened) != 0) return lx::fromErrno(errno);
+    if (opened.st_ino != named.st_ino || opened.st_dev != named.st_dev ||
+        (opened.st_mode & S_IFMT) != (named.st_mode & S_IFMT))
+        return ERROR_ACCESS_DENIED;
+    if (S_ISFIFO(opened.st_mode)) {
+        if (const APIRET rc = awaitWriter(file); rc != NO_ERROR) return rc;
+    }
+    if (const APIRET rc = readBlocking(file); rc != NO_ERROR) return rc;
+    return handOver(file, phf);
 }

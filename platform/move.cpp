@@ -25,6 +25,7 @@ void LxTestForceMoveResult(APIRET code, ULONG times) {
 ULONG LxTestMoveCalls() { return moveCalls; }
 
 APIRET DosMove(PCSZ pszOld, PCSZ pszNew) {
+    if (lx::changesRefused()) return ERROR_WRITE_PROTECT;
     ++moveCalls;
     if (forcedTimes > 0) {
         --forcedTimes;

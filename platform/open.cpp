@@ -114,6 +114,10 @@ APIRET createNew(const lx::Entry& path, const OpenRequest& request, ULONG cbFile
 
 APIRET DosOpen(PCSZ pszFileName, HFILE* phf, ULONG* pulAction, ULONG cbFile, ULONG ulAttribute, ULONG fsOpenFlags,
                ULONG fsOpenMode, EAOP2* peaop2) {
+    // Only reading a file that exists leaves everything as it was.
+    if (lx::changesRefused() && ((fsOpenMode & 0x0007) != OPEN_ACCESS_READONLY ||
+                                 (fsOpenFlags & (OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS)) != 0))
+        return ERROR_WRITE_PROTECT;
     if (pszFileName == nullptr || phf == nullptr || pulAction == nullptr) return ERROR_INVALID_PARAMETER;
     OpenRequest request;
     APIRET rc = readRequest(fsOpenFlags, fsOpenMode, request);

@@ -292,7 +292,10 @@ inline constexpr UCHAR KBDTRF_FINAL_CHAR_IN = 0x40;
 
 // Search. One entry per call (*pcFileNames is 1 on entry and on success). Wildcards only in the
 // last component; a name containing a backslash is never reported; MUST_HAVE_DIRECTORY never
-// reports a link or a directory on another file system.
+// reports a link or a directory on another file system. With LX_FIND_LITERAL in flAttribute the
+// last component is a literal name: `*` and `?` are characters of it, and only the entry spelled
+// exactly so is reported.
+inline constexpr ULONG LX_FIND_LITERAL = 0x00010000;
 APIRET DosFindFirst(PCSZ pszFileSpec, HDIR* phdir, ULONG flAttribute, PVOID pfindbuf, ULONG cbBuf, ULONG* pcFileNames,
                     ULONG ulInfoLevel);
 APIRET DosFindNext(HDIR hDir, PVOID pfindbuf, ULONG cbBuf, ULONG* pcFileNames);
@@ -387,6 +390,9 @@ bool LxIsStandardInputName(PCSZ pszName);
 // the run; a directory, a device, a socket or a link is refused without being opened. The
 // handle is read with DosRead and closed with DosClose.
 APIRET LxOpenList(PCSZ pszName, HFILE* phf);
+// The same for a --files0-from list, named by a Linux path (relative to the working directory)
+// instead of an OS/2 one; "-" is standard input. A link in it is followed, as the shell would.
+APIRET LxOpenLinuxList(PCSZ pszLinuxPath, HFILE* phf);
 // Takes the keys from the controlling terminal (/dev/tty) instead of standard input, which is
 // an input list. Without a terminal there are no keys: polls find none and every waiting read
 // fails, as at the end of input. Must come before the first keyboard call (else 87).
@@ -398,6 +404,24 @@ APIRET LxKeyboardFromTerminal();
 // of the keyboard then fails, as at the end of input; a second signal ends the process at once.
 // The handlers are set up by the first keyboard call; a signal ignored at start stays ignored.
 bool LxStopRequested();
+
+// An absolute Linux path as the OS/2 path that leads to the same place: the drive whose root
+// (as OS2_DRIVES gives it) holds it most specifically, a backslash, and the rest with
+// backslashes ("/home/ann/x" with C=/home/ann is "C:\x"). ERROR_INVALID_DRIVE when no drive
+// holds it, ERROR_PATH_NOT_FOUND when a component holds a backslash (no OS/2 path names it),
+// ERROR_BUFFER_OVERFLOW when it does not fit cbOs2Path bytes.
+APIRET LxOs2PathOfLinuxPath(PCSZ pszLinuxPath, PSZ pszOs2Path, ULONG cbOs2Path);
+
+// Literal names (those of a --files0-from list). While exact spelling is on, every component of
+// every path means only the entry spelled exactly so: no name stands for an entry in another
+// letter case, in any call. Off (the OS/2 rule) at the start.
+APIRET LxSetExactSpelling(bool exact);
+
+// A dry run: from this call on, until the process ends, every call that would change a file,
+// a directory, an attribute or an extended attribute returns ERROR_WRITE_PROTECT and changes
+// nothing (DosDelete, DosForceDelete, DosDeleteDir, DosMove, DosSetPathInfo, DosSetFileInfo,
+// DosWrite, and DosOpen for anything but reading an existing file). There is no way back.
+APIRET LxRefuseChanges();
 
 // The entries of OS2_DRIVES that name no drive, so that the programs can say which ones they
 // could not use: entry `index` (0 = the first) and its length (the text stays valid until

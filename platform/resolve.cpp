@@ -61,6 +61,8 @@ struct DirCloser {
 // The one entry of the directory whose name differs from `name` only in letter case.
 // ERROR_FILE_NOT_FOUND when there is none, ERROR_AMBIGUOUS_NAME when there are several.
 APIRET findOtherSpelling(const std::string& directory, std::string_view name, std::string& found) {
+    // A literal name means its own spelling only.
+    if (exactSpellingOnly()) return ERROR_FILE_NOT_FOUND;
     // Only a name whose other spellings are all ASCII can have them tried one by one.
     const bool ascii = spellingsAreAscii(name);
     int letters = 0;

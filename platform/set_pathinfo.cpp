@@ -121,6 +121,7 @@ APIRET apply(const lx::PinnedEntry& entry, const Changes& changes) {
 // DSPI_WRTTHRU asks nothing more on Linux: the inode's metadata goes through the file
 // system's journal like any other change. The creation stamp cannot be set and is ignored.
 APIRET DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf, ULONG flOptions) {
+    if (lx::changesRefused()) return ERROR_WRITE_PROTECT;
     if (pszPathName == nullptr || pInfoBuf == nullptr || (flOptions & ~DSPI_WRTTHRU) != 0) {
         return ERROR_INVALID_PARAMETER;
     }

@@ -1,6 +1,8 @@
 // The exact-spelling rule for names typed without wildcards.
 #include "platform/spelling.h"
 
+#include "platform/os2.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,6 +11,12 @@
 #include <memory>
 
 namespace lx {
+
+namespace {
+bool exactSpelling = false;
+}  // namespace
+
+bool exactSpellingOnly() { return exactSpelling; }
 
 void SpellingChoice::consider(std::string_view entry) {
     if (entry == typed_) {
@@ -39,6 +47,7 @@ Spelling chooseInDirectory(int directoryFd, std::string_view typed, SpellingMatc
         chosen = name;
         return Spelling::One;
     }
+    if (exactSpelling) return Spelling::None;
     const int fd = openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return Spelling::None;
     std::unique_ptr<DIR, DirCloser> dir(fdopendir(fd));
@@ -57,3 +66,8 @@ Spelling chooseInDirectory(int directoryFd, std::string_view typed, SpellingMatc
 }
 
 }  // namespace lx
+
+APIRET LxSetExactSpelling(bool exact) {
+    lx::exactSpelling = exact;
+    return NO_ERROR;
+}

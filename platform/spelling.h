@@ -16,6 +16,9 @@ enum class Spelling { None, One, Ambiguous };
 // is the caller's: names of a path, or a search pattern).
 using SpellingMatch = bool (*)(std::string_view typed, std::string_view entry);
 
+// LxSetExactSpelling's rule: true while no other spelling may be taken anywhere.
+bool exactSpellingOnly();
+
 // Collects the entries a scan of a directory meets that match the typed name.
 class SpellingChoice {
 public:

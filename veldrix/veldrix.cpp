@@ -37,11 +37,40 @@ void printHelp() {
 }
 
 // "/?" anywhere wins over everything else, even where a switch or the directory should stand.
-bool asksForHelp(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], kHelpArgument) == 0) return true;
+bool asksForHelp(const std::vector<char*>& arguments) {
+    for (const char* argument : arguments) {
+        if (std::strcmp(argument, kHelpArgument) == 0) return true;
     }
     return false;
+}
+
+enum class LongOption { None, Help, Version, Refused };
+
+// The Linux long options, wherever they stand, until a bare "--", which ends them and is no
+// argument itself: veldrix -- --help names the directory --help. What is left are VELDRIX's
+// own arguments, in their order. An unknown --word is refused before anything is looked at.
+LongOption takeLongOptions(int argc, char** argv, std::vector<char*>& rest) {
+    bool ended = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (ended || argument.substr(0, 2) != "--") {
+            rest.push_back(argv[i]);
+            continue;
+        }
+        if (argument == "--") {
+            ended = true;
+        } else if (argument == "--help") {
+            return LongOption::Help;
+        } else if (argument == "--version") {
+            return LongOption::Version;
+        } else {
+            printWithName(
+                "Error: unknown option %s (VELDRIX's switches begin with + or -; veldrix --help shows them)\n",
+                argument);
+            return LongOption::Refused;
+        }
+    }
+    return LongOption::None;
 }
 
 // Every argument but the last must be a switch; the first that is not is reported and ends
@@ -112,20 +141,21 @@ void changeAttributes(const char* directory, FILESTATUS3 status, const std::vect
 }  // namespace
 
 int run(int argc, char** argv) {
-    // The Linux habits, only as the first argument: a directory named --help elsewhere on the
-    // line is still a directory.
-    if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::fputs("veldrix " NUKO_VERSION "\n", stdout);
-        return 0;
+    std::vector<char*> arguments;
+    switch (takeLongOptions(argc, argv, arguments)) {
+    case LongOption::None: break;
+    case LongOption::Help: printHelp(); return 0;
+    case LongOption::Version: std::fputs("veldrix " NUKO_VERSION "\n", stdout); return 0;
+    case LongOption::Refused: return 0;
     }
-    if (argc < 2 || asksForHelp(argc, argv) || std::strcmp(argv[1], "--help") == 0) {
+    if (arguments.empty() || asksForHelp(arguments)) {
         printHelp();
         return 0;
     }
-    const int last = argc - 1;
-    std::optional<std::vector<Switch>> switches = checkSwitches(argv + 1, last - 1);
+    const int last = int(arguments.size()) - 1;
+    std::optional<std::vector<Switch>> switches = checkSwitches(arguments.data(), last);
     if (!switches) return 0;
-    const char* directory = argv[last];
+    const char* directory = arguments[std::size_t(last)];
     reportUnusableDrives();
     std::optional<FILESTATUS3> status = queryDirectory(directory);
     if (!status) return 0;

@@ -9,12 +9,15 @@
 namespace nuko {
 namespace {
 
-// Lists the names for which isList is true or false, under the header, which is printed only
-// when at least one name is listed.
-void listNames(char** argv, bool isList, const char* header) {
+bool isList(ArgumentRole role) { return role == ArgumentRole::AtList || role == ArgumentRole::NulList; }
+
+// Lists the names or the lists (@ lists and --files0-from=FILE, as typed) under the header,
+// which is printed only when at least one is listed. Other long options are not names.
+void listNames(char** argv, bool lists, const char* header) {
     bool headerShown = false;
     for (int i = 1; i < runControl.firstOptionIndex; ++i) {
-        if ((argv[i][0] == '@') != isList) continue;
+        const ArgumentRole role = argumentRole(argv, i);
+        if (role == ArgumentRole::LongOption || isList(role) != lists) continue;
         if (!headerShown) std::fputs(header, stdout);
         headerShown = true;
         printWithName(kListedName, argv[i]);

@@ -1,6 +1,8 @@
 // The records of one run, their start values, and the release of the option lists.
 #include "nuko/core/state.h"
 
+#include <cstring>
+
 namespace nuko {
 
 Settings settings;
@@ -19,6 +21,16 @@ void setStartValues(int argc) {
     runControl.firstOptionIndex = static_cast<short>(argc);
     // Taken once, so that every relative /T: point of the run counts from the same moment.
     LxQueryClockSeconds(&runControl.startSeconds);
+}
+
+ArgumentRole argumentRole(char** argv, int i) {
+    if (i >= 0 && std::size_t(i) < runControl.roles.size()) return runControl.roles[std::size_t(i)];
+    return argv[i][0] == '@' ? ArgumentRole::AtList : ArgumentRole::Name;
+}
+
+const char* nulListFile(const char* argument) {
+    const char* equals = std::strchr(argument, '=');
+    return equals != nullptr ? equals + 1 : "";
 }
 
 void releaseOptionLists() {

@@ -8,6 +8,7 @@
 #include "platform/os2.h"
 
 #include <utility>
+#include <vector>
 
 namespace nuko {
 
@@ -106,6 +107,7 @@ struct Settings {
     short readOnlyDirsToo = 0;                   // /Y
     short skipReadOnlyDirs = 0;                  // /X
     short truncateFirst = 0;                     // /0
+    short dryRun = 0;                            // --dry-run: everything but the changes
     DeleteCall deleteCall = DeleteCall::Delete;  // /F and every /O form: ForceDelete
     char overwritePattern[kPatternMax + 1] = {};
     LONG partialBytes = -1;  // -1 whole file, 0 nothing, n > 0 the first n bytes
@@ -135,8 +137,17 @@ struct RunOutcome {
     bool refused = false;      // the command line, the environment value or a list, before any work
 };
 
+// How a name's text is read. Mask: as the user types it, `*` and `?` are wildcards and a name
+// without them may mean the one entry that differs from it only in letter case. Literal (a
+// name of a --files0-from list): every byte is a character of the name, and each component
+// means only the entry spelled exactly so.
+enum class NameForm : short { Mask, Literal };
+
 // The name now being worked on; filled anew for every name.
 struct Target {
+    NameForm form = NameForm::Mask;      // of the whole name: how its directories are found
+    NameForm maskForm = NameForm::Mask;  // of `mask`: "*" inside a directory a name named is a mask
+
     char drive[3] = {};      // letter as typed, or the current drive in capitals, and ':'
     char dirPart[259] = {};  // from the root, begins and (once resolved) ends with '\'
     char baseName[kPartBuffer] = {};
@@ -161,12 +172,22 @@ struct RunStorage {
 
 struct ListFile;  // an open input list, known only to the name source
 
+// What a name argument (before the first option) is. Long options are Linux's, never names:
+// --dry-run and the bare "--" that ends them are LongOption; --files0-from=FILE is NulList.
+enum class ArgumentRole : short { Name, AtList, NulList, LongOption };
+
 struct RunControl {
     short firstOptionIndex = 0;  // first argument that begins with '/', or the argument count
     short nextArgIndex = 1;      // the next argument the name source looks at
     ListFile* inputList = nullptr;
-    LONGLONG startSeconds = 0;  // the clock when the run started: /T: points count back from it
+    LONGLONG startSeconds = 0;        // the clock when the run started: /T: points count back from it
+    std::vector<ArgumentRole> roles;  // by argument index, set by the option parser
 };
+
+// The role of argument i: as the option parser set it, else (no roles set) from its text.
+ArgumentRole argumentRole(char** argv, int i);
+// The file a --files0-from=FILE argument names: the text after the "=".
+const char* nulListFile(const char* argument);
 
 extern Settings settings;
 extern RunCounters counters;

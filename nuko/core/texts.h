@@ -27,6 +27,12 @@ inline constexpr char kOneOverwriteOption[] =
     "ERROR: only one /O option allowed either in command line or in environment\n"
     "       variable NUKO-DEFAULT-OPTIONS\n";
 
+// Linux long options among the names.
+inline constexpr char kUnknownLongOption[] =
+    "ERROR: unknown option %s (NUKO's options begin with /; nuko --help shows them)\n";
+inline constexpr char kNulListWithoutFile[] =
+    "ERROR: --files0-from needs a file: --files0-from=FILE (- for standard input)\n";
+
 // The drives of OS2_DRIVES that cannot be used, said before anything is done.
 inline constexpr char kUnusedDriveEntry[] = "ERROR: OS2_DRIVES entry %s is not used: ";
 
@@ -41,8 +47,14 @@ inline constexpr char kStartQuestion[] = "  Start deletion ([Y]es [N]o) -> ";
 // The name source and target resolution.
 inline constexpr char kCannotOpenList[] = "ERROR: cannot open input file %s\n";
 inline constexpr char kCannotReadList[] = "ERROR: cannot read from input file %s\n";
+// An @ list is read line by line; a NUL byte in it means names that only --files0-from reads.
+inline constexpr char kListHoldsNul[] =
+    "ERROR: input file %s contains a NUL byte (names separated by NUL bytes are read with --files0-from=FILE)\n";
 inline constexpr char kNoDrive[] =
     "ERROR: the current directory is on no drive (OS2_DRIVES maps drive letters to directories)\n";
+// A --files0-from name that names a place no drive holds: an absolute Linux path outside every
+// drive, or a ".." above the drive's root.
+inline constexpr char kOnNoDrive[] = "ERROR: %s is on no drive (OS2_DRIVES maps drive letters to directories)\n";
 inline constexpr char kNoCurrentDirectory[] = "ERROR: cannot access the current directory\n";
 inline constexpr char kCannotAccessDrive[] = "ERROR: cannot access drive %s\n";
 inline constexpr char kUnknownFileSystem[] = "ERROR: cannot determine file system of drive %s\n";
@@ -62,6 +74,7 @@ inline constexpr char kOverwritePass[] = ", pass %d of %d: %u%%";
 // What the walk did to one file or directory.
 inline constexpr char kDeletedName[] = "%s%s\n";
 inline constexpr char kDirectoryRemoved[] = "Directory %s%s removed\n";
+inline constexpr char kDirectoryWouldBeRemoved[] = "Directory %s%s would be removed\n";  // a dry run
 inline constexpr char kFailedToOverwrite[] = "ERROR: failed to overwrite %s%s\n";
 inline constexpr char kAccessDenied[] = "ERROR: access denied %s%s\n";
 inline constexpr char kCannotDelete[] = "ERROR: cannot delete %s%s\n";
@@ -73,5 +86,9 @@ inline constexpr char kWriteProtected[] = "ERROR: the media in drive %s seems to
 // The summary.
 inline constexpr char kSummaryDelete[] = "%ld files and %ld directories deleted\n";
 inline constexpr char kSummaryEa[] = "Extended attributes of %ld files deleted, %ld directories deleted\n";
+// The summary of a dry run, which changes nothing.
+inline constexpr char kSummaryDeleteDryRun[] = "%ld files and %ld directories would be deleted\n";
+inline constexpr char kSummaryEaDryRun[] =
+    "Extended attributes of %ld files would be deleted, %ld directories would be deleted\n";
 
 }  // namespace nuko

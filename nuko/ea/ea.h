@@ -20,4 +20,8 @@ bool eaNameListed(const char* name);
 // any failure. The file's data and attributes stay as they are, a read-only file read-only.
 int removeEas(const char* path);
 
+// What removeEas would remove, for a dry run: the number of selected EAs the file has, -1 when
+// they cannot be listed. Nothing is opened.
+int countSelectedEas(const char* path);
+
 }  // namespace nuko

@@ -114,4 +114,10 @@ int removeEas(const char* path) {
     return int(names.count());
 }
 
+int countSelectedEas(const char* path) {
+    SelectedNames names;
+    if (!collectSelectedNames(path, names)) return -1;
+    return int(names.count());
+}
+
 }  // namespace nuko

@@ -6,6 +6,7 @@
 #include "nuko/core/memory.h"
 #include "nuko/core/open_file.h"
 
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -18,8 +19,9 @@ constexpr ULONG kReadBlock = 16384;
 
 // Lives in a block of its own, so that the read block costs no stack; closed when it goes.
 struct ListFile {
-    explicit ListFile(OpenFile opened) : file(std::move(opened)) {}
+    ListFile(OpenFile opened, ListKind listKind) : file(std::move(opened)), kind(listKind) {}
     OpenFile file;
+    ListKind kind;
     ULONG filled = 0;    // bytes in block
     ULONG position = 0;  // next byte of block to hand out
     bool atEnd = false;
@@ -85,8 +87,9 @@ private:
 // A name takes slashes as separators; the refused line is shown as a name would be.
 char asInName(char c) { return c == '/' ? '\\' : c; }
 
-// Collects one line's bytes: leading blanks dropped, at most kListLineKeep kept, nothing after
-// a zero byte. A line that grows beyond that (and is not a comment) is refused as it is read.
+// Collects one line's bytes: leading blanks dropped, at most kListLineKeep kept. A line that
+// grows beyond that (and is not a comment) is refused as it is read. A NUL byte is never given
+// to it: the reader ends the list there.
 class LineBuilder {
 public:
     explicit LineBuilder(ListLine& line) : line_(line) {
@@ -104,11 +107,6 @@ public:
     LineBuilder& operator=(const LineBuilder&) = delete;
 
     void add(char c) {
-        if (stopped_) return;
-        if (c == '\0') {
-            stopped_ = true;
-            return;
-        }
         if (leading_ && isBlank(c)) return;
         leading_ = false;
         if (line_.length < kListLineKeep) {
@@ -135,20 +133,79 @@ private:
 
     ListLine& line_;
     bool leading_ = true;
-    bool stopped_ = false;
     PendingBlanks pending_;
     std::optional<PathErrorStream> refusal_;
 };
 
+// Collects one name of a --files0-from list: every byte kept, at most kListLineKeep of them;
+// a longer name is refused as it is read, named whole.
+class NameBuilder {
+public:
+    explicit NameBuilder(ListLine& line) : line_(line) {
+        line_.length = 0;
+        line_.refused = false;
+        line_.text[0] = '\0';
+    }
+    ~NameBuilder() {
+        line_.text[line_.length] = '\0';
+        if (!refusal_) return;
+        refusal_->end();
+        line_.refused = true;
+    }
+    NameBuilder(const NameBuilder&) = delete;
+    NameBuilder& operator=(const NameBuilder&) = delete;
+
+    void add(char c) {
+        if (line_.length < kListLineKeep) {
+            line_.text[line_.length++] = c;
+            return;
+        }
+        if (!refusal_) {
+            refusal_.emplace(kTooLong);
+            for (int i = 0; i < line_.length; ++i) refusal_->add(asInName(line_.text[i]));
+        }
+        refusal_->add(asInName(c));
+    }
+
+private:
+    ListLine& line_;
+    std::optional<PathErrorStream> refusal_;
+};
+
+APIRET openByKind(const char* name, ListKind kind, HFILE& handle) {
+    return kind == ListKind::Lines ? LxOpenList(name, &handle) : LxOpenLinuxList(name, &handle);
+}
+
 }  // namespace
 
-ListFile* openListFile(const char* name) {
+ListFile* openListFile(const char* name, ListKind kind) {
     HFILE handle = 0;
-    if (LxOpenList(name, &handle) != NO_ERROR) return nullptr;
+    if (openByKind(name, kind, handle) != NO_ERROR) return nullptr;
     OpenFile file(handle);
     MemoryBlock memory(sizeof(ListFile));
     if (!memory) return nullptr;
-    return new (memory.release()) ListFile(std::move(file));
+    return new (memory.release()) ListFile(std::move(file), kind);
+}
+
+ListKind kindOf(const ListFile& list) { return list.kind; }
+
+bool holdsNulAhead(ListFile& list) {
+    ULONGLONG start = 0;
+    if (DosSetFilePtr(list.file.handle(), 0, FILE_CURRENT, &start) != NO_ERROR) return false;
+    bool found = false;
+    for (;;) {
+        ULONG got = 0;
+        if (DosRead(list.file.handle(), list.block, kReadBlock, &got) != NO_ERROR || got == 0) break;
+        if (std::memchr(list.block, '\0', got) != nullptr) {
+            found = true;
+            break;
+        }
+    }
+    ULONGLONG back = 0;
+    // A list that cannot be read again from where it stood is read no further: a read error.
+    if (DosSetFilePtr(list.file.handle(), LONGLONG(start), FILE_BEGIN, &back) != NO_ERROR || back != start)
+        list.failed = true;
+    return found;
 }
 
 LineRead readListLine(ListFile& list, ListLine& line) {
@@ -164,10 +221,25 @@ LineRead readListLine(ListFile& list, ListLine& line) {
             return any ? LineRead::Line : LineRead::End;
         }
         any = true;
+        if (c == '\0') return LineRead::HoldsNul;
         if (c == '\n') return LineRead::Line;
         if (carriageReturn) builder.add('\r');
         carriageReturn = c == '\r';
         if (!carriageReturn) builder.add(c);
+    }
+}
+
+LineRead readNulName(ListFile& list, ListLine& line) {
+    NameBuilder builder(line);
+    bool any = false;
+    for (;;) {
+        char c = 0;
+        const Next next = nextByte(list, c);
+        if (next == Next::Error) return LineRead::ReadError;
+        if (next == Next::End) return any ? LineRead::Line : LineRead::End;
+        any = true;
+        if (c == '\0') return LineRead::Line;
+        builder.add(c);
     }
 }
 

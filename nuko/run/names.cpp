@@ -10,13 +10,18 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace nuko {
 
 namespace {
 
-const char* listName(char** argv) { return argv[runControl.nextArgIndex] + 1; }
+// The list now read, as the user named it: the text after "@", or the FILE of --files0-from.
+const char* listName(char** argv) {
+    const char* argument = argv[runControl.nextArgIndex];
+    return argumentRole(argv, runControl.nextArgIndex) == ArgumentRole::NulList ? nulListFile(argument) : argument + 1;
+}
 
 // A name that does not fit nameBuffer is refused whole, never cut into something else.
 bool takeName(const char* name, std::size_t length, char* nameBuffer) {
@@ -43,20 +48,76 @@ bool takeListLine(ListLine& line, char* nameBuffer) {
     return takeName(line.text, length, nameBuffer) && checkNameForm(nameBuffer) != NameCheck::Refused;
 }
 
-// Reads the open list up to its next name. False at its end or on a read error; the list is
-// then closed and the argument after it comes next.
-bool readFromList(char** argv, char* nameBuffer) {
+// A name of a --files0-from list, as find printed it: only its slashes separate directories.
+// A backslash would separate them here too and so name another file: such a name is refused.
+// A name such as a:b is a file in the current directory, not a path on drive A:, and an
+// absolute path is the Linux path it is (find /tmp prints /tmp/...), written on the drive that
+// holds it, never taken from the root of the current drive.
+bool takeLiteralName(const ListLine& line, char* nameBuffer) {
+    if (line.refused || line.length == 0) return false;  // over-long (named), or two NULs in a row
+    const std::string_view text(line.text, std::size_t(line.length));
+    if (text.find('\\') != std::string_view::npos) {
+        printWithName(kNotValidFilename, text);
+        return false;
+    }
+    char name[kListLineKeep + 3];
+    std::size_t length = 0;
+    if (text[0] == '/') {
+        const std::string absolute(text);
+        switch (LxOs2PathOfLinuxPath(absolute.c_str(), name, sizeof name)) {
+        case NO_ERROR: return takeName(name, std::strlen(name), nameBuffer);
+        case ERROR_INVALID_DRIVE: printWithName(kOnNoDrive, text); return false;
+        case ERROR_BUFFER_OVERFLOW: printPathError(kTooLong, {text}); return false;
+        default: printWithName(kNotValidFilename, text); return false;
+        }
+    }
+    if (text.size() >= 2 && text[1] == ':') {
+        name[length++] = '.';
+        name[length++] = '\\';
+    }
+    for (const char c : text) name[length++] = c == '/' ? '\\' : c;
+    return takeName(name, length, nameBuffer) && checkNameForm(nameBuffer) != NameCheck::Refused;
+}
+
+// The list is done with: closed, and the argument after it comes next.
+void leaveList() {
+    closeInputList();
+    ++runControl.nextArgIndex;
+}
+
+// Reads the open list up to its next name. False at its end, on a read error or at a NUL byte
+// in an @ list; the list is then closed and the argument after it comes next.
+bool readFromList(char** argv, char* nameBuffer, NameForm& form) {
     ListLine line;
+    const ListKind kind = kindOf(*runControl.inputList);
     for (;;) {
-        const LineRead read = readListLine(*runControl.inputList, line);
+        const LineRead read = kind == ListKind::Lines ? readListLine(*runControl.inputList, line)
+                                                      : readNulName(*runControl.inputList, line);
         if (read == LineRead::Line) {
-            if (takeListLine(line, nameBuffer)) return true;
+            form = kind == ListKind::Lines ? NameForm::Mask : NameForm::Literal;
+            if (kind == ListKind::Lines ? takeListLine(line, nameBuffer) : takeLiteralName(line, nameBuffer))
+                return true;
             continue;
         }
         if (read == LineRead::ReadError) printWithName(kCannotReadList, listName(argv));
-        closeInputList();
-        ++runControl.nextArgIndex;
+        if (read == LineRead::HoldsNul) printWithName(kListHoldsNul, listName(argv));
+        leaveList();
         return false;
+    }
+}
+
+// Opens the list of the current argument. One that cannot be opened, or an @ list that is a
+// file holding a NUL byte, is said and passed over before any of its names is used.
+void openList(char** argv, ListKind kind) {
+    runControl.inputList = openListFile(listName(argv), kind);
+    if (runControl.inputList == nullptr) {
+        printWithName(kCannotOpenList, listName(argv));
+        ++runControl.nextArgIndex;
+        return;
+    }
+    if (kind == ListKind::Lines && holdsNulAhead(*runControl.inputList)) {
+        printWithName(kListHoldsNul, listName(argv));
+        leaveList();
     }
 }
 
@@ -82,30 +143,34 @@ NameCheck checkNameForm(const char* name) {
     return NameCheck::Usable;
 }
 
-NameSource nextName(char** argv, char* nameBuffer) {
+NameSource nextName(char** argv, char* nameBuffer, NameForm& form) {
     for (;;) {
         if (runControl.inputList != nullptr) {
-            if (readFromList(argv, nameBuffer)) return NameSource::Name;
+            if (readFromList(argv, nameBuffer, form)) return NameSource::Name;
             continue;
         }
         if (runControl.nextArgIndex >= runControl.firstOptionIndex) return NameSource::End;
         const char* argument = argv[runControl.nextArgIndex];
-        if (argument[0] != '@') {
+        switch (argumentRole(argv, runControl.nextArgIndex)) {
+        case ArgumentRole::LongOption: ++runControl.nextArgIndex; break;
+        case ArgumentRole::Name:
             ++runControl.nextArgIndex;
+            form = NameForm::Mask;
             if (takeName(argument, std::strlen(argument), nameBuffer)) return NameSource::Name;
-            continue;
-        }
-        runControl.inputList = openListFile(argument + 1);
-        if (runControl.inputList == nullptr) {
-            printWithName(kCannotOpenList, argument + 1);
-            ++runControl.nextArgIndex;
+            break;
+        case ArgumentRole::AtList: openList(argv, ListKind::Lines); break;
+        case ArgumentRole::NulList: openList(argv, ListKind::NulSeparated); break;
         }
     }
 }
 
 void keepKeysApartFromLists(char** argv) {
     for (short i = 1; i < runControl.firstOptionIndex; ++i) {
-        if (argv[i][0] == '@' && LxIsStandardInputName(argv[i] + 1)) {
+        const ArgumentRole role = argumentRole(argv, i);
+        const char* list = role == ArgumentRole::AtList    ? argv[i] + 1
+                           : role == ArgumentRole::NulList ? nulListFile(argv[i])
+                                                           : nullptr;
+        if (list != nullptr && LxIsStandardInputName(list)) {
             LxKeyboardFromTerminal();
             return;
         }

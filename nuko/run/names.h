@@ -8,8 +8,10 @@ namespace nuko {
 
 enum class NameSource : short { Name = 0, End = -1 };
 
-// Puts the next name into nameBuffer (260 bytes): Name, or End when there are no more names.
-NameSource nextName(char** argv, char* nameBuffer);
+// Puts the next name into nameBuffer (260 bytes) and says how it is to be read: a typed name
+// or an @ list line is a Mask, a --files0-from name Literal. Name, or End when there are no
+// more names.
+NameSource nextName(char** argv, char* nameBuffer, NameForm& form);
 
 // The form of a name, from the command line or a list, before it is used. A UNC path and a
 // drive alone are Refused, their message printed; TooLong, a part of more than 255 characters,

@@ -8,6 +8,7 @@
 #include "nuko/ea/ea.h"
 #include "nuko/run/help.h"
 #include "nuko/run/linux_path.h"
+#include "nuko/run/long_options.h"
 #include "nuko/run/names.h"
 #include "nuko/select/select.h"
 #include "nuko/wipe/wipe.h"
@@ -335,23 +336,30 @@ Options refused() {
 }  // namespace
 
 Options parseOptions(int argc, char** argv) {
-    // What every Linux program understands, but only first: later on the line --help is a name.
-    const std::string_view first = argc < 2 ? std::string_view() : argv[1];
     if (argc >= 2 && argv[1][0] == '/' && isMisplacedLinuxPath(argv[1])) {
         reportInvalid(argv[1], Source::CommandLine);
         return refused();
     }
-    if (argc < 2 || argv[1][0] == '/' || first == "--help") {
+    if (argc < 2 || argv[1][0] == '/') {
         showHelp();
         return Options::EndRun;
     }
-    if (first == "--version") {
-        showVersion();
+    runControl.firstOptionIndex = findFirstOption(argc, argv);
+    switch (takeLongOptions(argv)) {
+    case LongOptions::Go: break;
+    case LongOptions::Help: showHelp(); return Options::EndRun;
+    case LongOptions::Version: showVersion(); return Options::EndRun;
+    case LongOptions::Refused: return Options::Refused;
+    }
+    // Long options alone name nothing to delete: as with no argument at all, the help.
+    if (!anyNameArgument(argv)) {
+        showHelp();
         return Options::EndRun;
     }
-    runControl.firstOptionIndex = findFirstOption(argc, argv);
-    for (int i = 1; i < runControl.firstOptionIndex; ++i)
-        if (!checkName(argv[i])) return refused();
+    for (int i = 1; i < runControl.firstOptionIndex; ++i) {
+        const ArgumentRole role = argumentRole(argv, i);
+        if ((role == ArgumentRole::Name || role == ArgumentRole::AtList) && !checkName(argv[i])) return refused();
+    }
 
     short commandLineForms = 0;
     for (int i = runControl.firstOptionIndex; i < argc; ++i)

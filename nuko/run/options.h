@@ -5,7 +5,8 @@
 
 namespace nuko {
 
-// Shows the help (or the version for a first argument --version), checks the name arguments (turning their slashes into backslashes in place),
+// Shows the help (or the version), takes the Linux long options among the names, checks the
+// name arguments (turning their slashes into backslashes in place),
 // applies the command-line options, then those of NUKO-DEFAULT-OPTIONS unless /I was given,
 // and enforces the one-/O rule. Prints its own messages.
 // EndRun: the help or the version was shown; Refused: a message says what was refused.

@@ -6,6 +6,7 @@
 #include "nuko/core/ascii.h"
 #include "nuko/core/paths.h"
 #include "nuko/core/print.h"
+#include "nuko/run/long_options.h"
 #include "nuko/run/names.h"
 #include "nuko/run/options.h"
 #include "nuko/walk/walk.h"
@@ -20,10 +21,22 @@ namespace {
 
 constexpr ULONG kFsQueryLength = 132;
 
+// A literal name means only the entries spelled exactly as it is, from its resolution to the
+// end of its walk; every other name follows the rule of OS/2 names.
+class SpellingRule {
+public:
+    explicit SpellingRule(NameForm form) { LxSetExactSpelling(form == NameForm::Literal); }
+    ~SpellingRule() { LxSetExactSpelling(false); }
+    SpellingRule(const SpellingRule&) = delete;
+    SpellingRule& operator=(const SpellingRule&) = delete;
+};
+
 // The names one by one until they run out or the user aborts.
 void processAllNames(char** argv) {
-    while (nextName(argv, target.nameBuffer) == NameSource::Name) {
-        if (resolveTarget(target.nameBuffer) == Resolution::Refused) continue;
+    NameForm form = NameForm::Mask;
+    while (nextName(argv, target.nameBuffer, form) == NameSource::Name) {
+        const SpellingRule spelling(form);
+        if (resolveTarget(target.nameBuffer, form) == Resolution::Refused) continue;
         if (processDirectory(target.searchDir) == WalkResult::Abort) {
             noteFailure();
             break;
@@ -34,7 +47,9 @@ void processAllNames(char** argv) {
 void printSummary() {
     if (settings.quiet == 1) return;
     if (counters.filesDeleted == 0 && counters.dirsRemoved == 0) return;
-    std::printf(settings.summaryFormat, long(counters.filesDeleted), long(counters.dirsRemoved));
+    const char* format = settings.summaryFormat;
+    if (settings.dryRun == 1) format = format == kSummaryEa ? kSummaryEaDryRun : kSummaryDeleteDryRun;
+    std::printf(format, long(counters.filesDeleted), long(counters.dirsRemoved));
 }
 
 // Appends text to a zero-terminated buffer of `size` bytes; false (buffer unchanged) when it
@@ -113,7 +128,18 @@ bool anchorDirectory(USHORT parts) {
     return true;
 }
 
+// An OS/2 path that climbs above its drive's root with ".." stays at the root; a literal name
+// (find ../.. prints such names) means the place it names on Linux, which is then another one.
+bool staysOnDrive() {
+    char path[kPathBuffer + 4] = {};
+    std::snprintf(path, sizeof path, "%s%s", target.drive, target.dirPart);
+    if (std::strlen(path) + 1 >= sizeof path) return true;  // too long: refused later as such
+    if (path[std::strlen(path) - 1] != '\\') std::strcat(path, "\\");
+    return collapseDotDirs(path);
+}
+
 void buildMask(USHORT parts) {
+    target.maskForm = target.form;
     target.mask[0] = '\0';
     if (parts & kPartBaseName) std::strcpy(target.mask, target.baseName);
     if (parts & kPartExtension) append(target.mask, sizeof target.mask, target.extension);
@@ -134,7 +160,9 @@ bool checkLengthAndDirectory() {
         printWithPath(kAmbiguousName, full);
         return false;
     }
-    if (rc == NO_ERROR && (status.attrFile & FILE_DIRECTORY) != 0) {
+    // A directory that a dry run would have removed for an earlier name is no longer one.
+    const bool gone = settings.dryRun == 1 && wouldBeGone(full);
+    if (rc == NO_ERROR && (status.attrFile & FILE_DIRECTORY) != 0 && !gone) {
         // Fits: the full path above is shorter than kPathBuffer.
         std::size_t length = std::strlen(target.dirPart);
         const std::size_t maskLength = std::strlen(target.mask);
@@ -143,7 +171,9 @@ bool checkLengthAndDirectory() {
         // "sub\" already ends in its separator; a doubled one would show as sub\\A.TXT.
         if (length == 0 || target.dirPart[length - 1] != '\\') target.dirPart[length++] = '\\';
         target.dirPart[length] = '\0';
+        // Inside a directory that a name named, every file is meant, whatever the name's form.
         std::strcpy(target.mask, "*");
+        target.maskForm = NameForm::Mask;
     }
     std::snprintf(target.searchDir, sizeof target.searchDir, "%s%s", target.drive, target.dirPart);
     return true;
@@ -195,7 +225,8 @@ void reportUnusableDrives() {
 
 }  // namespace
 
-Resolution resolveTarget(const char* name) {
+Resolution resolveTarget(const char* name, NameForm form) {
+    target.form = form;
     target.displayOffset = 2;
     const USHORT parts = splitPath(name, target.drive, target.dirPart, target.baseName, target.extension);
     if (parts == kPartTooLong) {
@@ -206,6 +237,10 @@ Resolution resolveTarget(const char* name) {
     if ((parts & kPartDrive) == 0 && !setCurrentDrive()) return Resolution::Refused;
     if (!readCurrentDirectory()) return Resolution::Refused;
     if (!anchorDirectory(parts)) return Resolution::Refused;
+    if (form == NameForm::Literal && !staysOnDrive()) {
+        printWithName(kOnNoDrive, name);
+        return Resolution::Refused;
+    }
     buildMask(parts);
     if (!checkLengthAndDirectory()) return Resolution::Refused;
     if (!readFileSystemName()) return Resolution::Refused;
@@ -220,6 +255,7 @@ int runNuko(int argc, char** argv) {
         std::fflush(stdout);
         return 0;
     }
+    if (settings.dryRun == 1) beginDryRun();
     reportUnusableDrives();
     DosError(FERR_DISABLEHARDERR);
     keepKeysApartFromLists(argv);

@@ -11,8 +11,9 @@ int runNuko(int argc, char** argv);
 
 enum class Resolution : short { Accepted = 0, Refused = -1 };
 
-// Fills the Target from the name and sets the per-target switches. Refused: its message has
-// been printed.
-Resolution resolveTarget(const char* name);
+// Fills the Target from the name and sets the per-target switches. A Literal name is never a
+// mask: its `*` and `?` are characters, and (under the exact spelling the caller set for it)
+// each component means only the entry spelled so. Refused: its message has been printed.
+Resolution resolveTarget(const char* name, NameForm form);
 
 }  // namespace nuko

@@ -23,6 +23,8 @@ bool isReadOnly(const FILESTATUS3& status) { return (status.attrFile & FILE_READ
 Decision selectFile(DirWorkArea& area) {
     const char* path = area.path;
     FILESTATUS3& status = area.status;
+    // A file a dry run would have deleted for an earlier name is no longer there.
+    if (settings.dryRun == 1 && isGone(path)) return Decision::Skip;
     if (settings.excludePatterns.count > 0 && isExcluded(path)) return Decision::Skip;
     if (DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status) != NO_ERROR) return Decision::Skip;
     if ((status.attrFile & FILE_DIRECTORY) != 0) return Decision::Skip;
@@ -124,6 +126,23 @@ WalkResult deleteSelectedFile(const char* path) {
     return WalkResult::Ok;
 }
 
+// A dry run stops here, where the changes would begin, and says what the real run would say
+// of a file whose changes all succeed: its name, counted; in EA mode only when it has an EA
+// the options select. Nothing is opened for writing (and the layer refuses every change).
+WalkResult tellWouldGo(DirWorkArea& area) {
+    if (checkAbortKey()) return WalkResult::Abort;
+    if (eaMode()) {
+        const int selected = countSelectedEas(area.path);
+        if (selected < 0) printWithPath(kCannotDeleteEas, area.path);
+        if (selected <= 0) return WalkResult::Ok;
+    } else {
+        rememberGone(area.path);
+    }
+    ++counters.filesDeleted;
+    if (settings.quiet == 0) printWithPath(kDeletedName, area.path);
+    return WalkResult::Ok;
+}
+
 // One entry of the file search. Ok or Skipped: next entry; Abort; StopWalk.
 WalkResult processFile(const char* directory, DirWorkArea& area) {
     if (checkAbortKey()) return WalkResult::Abort;
@@ -134,6 +153,7 @@ WalkResult processFile(const char* directory, DirWorkArea& area) {
     }
     if (const Decision selected = selectFile(area); selected != Decision::Go) return walkOn(selected);
     if (const Decision answer = askAboutFile(area.path); answer != Decision::Go) return walkOn(answer);
+    if (settings.dryRun == 1) return tellWouldGo(area);
     // In EA mode the file stays, and so does its read-only attribute.
     if (!eaMode() && isReadOnly(area.status)) {
         if (const WalkResult cleared = clearReadOnly(area); cleared != WalkResult::Ok) return cleared;
@@ -153,7 +173,9 @@ WalkResult processFiles(const char* directory, DirWorkArea& area) {
     // No file has an empty name: a name that is neither file nor directory selects nothing.
     if (target.mask[0] == '\0') return WalkResult::Ok;
     if (!joinPath(area.path, directory, target.mask)) return WalkResult::Ok;
-    Search search(area.path, kFindFiles, area.findBuffer);
+    // A literal name is never a mask: its `*` and `?` are characters of the one name it means.
+    const ULONG literal = target.maskForm == NameForm::Literal ? LX_FIND_LITERAL : 0;
+    Search search(area.path, kFindFiles | literal, area.findBuffer);
     if (search.ambiguous()) printWithPath(kAmbiguousName, area.path);
     for (; search.found(); search.next()) {
         const WalkResult result = processFile(directory, area);

@@ -68,6 +68,8 @@ WalkResult processDirectory(const char* directory) {
         printPathError(kTooLong, {directory, target.mask});
         return WalkResult::Skipped;
     }
+    // A directory that a dry run would have removed for an earlier name is no longer there.
+    if (settings.dryRun == 1 && walk::isGone(directory)) return WalkResult::Skipped;
     // One block per directory level, outside the call stack, released on every way out.
     const MemoryBlock block(sizeof(walk::DirWorkArea));
     if (!block) return WalkResult::Skipped;

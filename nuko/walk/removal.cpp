@@ -44,6 +44,22 @@ bool collapseDotDirs(char* path) {
     return true;
 }
 
+namespace {
+
+// A dry run removes nothing, so a directory is empty afterwards when all it holds would go.
+bool emptyAfterDryRun(const char* directory, EmptinessArea& area) {
+    if (!walk::joinPath(area.path, directory, "*")) return false;
+    // The search has its pattern; the buffer takes each entry's path from here on.
+    for (walk::Search search(area.path, walk::kFindEverything, area.findBuffer); search.found(); search.next()) {
+        const char* name = area.findBuffer.achName;
+        if (walk::isDotEntry(name)) continue;
+        if (!walk::joinPath(area.path, directory, name) || !walk::isGone(area.path)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool dirIsEmpty(const char* directory, EmptinessArea& area) {
     if (!walk::joinPath(area.path, directory, "*")) return false;
     // A search that fails from the start finds nothing, so the directory counts as empty.
@@ -85,13 +101,26 @@ Decision askAboutDirectory(const char* path) {
 }
 
 // A read-only directory is removed only under /Y, once its bit is cleared; neither a
-// read-only directory without /Y nor a failing query or change says anything.
+// read-only directory without /Y nor a failing query or change says anything. A dry run
+// changes no bit.
 bool mayRemove(DirWorkArea& area) {
     if (DosQueryPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status) != NO_ERROR) return false;
     if ((area.status.attrFile & FILE_READONLY) == 0) return true;
     if (settings.readOnlyDirsToo != 1) return false;
+    if (settings.dryRun == 1) return true;
     area.status.attrFile &= ~FILE_READONLY;
     return DosSetPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status, 0) == NO_ERROR;
+}
+
+bool isEmptyNow(const char* directory, DirWorkArea& area) {
+    return settings.dryRun == 1 ? emptyAfterDryRun(directory, area.second) : dirIsEmpty(directory, area.second);
+}
+
+// What a dry run says in place of the removal, counted as the removal would be.
+void tellWouldBeRemoved(const char* path) {
+    rememberGone(path);
+    ++counters.dirsRemoved;
+    if (settings.quiet == 0) printWithPath(kDirectoryWouldBeRemoved, path);
 }
 
 }  // namespace
@@ -103,7 +132,7 @@ WalkResult removeIfEmpty(const char* directory, DirWorkArea& area) {
     if (settings.removeEmptyDirs != 1) return WalkResult::Ok;
     if (equalIgnoringCase(target.nameBuffer, target.cwdPath)) return WalkResult::Ok;
     // Only an empty directory is worth asking the layer where its path leads.
-    if (!dirIsEmpty(directory, area.second)) return WalkResult::Ok;
+    if (!isEmptyNow(directory, area)) return WalkResult::Ok;
     if (leadsToCurrentDirectory(directory)) return WalkResult::Ok;
 
     stripClosingBackslash(area.path, directory);
@@ -112,6 +141,10 @@ WalkResult removeIfEmpty(const char* directory, DirWorkArea& area) {
     if (decision == Decision::Go && !mayRemove(area)) decision = Decision::Skip;
     if (checkAbortKey()) return WalkResult::Abort;
     if (decision != Decision::Go) return WalkResult::Ok;
+    if (settings.dryRun == 1) {
+        tellWouldBeRemoved(area.path);
+        return WalkResult::Ok;
+    }
 
     if (DosDeleteDir(area.path) == NO_ERROR) {
         ++counters.dirsRemoved;

@@ -64,4 +64,8 @@ void stripClosingBackslash(char* path, const char* directory);
 WalkResult processFiles(const char* directory, DirWorkArea& area);
 WalkResult removeIfEmpty(const char* directory, DirWorkArea& area);
 
+// A dry run's memory of the files and directories it would have removed (dry_run.cpp).
+void rememberGone(const char* path);
+bool isGone(const char* path);
+
 }  // namespace nuko::walk

@@ -26,6 +26,10 @@ WalkResult processDirectory(const char* directory);
 // True when the directory holds nothing but "." and "..".
 bool dirIsEmpty(const char* directory, EmptinessArea& area);
 
+// In a dry run: whether the run would already have deleted or removed this file or directory
+// (a full path, with or without a closing backslash), so that it no longer exists.
+bool wouldBeGone(const char* path);
+
 // Removes "\..\" and "\.\" steps from the path in place; false when a "\..\" step would climb
 // above the start or the root.
 bool collapseDotDirs(char* path);

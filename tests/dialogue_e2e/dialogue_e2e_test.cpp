@@ -220,19 +220,54 @@ TEST(Help, PagesIntoAPipeOrAFileWaitForNoKey) {
     }
 }
 
-// --help and --version are understood only as the first argument; later on the line --help
-// is a name like any other.
-TEST(Help, VersionAndLongOptionsOnlyFirst) {
-    TempDir drive;
-    support::writeFile(drive / "a.txt", "a");
-    support::writeFile(drive / "--help", "h");
-    EXPECT_EQ(support::runOnDrive(kNuko, drive, {"--version"}).out, "nuko " NUKO_VERSION "\n");
-    EXPECT_EQ(support::runOnDrive(kNuko, drive, {"--version", "a.txt", "/N"}).out, "nuko " NUKO_VERSION "\n");
-    EXPECT_EQ(support::runOnDrive(kNuko, drive, {"--help", "a.txt", "/N"}).out, kHelp);
-    EXPECT_TRUE(support::exists(drive / "a.txt"));
-    EXPECT_EQ(support::runOnDrive(kNuko, drive, {"a.txt", "--help", "/N"}).out,
-              "a.txt\n--help\n2 files and 0 directories deleted\n");
-    EXPECT_FALSE(support::exists(drive / "--help"));
+// Among the names every argument that begins with "--" is a Linux long option, wherever it
+// stands, until a bare "--"; after it, and after the first / option, it is what it always was.
+// An unknown one ends the run before anything is deleted.
+TEST(LongOptions, AreNeverNamesWhereverTheyStand) {
+    const std::string unknown = " (NUKO's options begin with /; nuko --help shows them)\n";
+    const std::string version = "nuko " NUKO_VERSION "\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        bool aLeft;     // a.txt still there afterwards
+        bool helpLeft;  // the file --help still there afterwards
+    };
+    const std::vector<Case> cases = {
+        {{"--version"}, version, true, true},
+        {{"a.txt", "--version", "/N"}, version, true, true},
+        {{"--help", "a.txt", "/N"}, kHelp, true, true},
+        {{"a.txt", "--help", "/N"}, kHelp, true, true},
+        {{"a.txt", "--help", "--bogus", "/N"}, kHelp, true, true},
+        {{"a.txt", "--bogus", "--help", "/N"}, "ERROR: unknown option --bogus" + unknown, true, true},
+        {{"--interactive", "a.txt", "/N"}, "ERROR: unknown option --interactive" + unknown, true, true},
+        {{"a.txt", "--dry-run=no", "/N"}, "ERROR: unknown option --dry-run=no" + unknown, true, true},
+        {{"a.txt", "--files0-from", "/N"},
+         "ERROR: --files0-from needs a file: --files0-from=FILE (- for standard input)\n",
+         true,
+         true},
+        {{"a.txt", "--files0-from=", "/N"},
+         "ERROR: --files0-from needs a file: --files0-from=FILE (- for standard input)\n",
+         true,
+         true},
+        {{"--dry-run", "a.txt", "/N"}, "a.txt\n1 files and 0 directories would be deleted\n", true, true},
+        {{"a.txt", "--dry-run", "/N"}, "a.txt\n1 files and 0 directories would be deleted\n", true, true},
+        {{"--dry-run", "/N"}, kHelp, true, true},
+        // After a bare "--" every argument is a name; "--" itself is none.
+        {{"a.txt", "--", "--help", "/N"}, "a.txt\n--help\n2 files and 0 directories deleted\n", false, false},
+        {{"--", "--bogus", "--", "/N"}, "", true, true},
+        {{".\\--help", "/N"}, ".\\--help\n1 files and 0 directories deleted\n", true, false},
+        // After the first / option every argument is an option, as it always was.
+        {{"a.txt", "/N", "--dry-run"}, "Invalid command line option: --dry-run\nType NUKO for options\n", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        TempDir drive;
+        support::writeFile(drive / "a.txt", "a");
+        support::writeFile(drive / "--help", "h");
+        EXPECT_EQ(support::runOnDrive(kNuko, drive, c.args).out, c.out);
+        EXPECT_EQ(support::exists(drive / "a.txt"), c.aLeft);
+        EXPECT_EQ(support::exists(drive / "--help"), c.helpLeft);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -269,6 +304,19 @@ TEST(StartConfirmation, ListsTheNamesAndStartsOnlyOnYes) {
          "n",
          listing("    a.tmp\n") + "  Reading files from\n    @x.lst\n" + kRecurseWarning + kStartQuestion + "n\n\n",
          false},
+        // A --files0-from list is listed as an @ list is, in its place among them.
+        {{"--files0-from=x0.lst", "a.tmp", "@x.lst"},
+         "n",
+         listing("    a.tmp\n") + "  Reading files from\n    --files0-from=x0.lst\n    @x.lst\n" + kStartQuestion +
+             "n\n\n",
+         false},
+        {{"--files0-from=x0.lst", "a.tmp"},
+         "y",
+         listing("    a.tmp\n") + "  Reading files from\n    --files0-from=x0.lst\n" + kStartQuestion +
+             "y\n\nb.tmp\na.tmp\n2 files and 0 directories deleted\n",
+         true},
+        // A dry run asks nothing.
+        {{"a.tmp", "--dry-run"}, "", "a.tmp\n1 files and 0 directories would be deleted\n", false},
     };
     for (const StartCase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args) + " keys " + ::testing::PrintToString(c.keys));
@@ -276,6 +324,7 @@ TEST(StartConfirmation, ListsTheNamesAndStartsOnlyOnYes) {
         support::writeFile(drive / "a.tmp", "a");
         support::writeFile(drive / "b.tmp", "b");
         support::writeFile(drive / "x.lst", "b.tmp\n");
+        support::writeFile(drive / "x0.lst", std::string("b.tmp\0", 6));
         converse(drive, c.args, c.expected,
                  c.keys.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.keys});
         EXPECT_EQ(support::exists(drive / "a.tmp"), !c.deleted);

@@ -176,6 +176,29 @@ TEST_F(ParseOptions, SlashesOfNamesBecomeBackslashesInPlace) {
     EXPECT_EQ(nuko::runControl.firstOptionIndex, 3);
 }
 
+// Long options among the names keep their text (the FILE of --files0-from is a Linux path) and
+// are never names; after a bare "--" every argument is a name, checked and edited as one.
+TEST_F(ParseOptions, LongOptionsAmongTheNamesGetTheirRoles) {
+    using nuko::ArgumentRole;
+    ASSERT_EQ(parse({"a/b", "--dry-run", "--files0-from=/x/y", "@l/m", "--", "--help", "d/--x", "/s"}),
+              nuko::Options::Go);
+    EXPECT_EQ(out_, "");
+    EXPECT_EQ(settings.dryRun, 1);
+    EXPECT_EQ(settings.recurse, 1);
+    const ArgumentRole expected[] = {ArgumentRole::Name,   ArgumentRole::LongOption, ArgumentRole::NulList,
+                                     ArgumentRole::AtList, ArgumentRole::LongOption, ArgumentRole::Name,
+                                     ArgumentRole::Name};
+    for (int i = 1; i <= 7; ++i) EXPECT_EQ(nuko::argumentRole(argv_.data(), i), expected[i - 1]) << i;
+    EXPECT_EQ(arg(1), "a\\b");
+    EXPECT_EQ(arg(3), "--files0-from=/x/y");
+    EXPECT_STREQ(nuko::nulListFile(argv_[3]), "/x/y");
+    EXPECT_EQ(arg(4), "@l\\m");
+    EXPECT_EQ(arg(7), "d\\--x");
+    // A refused long option stops the parse before any name is checked.
+    EXPECT_EQ(parse({"C:", "--force", "/S"}), nuko::Options::Refused);
+    EXPECT_EQ(out_, "ERROR: unknown option --force (NUKO's options begin with /; nuko --help shows them)\n");
+}
+
 // ---------------------------------------------------------------------------------------------
 // The /O forms
 // ---------------------------------------------------------------------------------------------

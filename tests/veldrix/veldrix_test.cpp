@@ -124,6 +124,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"LongHelpFirst", {"--help", "+H", "C:\\D"}, kBanner + kUsage},
                       RefusalCase{"Version", {"--version"}, "veldrix " NUKO_VERSION "\n"},
                       RefusalCase{"VersionFirst", {"--version", "+H", "C:\\D"}, "veldrix " NUKO_VERSION "\n"},
+                      RefusalCase{"LongHelpLast", {"+H", "C:\\D", "--help"}, kBanner + kUsage},
+                      RefusalCase{"VersionBetween", {"+H", "--version", "C:\\D"}, "veldrix " NUKO_VERSION "\n"},
+                      RefusalCase{"UnknownLongOption",
+                                  {"+H", "--recursive", "C:\\D"},
+                                  "Error: unknown option --recursive (VELDRIX's switches begin with + or -; veldrix "
+                                  "--help shows them)\n"},
                       RefusalCase{"InvalidSwitchShownUpperCased", {"+x", "C:\\D"}, invalidArgument("+X")},
                       RefusalCase{"InvalidSwitchAfterAValidOne", {"+R", "-h", "/h", "C:\\D"}, invalidArgument("/H")},
                       RefusalCase{"SwitchWithMoreText", {"+RH", "C:\\D"}, invalidArgument("+RH")},
@@ -279,11 +285,11 @@ TEST_F(Veldrix, DirectoryNamedLikeASwitchIsTheTarget) {
     EXPECT_EQ(diskState(drive / "D"), kPlain);
 }
 
-// --help is the help only as the first argument; as the last it is a directory like any other.
+// After a bare "--" a --word is no long option: the directory --help is changed.
 TEST_F(Veldrix, DirectoryNamedLongHelpIsTheTarget) {
     support::makeDir(drive / "--help");
     ::chmod((drive / "--help").c_str(), 0755);
-    EXPECT_EQ(veldrix({"+H", "--help"}).out, "");
+    EXPECT_EQ(veldrix({"+H", "--", "--help"}).out, "");
     EXPECT_EQ(diskState(drive / "--help"), (DiskState{0755, dosattribText("0x2")}));
 }
 
