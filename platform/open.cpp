@@ -64,8 +64,11 @@ bool sameFile(const struct stat& opened, const struct statx& resolved) {
 }
 
 APIRET setSize(int fd, ULONG cbFile) {
-    if (ftruncate(fd, off_t(cbFile)) != 0) return lx::fromErrno(errno);
-    return NO_ERROR;
+    int rc = 0;
+    do {
+        rc = ftruncate(fd, off_t(cbFile));
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0 ? NO_ERROR : lx::fromErrno(errno);
 }
 
 APIRET openExisting(const lx::Entry& path, const OpenRequest& request, ULONG cbFile, lx::Descriptor& file,

@@ -66,6 +66,12 @@ inline constexpr APIRET ERROR_EAS_NOT_SUPPORTED = 282;
 // several entries that differ from it only in letter case (Linux can hold them all), so it
 // names none of them. No OS/2 call returns this value.
 inline constexpr APIRET ERROR_AMBIGUOUS_NAME = 0xF001;
+// The layer's own: the name no longer holds the file that was listed (or moved) there. A move
+// that found something else under the new name has put it back; nothing was changed.
+inline constexpr APIRET ERROR_ENTRY_CHANGED = 0xF002;
+// The layer's own: DosDelete under DELDIR could not move the file into the trash that its file
+// system has (not for want of a usable trash); the file is still where it was.
+inline constexpr APIRET ERROR_NOT_TRASHED = 0xF003;
 
 // ---------------------------------------------------------------------------------------------
 // Dates and times: packed words, local time, two-second resolution.
