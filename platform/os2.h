@@ -368,6 +368,12 @@ APIRET LxPutEnv(PCSZ pszAssignment);
 APIRET LxQueryLinkCount(PCSZ pszPathName, ULONG* pcLinks);
 APIRET LxQueryFileLinkCount(HFILE hf, ULONG* pcLinks);
 
+// Moves the file pointer of an open file past a hole (a sparse file's unstored run of zeros) to
+// the next byte of stored data, at or after the pointer, and returns that position.
+// ERROR_HANDLE_EOF when no stored data follows. On a file system that keeps no holes, the
+// pointer stays where it is.
+APIRET LxSkipHole(HFILE hf, ULONGLONG* pulPosition);
+
 // Milliseconds of a monotonic clock (DosQuerySysInfo with QSV_MS_COUNT on OS/2; only that
 // index is provided). It wraps after about 49 days, so callers compare differences.
 inline constexpr ULONG QSV_MS_COUNT = 14;

@@ -1,6 +1,7 @@
 // Names on standard output. A pipe or a file gets every byte as it is; a terminal would take
 // the control bytes of a file name as commands (retitle the window, clear the screen, forge a
-// line, redraw a question), so there each byte that is a control character, a C1 control or
+// line, redraw a question), so there each byte that is a control character, a C1 control, a
+// bidirectional or zero-width format character (which would make a name show as another) or
 // not part of valid UTF-8 is shown as "?", as ls and find show it.
 #include "platform/output.h"
 
@@ -44,6 +45,20 @@ bool isC1Control(std::string_view sequence) {
            static_cast<unsigned char>(sequence[1]) <= 0x9F;
 }
 
+// The bidirectional controls and the zero-width characters: invisible, they reorder or hide
+// what a terminal shows around them, so that a name could show as another.
+bool isFormatCharacter(std::string_view sequence) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(sequence[i]); };
+    if (sequence.size() == 2) return byte(0) == 0xD8 && byte(1) == 0x9C;  // U+061C
+    if (sequence.size() != 3) return false;
+    if (byte(0) == 0xEF) return byte(1) == 0xBB && byte(2) == 0xBF;  // U+FEFF
+    if (byte(0) != 0xE2) return false;
+    const unsigned char low = byte(2);
+    if (byte(1) == 0x80) return (low >= 0x8B && low <= 0x8F) || (low >= 0xAA && low <= 0xAE);  // U+200B-F, 202A-E
+    if (byte(1) == 0x81) return low == 0xA0 || (low >= 0xA6 && low <= 0xA9);                   // U+2060, 2066-9
+    return false;
+}
+
 }  // namespace
 
 void showOnTerminal(std::string_view text, std::string& out) {
@@ -58,7 +73,7 @@ void showOnTerminal(std::string_view text, std::string& out) {
         }
         const std::size_t length = sequenceLength(text.substr(i));
         const std::string_view sequence = text.substr(i, length);
-        if (length == 0 || isC1Control(sequence)) {
+        if (length == 0 || isC1Control(sequence) || isFormatCharacter(sequence)) {
             // Every byte of it is shown as one "?".
             const std::size_t bytes = length == 0 ? 1 : length;
             out.append(bytes, '?');
