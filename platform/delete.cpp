@@ -21,6 +21,7 @@ namespace {
 // absolute path with AT_FDCWD). unlinkat(2) never follows a link and refuses a directory
 // (EISDIR, code 5).
 APIRET deleteEntry(int directory, const char* name) {
+    if (lx::faulted(LX_FAULT_UNLINK)) return lx::fromErrno(errno);
     int rc = 0;
     do {
         rc = unlinkat(directory, name, 0);

@@ -7,6 +7,7 @@
 #include "platform/internal.h"
 #include "platform/os2.h"
 #include "platform/sharing.h"
+#include "platform/testhooks.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -64,6 +65,7 @@ bool sameFile(const struct stat& opened, const struct statx& resolved) {
 }
 
 APIRET setSize(int fd, ULONG cbFile) {
+    if (lx::faulted(LX_FAULT_TRUNCATE)) return lx::fromErrno(errno);
     int rc = 0;
     do {
         rc = ftruncate(fd, off_t(cbFile));

@@ -43,6 +43,13 @@ enum LxStep { LX_STEP_CHECKED = 1, LX_STEP_RENAMED = 2, LX_STEP_FREE = 3 };
 using LxStepHook = void (*)(LxStep step, const char* directory, const char* name, void* context);
 void LxTestAtStep(LxStepHook hook, void* context);
 
+// Makes the nth call from now (1 = the next) of one step of the layer fail with `error` (an
+// errno), once, without touching the file system: the cut of a file to its new size, the
+// setting of time stamps, the unlink of a file, the opening of a trash directory. nth 0
+// disarms it.
+enum LxFault { LX_FAULT_TRUNCATE = 1, LX_FAULT_STAMPS = 2, LX_FAULT_UNLINK = 3, LX_FAULT_TRASH = 4 };
+void LxTestFailStep(LxFault step, int error, ULONG nth = 1);
+
 // Every DosWrite from now on waits this many milliseconds before it writes, so that a test can
 // watch a long overwrite on a small file. 0 disarms the hook.
 void LxTestSlowWrites(ULONG milliseconds);

@@ -222,6 +222,7 @@ void makeDirectories(const std::string& path) {
 // neither group nor others can enter, read or write: what lies in a trash is private.
 Usable openTrashDirectory(int parent, const char* name, const Mount& mount, Descriptor& out, EntryId* id = nullptr) {
     const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    if (faulted(LX_FAULT_TRASH)) return usableAfter(errno);
     int fd = openat(parent, name, flags);
     if (fd < 0 && errno == ENOENT) {
         if (mkdirat(parent, name, 0700) != 0 && errno != EEXIST) return usableAfter(errno);
@@ -298,7 +299,8 @@ Usable trashFor(bool reuse) {
     trash.homePath = homePath;
     const Usable home = openHomeTrash(place, homePath, trash);
     trash.home = home == Usable::Yes;
-    const Usable usable = trash.home ? Usable::Yes : eitherOf(home, openTopTrash(place, trash));
+    // A home trash that failed is not replaced by another: the file stays where it is.
+    const Usable usable = home != Usable::No ? home : openTopTrash(place, trash);
     trash.valid = usable == Usable::Yes;
     return usable;
 }
