@@ -21,10 +21,9 @@ namespace {
 // absolute path with AT_FDCWD). unlinkat(2) never follows a link and refuses a directory
 // (EISDIR, code 5).
 APIRET deleteEntry(int directory, const char* name) {
-    if (lx::faulted(LX_FAULT_UNLINK)) return lx::fromErrno(errno);
     int rc = 0;
     do {
-        rc = unlinkat(directory, name, 0);
+        rc = lx::faulted(LX_FAULT_UNLINK) ? -1 : unlinkat(directory, name, 0);
     } while (rc != 0 && errno == EINTR);
     return rc == 0 ? NO_ERROR : lx::fromErrno(errno);
 }

@@ -276,10 +276,9 @@ APIRET PinnedEntry::setMode(mode_t mode) const {
 // An O_PATH descriptor takes stamps with AT_EMPTY_PATH on newer kernels; elsewhere its /proc
 // name reaches the very inode. A call interrupted by a signal is made again.
 APIRET PinnedEntry::setTimes(const timespec stamps[2]) const {
-    if (faulted(LX_FAULT_STAMPS)) return fromErrno(errno);
     int rc = 0;
     do {
-        rc = utimensat(fd_, "", stamps, AT_EMPTY_PATH);
+        rc = faulted(LX_FAULT_STAMPS) ? -1 : utimensat(fd_, "", stamps, AT_EMPTY_PATH);
     } while (rc != 0 && errno == EINTR);
     if (rc == 0) return NO_ERROR;
     if (errno != EINVAL || isLink()) return fromErrno(errno);

@@ -65,10 +65,9 @@ bool sameFile(const struct stat& opened, const struct statx& resolved) {
 }
 
 APIRET setSize(int fd, ULONG cbFile) {
-    if (lx::faulted(LX_FAULT_TRUNCATE)) return lx::fromErrno(errno);
     int rc = 0;
     do {
-        rc = ftruncate(fd, off_t(cbFile));
+        rc = lx::faulted(LX_FAULT_TRUNCATE) ? -1 : ftruncate(fd, off_t(cbFile));
     } while (rc != 0 && errno == EINTR);
     return rc == 0 ? NO_ERROR : lx::fromErrno(errno);
 }
