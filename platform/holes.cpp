@@ -4,11 +4,26 @@
 #include "platform/internal.h"
 #include "platform/os2.h"
 
+#include "platform/testhooks.h"
+
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+namespace {
+
+ULONG slowSearchMs = 0;  // LxTestSlowSearches
+
+}  // namespace
+
+void LxTestSlowSearches(ULONG milliseconds) { slowSearchMs = milliseconds; }
+
 APIRET LxSkipHole(HFILE hf, ULONGLONG* pulPosition) {
+    if (slowSearchMs != 0) {
+        timespec pause{time_t(slowSearchMs / 1000), long(slowSearchMs % 1000) * 1'000'000};
+        while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {}
+    }
     const int fd = lx::descriptorOf(hf);
     if (fd < 0) return ERROR_INVALID_HANDLE;
     if (pulPosition == nullptr) return ERROR_INVALID_PARAMETER;
