@@ -86,6 +86,7 @@ APIRET keepOrUnlink(const lx::Entry& entry, int directory, const char* name, std
     switch (lx::moveToTrash(directory, name, pinned.status(), directoryPath)) {
     case lx::Trashed::Moved: lx::unbindMoved(entry); return NO_ERROR;
     case lx::Trashed::Changed: return ERROR_ENTRY_CHANGED;
+    case lx::Trashed::Gone: return ERROR_FILE_NOT_FOUND;
     case lx::Trashed::Failed: return ERROR_NOT_TRASHED;
     case lx::Trashed::NoTrash: break;
     }

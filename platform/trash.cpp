@@ -422,7 +422,7 @@ Trashed moveInto(int directory, const char* name, const struct statx& entry, con
             return moved;
         }
         unlinkat(trash.info.get(), infoName.c_str(), 0);
-        if (error == ENOENT) return Trashed::Changed;  // gone since it was checked
+        if (error == ENOENT) return Trashed::Gone;  // since it was checked
         if (error != EEXIST) return Trashed::Failed;
     }
     return Trashed::Failed;

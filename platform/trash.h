@@ -19,6 +19,7 @@ enum class Trashed {
     Moved,    // the entry is in the trash, with its .trashinfo
     NoTrash,  // its file system has no usable trash: the caller deletes it as without DELDIR
     Changed,  // the name held another entry when it was moved, which was put back: nothing done
+    Gone,     // the entry vanished before it could be moved
     Failed,   // the file system has a trash, but the move failed: the entry stays where it is
 };
 

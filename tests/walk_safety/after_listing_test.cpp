@@ -124,6 +124,12 @@ std::string runNuko(std::vector<std::string> args) {
     return testing::internal::GetCapturedStdout();
 }
 
+std::vector<std::string> namesIn(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename());
+    return names;
+}
+
 ino_t inodeOf(const std::string& path) {
     struct stat st {};
     EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
@@ -179,6 +185,31 @@ TEST(AfterTheListing, AnEntryExchangedAtEachStepIsLeftAlone) {
                 EXPECT_TRUE(!fs::exists(drive / kept) || fs::is_empty(drive / kept)) << kept;
         }
     }
+}
+
+// A temporary name that someone takes the moment it is found free is never replaced: the move
+// takes the next name.
+TEST(AfterTheListing, ATemporaryNameTakenAsItIsFoundFreeIsNotReplaced) {
+    support::TempDir drive;
+    const support::MappedDrives onDrive("C=" + drive.path(), drive.path());
+    support::writeFile(drive / "att/a.txt", "selected");
+    struct Squat {
+        std::string taken;
+    } squat;
+    LxTestAtStep(
+        [](LxStep step, const char* directory, const char* name, void* context) {
+            auto& squat = *static_cast<Squat*>(context);
+            if (step != LX_STEP_FREE || !squat.taken.empty() || ::fnmatch("*.tmp", name, 0) != 0) return;
+            squat.taken = std::string(directory) + "/" + name;
+            support::writeFile(squat.taken, "taken first");
+        },
+        &squat);
+    const std::string out = runNuko({"C:\\att\\a.txt", "/O+"});
+    LxTestAtStep(nullptr, nullptr);
+    EXPECT_EQ(out, "C:\\att\\a.txt\n1 files and 0 directories deleted\n");
+    ASSERT_FALSE(squat.taken.empty());
+    EXPECT_EQ(support::readFile(squat.taken), "taken first");
+    EXPECT_EQ(namesIn(drive / "att"), std::vector<std::string>{fs::path(squat.taken).filename()});
 }
 
 // A listed name that vanishes is gone: another spelling of it beside it is another file.
