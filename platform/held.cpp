@@ -38,12 +38,25 @@ struct WorkingDirectory {
 };
 WorkingDirectory working;
 
+// The file a move has just given a new name: the name (within its held directory, or as the
+// key of a path outside every one) and the inode it must hold.
+struct Moved {
+    bool bound = false;
+    const HeldDirectory* held = nullptr;
+    std::string name;
+    struct statx status {};
+};
+Moved moved;
+
+bool movedTo(const Entry& entry) {
+    if (!moved.bound || moved.held != entry.held) return false;
+    return moved.name == (entry.held != nullptr ? entry.name : entry.key);
+}
+
 LxListingHook listingHook = nullptr;
 void* listingContext = nullptr;
-
-bool sameInode(const struct statx& a, const struct statx& b) {
-    return a.stx_ino == b.stx_ino && a.stx_dev_major == b.stx_dev_major && a.stx_dev_minor == b.stx_dev_minor;
-}
+LxStepHook stepHook = nullptr;
+void* stepContext = nullptr;
 
 HeldDirectory* heldParent(char driveLetter, std::string_view below) {
     for (auto it = held.rbegin(); it != held.rend(); ++it) {
@@ -52,23 +65,15 @@ HeldDirectory* heldParent(char driveLetter, std::string_view below) {
     return nullptr;
 }
 
-// The name within the held directory, as on disk: spelled as given, else the one other
-// spelling that resolving a path would find.
+// The name within the held directory, spelled exactly as given. A name there came from its
+// search's listing (or is a temporary name made there): when it has vanished the entry is
+// gone, and no other spelling stands in for it, which could be any other file.
 APIRET statusWithin(Entry& out) {
-    const int fd = out.held->fd;
-    if (statx(fd, out.name.c_str(), AT_SYMLINK_NOFOLLOW, kStatusMask, &out.resolved.status) == 0) {
+    if (statx(out.held->fd, out.name.c_str(), AT_SYMLINK_NOFOLLOW, kStatusMask, &out.resolved.status) == 0) {
         out.resolved.exists = true;
         return NO_ERROR;
     }
-    if (errno != ENOENT) return fromErrno(errno);
-    std::string other;
-    const APIRET rc = findOtherSpelling(descriptorPath(fd), out.name, other);
-    if (rc == ERROR_FILE_NOT_FOUND) return NO_ERROR;
-    if (rc != NO_ERROR) return rc;
-    if (statx(fd, other.c_str(), AT_SYMLINK_NOFOLLOW, kStatusMask, &out.resolved.status) != 0) return fromErrno(errno);
-    out.name = std::move(other);
-    out.resolved.exists = true;
-    return NO_ERROR;
+    return errno == ENOENT ? NO_ERROR : fromErrno(errno);
 }
 
 #if !defined(SYS_fchmodat2) && (defined(__x86_64__) || defined(__aarch64__))
@@ -76,6 +81,10 @@ APIRET statusWithin(Entry& out) {
 #endif
 
 }  // namespace
+
+bool sameInode(const struct statx& a, const struct statx& b) {
+    return a.stx_ino == b.stx_ino && a.stx_dev_major == b.stx_dev_major && a.stx_dev_minor == b.stx_dev_minor;
+}
 
 void holdDirectory(HeldDirectory& directory) { held.push_back(&directory); }
 
@@ -89,6 +98,7 @@ void releaseDirectory(HeldDirectory& directory) {
         }
     }
     if (held.empty()) working.read = false;
+    if (moved.held == &directory) moved.bound = false;
 }
 
 const struct statx* workingDirectory() {
@@ -125,8 +135,25 @@ ULONG ownStoredAttributes(HeldDirectory& directory) {
 }
 
 const struct statx& Entry::expected() const {
+    if (movedTo(*this)) return moved.status;
     if (held != nullptr) return held->listed.name == name ? held->listed.status : resolved.status;
     return !queried.key.empty() && queried.key == key ? queried.status : resolved.status;
+}
+
+bool Entry::checkedBeforeUnlink() const {
+    if (movedTo(*this)) return true;
+    return held != nullptr && held->listed.name == name && held->listed.generation != generation;
+}
+
+void bindMoved(const Entry& entry, const struct statx& status) {
+    moved.bound = true;
+    moved.held = entry.held;
+    moved.name = entry.held != nullptr ? entry.name : entry.key;
+    moved.status = status;
+}
+
+void unbindMoved(const Entry& entry) {
+    if (movedTo(entry)) moved.bound = false;
 }
 
 void rememberQueried(const Entry& entry) {
@@ -172,12 +199,12 @@ APIRET locate(PCSZ os2Path, Entry& out, bool withStatus) {
         }
     }
     out.directory = AT_FDCWD;
+    out.key.assign(1, lexical.driveLetter);
+    out.key += lexical.below;
     if (!withStatus) {
         out.name.clear();
         return NO_ERROR;
     }
-    out.key.assign(1, lexical.driveLetter);
-    out.key += lexical.below;
     if (APIRET rc = resolvePath(os2Path, out.resolved)) return rc;
     out.name = out.resolved.linuxPath;
     return NO_ERROR;
@@ -205,6 +232,7 @@ APIRET PinnedEntry::open(const Entry& entry) {
     // Swapped since it was listed or looked at: whatever is there now was never checked.
     if (!sameInode(status_, entry.expected()) || ((status_.stx_mode ^ entry.expected().stx_mode) & S_IFMT) != 0)
         return ERROR_ACCESS_DENIED;
+    atStep(LX_STEP_CHECKED, entry);
     return NO_ERROR;
 }
 
@@ -245,14 +273,24 @@ APIRET PinnedEntry::setMode(mode_t mode) const {
     return NO_ERROR;
 }
 
+// An O_PATH descriptor takes stamps with AT_EMPTY_PATH on newer kernels; elsewhere its /proc
+// name reaches the very inode. A call interrupted by a signal is made again.
 APIRET PinnedEntry::setTimes(const timespec stamps[2]) const {
-    if (utimensat(fd_, "", stamps, AT_EMPTY_PATH) == 0) return NO_ERROR;
+    int rc = 0;
+    do {
+        rc = faulted(LX_FAULT_STAMPS) ? -1 : utimensat(fd_, "", stamps, AT_EMPTY_PATH);
+    } while (rc != 0 && errno == EINTR);
+    if (rc == 0) return NO_ERROR;
     if (errno != EINVAL || isLink()) return fromErrno(errno);
-    if (utimensat(AT_FDCWD, descriptorPath(fd_).c_str(), stamps, 0) != 0) return fromErrno(errno);
-    return NO_ERROR;
+    do {
+        rc = utimensat(AT_FDCWD, descriptorPath(fd_).c_str(), stamps, 0);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0 ? NO_ERROR : fromErrno(errno);
 }
 
-void afterListing(const HeldDirectory& directory, const char* name) {
+namespace {
+
+void runListingHook(const HeldDirectory& directory, const char* name) {
     if (listingHook == nullptr) return;
     char linuxPath[4096];
     const ssize_t length = readlink(descriptorPath(directory.fd).c_str(), linuxPath, sizeof linuxPath - 1);
@@ -261,10 +299,18 @@ void afterListing(const HeldDirectory& directory, const char* name) {
     listingHook(linuxPath, name, listingContext);
 }
 
+}  // namespace
+
+void afterListing(const HeldDirectory& directory, const char* name) {
+    // The next entry of the directory that a moved file lay in: that file is done with.
+    if (moved.held == &directory) moved.bound = false;
+    runListingHook(directory, name);
+}
+
 void afterQuery(const Entry& entry) {
     if (listingHook == nullptr) return;
     if (entry.held != nullptr) {
-        afterListing(*entry.held, entry.name.c_str());
+        runListingHook(*entry.held, entry.name.c_str());
         return;
     }
     const std::size_t slash = entry.name.rfind('/');
@@ -273,7 +319,31 @@ void afterQuery(const Entry& entry) {
     listingHook(directory.c_str(), entry.name.c_str() + slash + 1, listingContext);
 }
 
+void atStep(int step, int directory, const char* name) {
+    if (stepHook == nullptr) return;
+    std::string path = "/";
+    std::string_view last = name;
+    if (directory != AT_FDCWD) {
+        char linuxPath[4096];
+        const ssize_t length = readlink(descriptorPath(directory).c_str(), linuxPath, sizeof linuxPath - 1);
+        if (length <= 0) return;
+        path.assign(linuxPath, std::size_t(length));
+    } else if (const std::size_t slash = last.rfind('/'); slash != std::string_view::npos) {
+        path.assign(last.substr(0, slash == 0 ? 1 : slash));
+        last.remove_prefix(slash + 1);
+    }
+    const std::string lastName(last);
+    stepHook(LxStep(step), path.c_str(), lastName.c_str(), stepContext);
+}
+
+void atStep(int step, const Entry& entry) { atStep(step, entry.directory, entry.name.c_str()); }
+
 }  // namespace lx
+
+void LxTestAtStep(LxStepHook hook, void* context) {
+    lx::stepHook = hook;
+    lx::stepContext = context;
+}
 
 void LxTestAfterListing(LxListingHook hook, void* context) {
     lx::listingHook = hook;

@@ -73,10 +73,23 @@ struct Entry {
     // The last status read of this very entry (by the search or a query), while nothing has
     // changed since.
     const ListedEntry* freshListing() const;
-    // What the entry must still be: the search's listing of it, else what the last status
-    // query of the same name answered, else the status just read.
+    // What the entry must still be: the file moved to this name (bindMoved), else the search's
+    // listing of it, else what the last status query of the same name answered, else the
+    // status just read.
     const struct statx& expected() const;
+    // True when the name must be checked before it is unlinked: a file was moved to it, or
+    // something has changed since its search listed it.
+    bool checkedBeforeUnlink() const;
 };
+
+// A listed file that has just been moved to `entry`'s name: until its directory lists the next
+// entry, every call on that name acts only on this inode (`status`).
+void bindMoved(const Entry& entry, const struct statx& status);
+// The moved file's name has gone (deleted): nothing is bound to it any more.
+void unbindMoved(const Entry& entry);
+
+// Same device and inode.
+bool sameInode(const struct statx& a, const struct statx& b);
 
 // True when the record a caller writes back to this entry may carry hidden, system and archive
 // bits that were never read (its directory's search did not read them, and the layer's last
@@ -114,6 +127,7 @@ public:
 
     // ERROR_ACCESS_DENIED when what the name holds now is not the expected entry.
     APIRET open(const Entry& entry);
+    int fd() const { return fd_; }
     const struct statx& status() const { return status_; }
     bool isLink() const { return S_ISLNK(status_.stx_mode); }
     ULONG storedAttributes() const;  // user.DOSATTRIB (0 for a link)
@@ -134,5 +148,9 @@ private:
 void afterListing(const HeldDirectory& directory, const char* name);
 // The same after a status query has answered for an entry.
 void afterQuery(const Entry& entry);
+// The step hook's callback (LxTestAtStep) for `name` within `directory` (an open directory, or
+// AT_FDCWD with an absolute path).
+void atStep(int step, int directory, const char* name);
+void atStep(int step, const Entry& entry);
 
 }  // namespace lx

@@ -83,4 +83,7 @@ void fillStatus(const struct statx& status, ULONG storedBits, FILESTATUS3& out);
 // DosQueryPathInfo fills that of a path.
 APIRET statusOfFd(int fd, FILESTATUS3& out);
 
+// The test hook LxTestFailStep: true (errno set) when this call of the step is to fail.
+bool faulted(int step);
+
 }  // namespace lx

@@ -1,5 +1,6 @@
-// DosMove: a rename within one drive that never replaces an existing name, and the test hooks
-// that make it fail on request.
+// DosMove: a rename within one drive that never replaces an existing name and moves only the
+// entry that was listed (or checked) under the old name, and the test hooks that make it fail
+// on request.
 #include "platform/held.h"
 #include "platform/internal.h"
 #include "platform/testhooks.h"
@@ -14,6 +15,14 @@ namespace {
 ULONG moveCalls = 0;
 APIRET forcedResult = NO_ERROR;
 ULONG forcedTimes = 0;
+
+int renamed(const lx::Entry& from, const lx::Entry& to) {
+    int rc = 0;
+    do {
+        rc = renameat2(from.directory, from.name.c_str(), to.directory, to.name.c_str(), RENAME_NOREPLACE);
+    } while (rc != 0 && errno == EINTR);
+    return rc;
+}
 
 }  // namespace
 
@@ -42,10 +51,20 @@ APIRET DosMove(PCSZ pszOld, PCSZ pszNew) {
     // file is ever replaced in between.
     if (to.resolved.exists) return ERROR_ACCESS_DENIED;
     lx::noteChange();
-    // Both names are reached through the directories that hold them, so a directory swapped
-    // for a link meanwhile cannot carry the file elsewhere.
-    if (renameat2(from.directory, from.name.c_str(), to.directory, to.name.c_str(), RENAME_NOREPLACE) != 0) {
-        return lx::fromErrno(errno);
+    // The file is pinned first, and the name it takes is looked at right after the rename: a
+    // name exchanged for another entry in between has carried that entry instead, which is
+    // put back where it was. Both names are reached through the directories that hold them,
+    // so a directory swapped for a link meanwhile cannot carry the file elsewhere.
+    lx::PinnedEntry pinned;
+    if (APIRET rc = pinned.open(from)) return rc == ERROR_ACCESS_DENIED ? ERROR_ENTRY_CHANGED : rc;
+    if (renamed(from, to) != 0) return lx::fromErrno(errno);
+    lx::atStep(LX_STEP_RENAMED, to);
+    struct statx now {};
+    if (statx(to.directory, to.name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO, &now) == 0 &&
+        lx::sameInode(now, pinned.status())) {
+        lx::bindMoved(to, pinned.status());
+        return NO_ERROR;
     }
-    return NO_ERROR;
+    renamed(to, from);
+    return ERROR_ENTRY_CHANGED;
 }

@@ -7,6 +7,7 @@
 #include "platform/internal.h"
 #include "platform/os2.h"
 #include "platform/sharing.h"
+#include "platform/testhooks.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -64,8 +65,11 @@ bool sameFile(const struct stat& opened, const struct statx& resolved) {
 }
 
 APIRET setSize(int fd, ULONG cbFile) {
-    if (ftruncate(fd, off_t(cbFile)) != 0) return lx::fromErrno(errno);
-    return NO_ERROR;
+    int rc = 0;
+    do {
+        rc = lx::faulted(LX_FAULT_TRUNCATE) ? -1 : ftruncate(fd, off_t(cbFile));
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0 ? NO_ERROR : lx::fromErrno(errno);
 }
 
 APIRET openExisting(const lx::Entry& path, const OpenRequest& request, ULONG cbFile, lx::Descriptor& file,

@@ -66,6 +66,12 @@ inline constexpr APIRET ERROR_EAS_NOT_SUPPORTED = 282;
 // several entries that differ from it only in letter case (Linux can hold them all), so it
 // names none of them. No OS/2 call returns this value.
 inline constexpr APIRET ERROR_AMBIGUOUS_NAME = 0xF001;
+// The layer's own: the name no longer holds the file that was listed (or moved) there. A move
+// that found something else under the new name has put it back; nothing was changed.
+inline constexpr APIRET ERROR_ENTRY_CHANGED = 0xF002;
+// The layer's own: DosDelete under DELDIR could not move the file into the trash that its file
+// system has (not for want of a usable trash); the file is still where it was.
+inline constexpr APIRET ERROR_NOT_TRASHED = 0xF003;
 
 // ---------------------------------------------------------------------------------------------
 // Dates and times: packed words, local time, two-second resolution.
@@ -364,6 +370,12 @@ APIRET LxPutEnv(PCSZ pszAssignment);
 // the user did not give.
 APIRET LxQueryLinkCount(PCSZ pszPathName, ULONG* pcLinks);
 APIRET LxQueryFileLinkCount(HFILE hf, ULONG* pcLinks);
+
+// Moves the file pointer of an open file past a hole (a sparse file's unstored run of zeros) to
+// the next byte of stored data, at or after the pointer, and returns that position.
+// ERROR_HANDLE_EOF when no stored data follows. On a file system that keeps no holes, the
+// pointer stays where it is.
+APIRET LxSkipHole(HFILE hf, ULONGLONG* pulPosition);
 
 // Milliseconds of a monotonic clock (DosQuerySysInfo with QSV_MS_COUNT on OS/2; only that
 // index is provided). It wraps after about 49 days, so callers compare differences.

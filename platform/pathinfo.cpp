@@ -3,6 +3,7 @@
 #include "platform/held.h"
 #include "platform/internal.h"
 #include "platform/paths.h"
+#include "platform/testhooks.h"
 
 #include <cstring>
 #include <string>
@@ -16,7 +17,10 @@ APIRET queryStatus(PCSZ path, PVOID buffer, ULONG size) {
     // Kept from call to call: a walk queries file after file.
     thread_local lx::Entry entry;
     if (APIRET rc = lx::locate(path, entry)) return rc;
-    if (!entry.resolved.exists) return ERROR_FILE_NOT_FOUND;
+    if (!entry.resolved.exists) {
+        lx::atStep(LX_STEP_FREE, entry);
+        return ERROR_FILE_NOT_FOUND;
+    }
     if (const lx::ListedEntry* listing = entry.freshListing()) {
         std::memcpy(buffer, &listing->record, sizeof listing->record);
         lx::afterQuery(entry);

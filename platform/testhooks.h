@@ -31,6 +31,30 @@ ULONG LxTestMoveCalls();
 using LxListingHook = void (*)(const char* directory, const char* name, void* context);
 void LxTestAfterListing(LxListingHook hook, void* context);
 
+// Runs `hook` at the moments after the listing where a name could be exchanged for another
+// entry, with the Linux path of the entry's directory and the name in question:
+//   LX_STEP_CHECKED  the entry under that name was just checked against what was listed (or
+//                    moved there), right before it is changed, renamed or unlinked by name;
+//   LX_STEP_RENAMED  a rename by name (DosMove, the move into the trash) has just given the
+//                    entry that name, before what the name holds is checked;
+//   LX_STEP_FREE     a status query has just found the name free (a temporary name is made).
+// nullptr disarms it.
+enum LxStep { LX_STEP_CHECKED = 1, LX_STEP_RENAMED = 2, LX_STEP_FREE = 3 };
+using LxStepHook = void (*)(LxStep step, const char* directory, const char* name, void* context);
+void LxTestAtStep(LxStepHook hook, void* context);
+
+// Makes the nth call from now (1 = the next) of one step of the layer fail with `error` (an
+// errno), once, without touching the file system: the cut of a file to its new size, the
+// setting of time stamps, the unlink of a file, the opening of a trash directory. nth 0
+// disarms it.
+enum LxFault { LX_FAULT_TRUNCATE = 1, LX_FAULT_STAMPS = 2, LX_FAULT_UNLINK = 3, LX_FAULT_TRASH = 4 };
+void LxTestFailStep(LxFault step, int error, ULONG nth = 1);
+
+// Every LxSkipHole from now on, which the content search calls before each block it reads,
+// waits this many milliseconds, so that a test can keep a search of a small file going while
+// it talks to the program. 0 disarms the hook.
+void LxTestSlowSearches(ULONG milliseconds);
+
 // Every DosWrite from now on waits this many milliseconds before it writes, so that a test can
 // watch a long overwrite on a small file. 0 disarms the hook.
 void LxTestSlowWrites(ULONG milliseconds);

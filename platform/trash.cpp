@@ -5,7 +5,9 @@
 #include "platform/trash.h"
 
 #include "platform/filehandles.h"
+#include "platform/held.h"
 #include "platform/internal.h"
+#include "platform/testhooks.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -58,6 +60,31 @@ Mount mountOf(const struct statx& status) {
 }
 
 bool statusOf(int fd, struct statx& out) { return statx(fd, "", AT_EMPTY_PATH, kTrashMask, &out) == 0; }
+
+// Whether a trash can take the file: Yes; No, its file system has none that can be used; or
+// Failed, a call on the way failed for another reason, and the file must stay where it is.
+enum class Usable { Yes, No, Failed };
+
+// What the errno of making or opening a trash directory says: a read-only file system, one
+// this user may not write to, or a link or a file in the way, has no usable trash there.
+Usable usableAfter(int error) {
+    switch (error) {
+    case EROFS:
+    case EACCES:
+    case EPERM:
+    case ELOOP:
+    case ENOTDIR:
+    case EXDEV:
+    case EOPNOTSUPP: return Usable::No;
+    default: return Usable::Failed;
+    }
+}
+
+// The first of two trashes that can be used; else Failed when either failed, else No.
+Usable eitherOf(Usable first, Usable second) {
+    if (first == Usable::Yes || second == Usable::Yes) return Usable::Yes;
+    return first == Usable::Failed || second == Usable::Failed ? Usable::Failed : Usable::No;
+}
 
 bool isMountRoot(const struct statx& status) {
     return (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (status.stx_attributes & STATX_ATTR_MOUNT_ROOT);
@@ -166,15 +193,16 @@ std::string parentOf(const std::string& path) {
 
 // The mount the home trash lies on, or will lie on once it is made: that of its nearest
 // directory that exists.
-bool homeTrashMount(const std::string& path, Mount& out) {
+Usable homeTrashMount(const std::string& path, Mount& out) {
     std::string probe = path;
     for (;;) {
         struct statx status {};
         if (statx(AT_FDCWD, probe.c_str(), 0, kTrashMask, &status) == 0) {
             out = mountOf(status);
-            return S_ISDIR(status.stx_mode);
+            return S_ISDIR(status.stx_mode) ? Usable::Yes : Usable::No;
         }
-        if (errno != ENOENT || probe == "/") return false;
+        if (errno != ENOENT) return usableAfter(errno);
+        if (probe == "/") return Usable::No;
         probe = parentOf(probe);
     }
 }
@@ -190,55 +218,64 @@ void makeDirectories(const std::string& path) {
 }
 
 // A directory of a trash: made with mode 0700 when missing, never reached through a link, and
-// used only when it is a directory of the user who trashes, on the file's own mount.
-bool openTrashDirectory(int parent, const char* name, const Mount& mount, Descriptor& out, EntryId* id = nullptr) {
+// used only when it is a directory of the user who trashes, on the file's own mount, that
+// neither group nor others can enter, read or write: what lies in a trash is private.
+Usable openTrashDirectory(int parent, const char* name, const Mount& mount, Descriptor& out, EntryId* id = nullptr) {
     const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    if (faulted(LX_FAULT_TRASH)) return usableAfter(errno);
     int fd = openat(parent, name, flags);
     if (fd < 0 && errno == ENOENT) {
-        if (mkdirat(parent, name, 0700) != 0 && errno != EEXIST) return false;
+        if (mkdirat(parent, name, 0700) != 0 && errno != EEXIST) return usableAfter(errno);
         fd = openat(parent, name, flags);
     }
-    if (fd < 0) return false;
+    if (fd < 0) return usableAfter(errno);
     out.reset(fd);
     struct statx status {};
-    if (!statusOf(fd, status) || !S_ISDIR(status.stx_mode) || status.stx_uid != geteuid()) return false;
-    if (!(mountOf(status) == mount)) return false;
+    if (!statusOf(fd, status)) return Usable::Failed;
+    if (!S_ISDIR(status.stx_mode) || status.stx_uid != geteuid() || (status.stx_mode & 077) != 0) return Usable::No;
+    if (!(mountOf(status) == mount)) return Usable::No;
     if (id != nullptr) *id = idOf(status);
-    return true;
+    return Usable::Yes;
 }
 
-bool openTrashAt(int parent, const char* name, const Place& place, Trash& trash) {
+Usable openTrashAt(int parent, const char* name, const Place& place, Trash& trash) {
     Descriptor root;
-    return openTrashDirectory(parent, name, place.mount, root, &trash.root) &&
-           openTrashDirectory(root.get(), "files", place.mount, trash.files) &&
-           openTrashDirectory(root.get(), "info", place.mount, trash.info);
+    Usable usable = openTrashDirectory(parent, name, place.mount, root, &trash.root);
+    if (usable == Usable::Yes) usable = openTrashDirectory(root.get(), "files", place.mount, trash.files);
+    if (usable == Usable::Yes) usable = openTrashDirectory(root.get(), "info", place.mount, trash.info);
+    return usable;
 }
 
-bool openHomeTrash(const Place& place, const std::string& path, Trash& trash) {
+Usable openHomeTrash(const Place& place, const std::string& path, Trash& trash) {
+    if (path.empty()) return Usable::No;
     Mount mount;
-    if (path.empty() || !homeTrashMount(path, mount) || !(mount == place.mount)) return false;
+    if (const Usable usable = homeTrashMount(path, mount); usable != Usable::Yes) return usable;
+    if (!(mount == place.mount)) return Usable::No;
     const std::string dataHome = parentOf(path);
     Descriptor parent(open(dataHome.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!parent.valid() && errno == ENOENT) {
         makeDirectories(dataHome);
         parent.reset(open(dataHome.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     }
-    return parent.valid() && openTrashAt(parent.get(), "Trash", place, trash);
+    if (!parent.valid()) return usableAfter(errno);
+    return openTrashAt(parent.get(), "Trash", place, trash);
 }
 
 std::string uidText() { return std::to_string(geteuid()); }
 
 // $topdir/.Trash/$uid when .Trash is a real directory (not a link) with the sticky bit, so that
 // no user can take another's; else $topdir/.Trash-$uid.
-bool openTopTrash(const Place& place, Trash& trash) {
+Usable openTopTrash(const Place& place, Trash& trash) {
     const int top = place.top.get();
     Descriptor shared(openat(top, ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct statx status {};
+    Usable inShared = Usable::No;
     if (shared.valid() && statusOf(shared.get(), status) && S_ISDIR(status.stx_mode) &&
-        (status.stx_mode & S_ISVTX) != 0 && mountOf(status) == place.mount &&
-        openTrashAt(shared.get(), uidText().c_str(), place, trash))
-        return true;
-    return openTrashAt(top, (".Trash-" + uidText()).c_str(), place, trash);
+        (status.stx_mode & S_ISVTX) != 0 && mountOf(status) == place.mount) {
+        inShared = openTrashAt(shared.get(), uidText().c_str(), place, trash);
+        if (inShared == Usable::Yes) return Usable::Yes;
+    }
+    return eitherOf(inShared, openTrashAt(top, (".Trash-" + uidText()).c_str(), place, trash));
 }
 
 Place place;
@@ -251,18 +288,21 @@ constexpr std::size_t kNumbersKept = 4096;
 
 // The trash for the place just located: the one kept from the last file when it is the same
 // place, else found anew (the home trash first, then the top directory's).
-bool trashFor(bool reuse) {
+Usable trashFor(bool reuse) {
     const std::string homePath = homeTrashPath();
     if (reuse && trash.valid && trash.mount == place.mount && trash.top == place.topId && trash.homePath == homePath)
-        return true;
+        return Usable::Yes;
     trash.valid = false;
     lastNumbers.clear();
     trash.mount = place.mount;
     trash.top = place.topId;
     trash.homePath = homePath;
-    trash.home = openHomeTrash(place, homePath, trash);
-    trash.valid = trash.home || openTopTrash(place, trash);
-    return trash.valid;
+    const Usable home = openHomeTrash(place, homePath, trash);
+    trash.home = home == Usable::Yes;
+    // A home trash that failed is not replaced by another: the file stays where it is.
+    const Usable usable = home != Usable::No ? home : openTopTrash(place, trash);
+    trash.valid = usable == Usable::Yes;
+    return usable;
 }
 
 bool keepsUnescaped(unsigned char c) {
@@ -318,19 +358,41 @@ bool writeAll(int fd, std::string_view text) {
     return true;
 }
 
+int renameNoReplace(int fromDirectory, const char* from, int toDirectory, const char* to) {
+    int rc = 0;
+    do {
+        rc = renameat2(fromDirectory, from, toDirectory, to, RENAME_NOREPLACE);
+    } while (rc != 0 && errno == EINTR);
+    return rc;
+}
+
 // One rename that never replaces a name in files/. Where the file system cannot promise that,
 // the name is looked at first: files/ belongs to this user alone.
 int renameIntoFiles(int directory, const char* name, int files, const char* newName) {
-    if (renameat2(directory, name, files, newName, RENAME_NOREPLACE) == 0) return 0;
+    if (renameNoReplace(directory, name, files, newName) == 0) return 0;
     if (errno != EINVAL) return errno;
     struct statx status {};
     if (statx(files, newName, AT_SYMLINK_NOFOLLOW, STATX_TYPE, &status) == 0) return EEXIST;
     return renameat(directory, name, files, newName) == 0 ? 0 : errno;
 }
 
+// What the name in files/ holds now is the entry that was checked; anything else the name held
+// when it was moved goes back where it came from, and its info file with it.
+Trashed checkMoved(int directory, const char* name, const struct statx& entry, const std::string& candidate,
+                   const std::string& infoName) {
+    atStep(LX_STEP_RENAMED, trash.files.get(), candidate.c_str());
+    struct statx moved {};
+    if (statx(trash.files.get(), candidate.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO, &moved) == 0 &&
+        sameInode(moved, entry))
+        return Trashed::Moved;
+    if (renameNoReplace(trash.files.get(), candidate.c_str(), directory, name) == 0)
+        unlinkat(trash.info.get(), infoName.c_str(), 0);
+    return Trashed::Changed;
+}
+
 // Claims a name with its info file, then moves the entry there; the info file goes again when
 // the move fails.
-APIRET moveInto(int directory, const char* name, const std::string& original) {
+Trashed moveInto(int directory, const char* name, const struct statx& entry, const std::string& original) {
     const std::string text = "[Trash Info]\nPath=" + escaped(original) + "\nDeletionDate=" + deletionDate() + "\n";
     if (lastNumbers.size() > kNumbersKept) lastNumbers.clear();
     const auto last = lastNumbers.find(name);
@@ -338,28 +400,32 @@ APIRET moveInto(int directory, const char* name, const std::string& original) {
     for (int number = first; number < first + kMaxNumber; ++number) {
         const std::string candidate = trashName(name, number);
         const std::string infoName = candidate + std::string(kInfoSuffix);
-        Descriptor info(
-            openat(trash.info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        Descriptor info;
+        do {
+            info.reset(
+                openat(trash.info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        } while (!info.valid() && errno == EINTR);
         if (!info.valid()) {
             if (errno == EEXIST) continue;
-            return fromErrno(errno);
+            return errno == EROFS ? Trashed::NoTrash : Trashed::Failed;
         }
         const bool written = writeAll(info.get(), text);
-        const int writeError = errno;
         const bool closed = ::close(info.release()) == 0;
         if (!written || !closed) {
             unlinkat(trash.info.get(), infoName.c_str(), 0);
-            return fromErrno(written ? EIO : writeError);
+            return Trashed::Failed;
         }
         const int error = renameIntoFiles(directory, name, trash.files.get(), candidate.c_str());
         if (error == 0) {
-            if (number > 1) lastNumbers[name] = number;
-            return NO_ERROR;
+            const Trashed moved = checkMoved(directory, name, entry, candidate, infoName);
+            if (moved == Trashed::Moved && number > 1) lastNumbers[name] = number;
+            return moved;
         }
         unlinkat(trash.info.get(), infoName.c_str(), 0);
-        if (error != EEXIST) return fromErrno(error);
+        if (error == ENOENT) return Trashed::Gone;  // since it was checked
+        if (error != EEXIST) return Trashed::Failed;
     }
-    return ERROR_ACCESS_DENIED;
+    return Trashed::Failed;
 }
 
 // The file's original place as its info file records it: absolute in the home trash, relative
@@ -381,34 +447,35 @@ bool trashRequested() {
     return value != nullptr && value[0] != '\0';
 }
 
-APIRET moveToTrash(int directory, const char* name, const struct statx& entry, std::string_view directoryPath) {
-    if (S_ISDIR(entry.stx_mode)) return ERROR_ACCESS_DENIED;
+Trashed moveToTrash(int directory, const char* name, const struct statx& entry, std::string_view directoryPath) {
+    if (S_ISDIR(entry.stx_mode)) return Trashed::Changed;
     struct statx here {};
-    if (!statusOf(directory, here)) return fromErrno(errno);
+    if (!statusOf(directory, here)) return Trashed::Failed;
     // The place of the last file's directory is kept; a directory made since under a number
     // that a removed one had is told apart by its path.
     const std::string path = pathOfDescriptor(directory, directoryPath);
-    if (path.empty() || path[0] != '/') return ERROR_PATH_NOT_FOUND;
+    if (path.empty() || path[0] != '/') return Trashed::Failed;
     const bool samePlace =
         place.valid && place.directory == idOf(here) && place.mount == mountOf(here) && place.path == path;
     if (!samePlace && !findPlace(directory, here, path, place)) {
         place.valid = false;
-        return ERROR_PATH_NOT_FOUND;
+        return Trashed::Failed;
     }
     // A trash kept from an earlier file may have been emptied or removed since: on failure it is
     // found anew once.
+    Trashed result = Trashed::Failed;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!trashFor(attempt == 0)) return ERROR_PATH_NOT_FOUND;
+        const Usable usable = trashFor(attempt == 0);
+        if (usable != Usable::Yes) return usable == Usable::No ? Trashed::NoTrash : Trashed::Failed;
         // Deleting inside the very trash that would take the file is deleting it for good.
-        if (std::find(place.chain.begin(), place.chain.end(), trash.root) != place.chain.end())
-            return ERROR_ACCESS_DENIED;
+        if (std::find(place.chain.begin(), place.chain.end(), trash.root) != place.chain.end()) return Trashed::NoTrash;
         std::string original;
-        if (!originalPlace(name, original)) return ERROR_PATH_NOT_FOUND;
-        const APIRET rc = moveInto(directory, name, original);
-        if (rc == NO_ERROR) return NO_ERROR;
+        if (!originalPlace(name, original)) return Trashed::Failed;
+        result = moveInto(directory, name, entry, original);
+        if (result != Trashed::Failed) return result;
         trash.valid = false;
     }
-    return ERROR_ACCESS_DENIED;
+    return result;
 }
 
 bool isOwnTrash(int directory, const char* name, const struct statx& entry) {

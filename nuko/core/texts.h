@@ -78,6 +78,13 @@ inline constexpr char kDirectoryWouldBeRemoved[] = "Directory %s%s would be remo
 inline constexpr char kFailedToOverwrite[] = "ERROR: failed to overwrite %s%s\n";
 inline constexpr char kAccessDenied[] = "ERROR: access denied %s%s\n";
 inline constexpr char kCannotDelete[] = "ERROR: cannot delete %s%s\n";
+// A file given its temporary name that could not be deleted under it: where it is now.
+inline constexpr char kCannotDeleteMoved[] = "ERROR: cannot delete %s%s (now %s)\n";
+inline constexpr char kCannotRename[] = "ERROR: cannot rename %s%s\n";
+inline constexpr char kCannotResetStamps[] = "ERROR: cannot reset the time stamps of %s%s\n";
+inline constexpr char kCannotTruncate[] = "ERROR: cannot truncate %s%s\n";
+// DELDIR: the file system has a trash, but the file could not be moved into it; it stays.
+inline constexpr char kCannotTrash[] = "ERROR: cannot move %s%s to the trash\n";
 inline constexpr char kCannotClearReadOnly[] = "ERROR: cannot remove READ ONLY attribute of file %s%s\n";
 inline constexpr char kCannotDeleteEas[] = "ERROR: cannot delete extended attribute(s) of file %s%s\n";
 inline constexpr char kCannotRemoveDirectory[] = "ERROR: cannot remove directory %s%s\n";

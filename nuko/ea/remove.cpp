@@ -99,6 +99,12 @@ bool removeOne(HFILE file, const char* name) {
     return DosSetFileInfo(file, FIL_QUERYEASIZE, &operation, sizeof operation) == NO_ERROR;
 }
 
+// A file's EAs belong to every name it has: one with names the user did not give keeps them.
+bool hasOneName(const OpenFile& file) {
+    ULONG links = 0;
+    return LxQueryFileLinkCount(file.handle(), &links) == NO_ERROR && links == 1;
+}
+
 }  // namespace
 
 int removeEas(const char* path) {
@@ -108,7 +114,7 @@ int removeEas(const char* path) {
     if (!collectSelectedNames(path, names)) return -1;
     if (names.count() == 0) return 0;
     OpenFile file;
-    if (openForEas(file, path) != NO_ERROR) return -1;
+    if (openForEas(file, path) != NO_ERROR || !hasOneName(file)) return -1;
     for (ULONG i = 0; i < names.count(); ++i)
         if (!removeOne(file.handle(), names.name(i))) return -1;
     return int(names.count());

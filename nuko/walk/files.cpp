@@ -10,6 +10,9 @@
 #include "nuko/wipe/wipe.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
 
 namespace nuko::walk {
 
@@ -50,8 +53,14 @@ Decision askAboutFile(const char* path) {
     return obeyAnswer(askDeleteFile(path), settings.pauseEachFile);
 }
 
-// Ok: the bit is gone; Skipped: it stays (its message printed); StopWalk.
+// Ok: the bit is gone; Skipped: it stays (its message printed); StopWalk. A file with other
+// names shares its mode with them, names the user never gave: it keeps the bit.
 WalkResult clearReadOnly(DirWorkArea& area) {
+    ULONG links = 0;
+    if (LxQueryLinkCount(area.path, &links) != NO_ERROR || links != 1) {
+        printWithPath(kCannotClearReadOnly, area.path);
+        return WalkResult::Skipped;
+    }
     area.status.attrFile &= ~FILE_READONLY;
     const APIRET rc = DosSetPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status, 0);
     if (rc == NO_ERROR) return WalkResult::Ok;
@@ -76,14 +85,21 @@ void removeExtendedAttributes(const char* path) {
     }
 }
 
-// Go, or Abort. A failed overwrite is reported and the file is deleted all the same.
+// Go, Skip (the file is left alone, said) or Abort. A failed overwrite, move or stamp reset is
+// said and the file is deleted all the same.
 Decision prepare(const char* path, const char*& deleteName) {
-    FileWork work = FileWork::Ok;
-    if (settings.renameMove == 1)
-        work = renameMoveOverwrite(path, deleteName);
-    else if (settings.overwrite == 1)
-        work = overwriteFile(deleteName);
-    switch (work) {
+    if (settings.renameMove == 1) {
+        switch (renameMoveOverwrite(path, deleteName)) {
+        case RenameMove::Ok: return Decision::Go;
+        case RenameMove::Abort: return Decision::Abort;
+        case RenameMove::Failed: printWithPath(kFailedToOverwrite, path); return Decision::Go;
+        case RenameMove::NotMoved: printWithPath(kCannotRename, path); return Decision::Go;
+        case RenameMove::StampsKept: printWithPath(kCannotResetStamps, path); return Decision::Go;
+        case RenameMove::Changed: printWithPath(kAccessDenied, path); return Decision::Skip;
+        }
+    }
+    if (settings.overwrite != 1) return Decision::Go;
+    switch (overwriteFile(deleteName)) {
     case FileWork::Abort: return Decision::Abort;
     case FileWork::Failed: printWithPath(kFailedToOverwrite, path); return Decision::Go;
     case FileWork::Ok: return Decision::Go;
@@ -92,14 +108,38 @@ Decision prepare(const char* path, const char*& deleteName) {
 }
 
 // Cutting a file that other names share would empty those names too, which the user never
-// asked for; such a file is only deleted under this name.
-void truncateToZero(const char* deleteName) {
+// asked for; such a file is only deleted under this name. Go, or Skip when the name no
+// longer holds the file that was listed (said). A file that cannot be cut is said and then
+// deleted all the same; one that has vanished is left to its deletion to say.
+Decision truncateToZero(const char* path, const char* deleteName) {
     ULONG links = 0;
-    if (LxQueryLinkCount(deleteName, &links) != NO_ERROR || links != 1) return;
+    APIRET rc = LxQueryLinkCount(deleteName, &links);
+    if (rc == ERROR_ENTRY_CHANGED) {
+        printWithPath(kAccessDenied, path);
+        return Decision::Skip;
+    }
+    if (rc == NO_ERROR && links != 1) return Decision::Go;
     // Opening with the replace action cuts the file; the guard closes it at once.
     OpenFile file;
-    file.open(deleteName, OPEN_ACTION_REPLACE_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
-              OPEN_FLAGS_WRITE_THROUGH | OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READWRITE);
+    if (rc == NO_ERROR)
+        rc = file.open(deleteName, OPEN_ACTION_REPLACE_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
+                       OPEN_FLAGS_WRITE_THROUGH | OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READWRITE);
+    // Refused (5): no regular file (a link, a device), or no longer the file that was listed,
+    // which its deletion then says.
+    if (rc != NO_ERROR && rc != ERROR_FILE_NOT_FOUND && rc != ERROR_ACCESS_DENIED) printWithPath(kCannotTruncate, path);
+    return Decision::Go;
+}
+
+// "ERROR: cannot delete sub\a.txt (now sub\50907001.tmp)": the file is still there, under the
+// temporary name it was given in the same directory.
+void sayWhereItIsNow(const char* path, const char* deleteName) {
+    const std::string_view format = kCannotDeleteMoved;
+    const std::size_t now = format.find(" (now");
+    printWithPath(format.substr(0, now), path);
+    const std::size_t offset = target.displayOffset < 0 ? 0 : std::size_t(target.displayOffset);
+    std::string shown = target.displayDrive;
+    if (offset <= std::strlen(deleteName)) shown += deleteName + offset;
+    printWithName(format.substr(now), shown);
 }
 
 APIRET deleteWithChosenCall(const char* deleteName) {
@@ -110,8 +150,10 @@ APIRET deleteWithChosenCall(const char* deleteName) {
 // always the path as found, also when the file was moved to a temporary name first.
 WalkResult deleteSelectedFile(const char* path) {
     const char* deleteName = path;
-    if (prepare(path, deleteName) == Decision::Abort) return WalkResult::Abort;
-    if (settings.truncateFirst == 1) truncateToZero(deleteName);
+    if (const Decision prepared = prepare(path, deleteName); prepared != Decision::Go) return walkOn(prepared);
+    if (settings.truncateFirst == 1) {
+        if (const Decision cut = truncateToZero(path, deleteName); cut != Decision::Go) return walkOn(cut);
+    }
     const APIRET rc = deleteWithChosenCall(deleteName);
     if (rc == NO_ERROR) {
         ++counters.filesDeleted;
@@ -122,7 +164,13 @@ WalkResult deleteSelectedFile(const char* path) {
         std::printf(kWriteProtected, target.drive);
         return WalkResult::StopWalk;
     }
-    printWithPath(rc == ERROR_ACCESS_DENIED ? kAccessDenied : kCannotDelete, path);
+    if (rc == ERROR_NOT_TRASHED) {
+        printWithPath(kCannotTrash, path);
+    } else if (deleteName != path && std::strcmp(deleteName, path) != 0) {
+        sayWhereItIsNow(path, deleteName);
+    } else {
+        printWithPath(rc == ERROR_ACCESS_DENIED || rc == ERROR_ENTRY_CHANGED ? kAccessDenied : kCannotDelete, path);
+    }
     return WalkResult::Ok;
 }
 

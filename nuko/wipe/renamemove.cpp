@@ -1,5 +1,7 @@
-// Rename-move: after the overwrite, the file takes a time-derived name (in the directory TMP
-// names) and the stamps of 1 January 1980, so that neither its name nor its dates survive it.
+// Rename-move: after the overwrite, the file takes a time-derived name in its own directory and
+// the stamps of 1 January 1980, so that neither its name nor its dates survive it. The layer
+// binds the temporary name to the file that was moved: every later call on that name acts on
+// that file alone, or fails.
 #include "nuko/wipe/wipe.h"
 
 #include "nuko/core/ascii.h"
@@ -24,21 +26,24 @@ void copyToNameBuffer(const char* path) {
 // A move never crosses drives, whatever letter case the user typed the target's drive in.
 bool onTargetDrive(const std::string& name) { return startsIgnoringCase(name, target.drive); }
 
-std::string nextTempName() {
+std::string nextTempName(const char* path, int& namesLeft) {
     makeTempPrefix();
-    std::string name = makeTempName(target.tempPrefix);
+    std::string name = makeTempName(path, target.tempPrefix, namesLeft);
     if (!onTargetDrive(name)) name.clear();
     return name;
 }
 
 // DosMove answers 5 when the name was taken meanwhile (or the file is busy): each retry takes a
-// fresh name. Empty when the file could not be moved.
-std::string moveToTempName(const char* path) {
-    std::string name = nextTempName();
+// fresh name, within the names one file may try. Empty when the file was not moved, with the
+// last result of DosMove (0 when no name was free).
+std::string moveToTempName(const char* path, APIRET& rc) {
+    rc = NO_ERROR;
+    int namesLeft = kTempNamesPerFile;
+    std::string name = nextTempName(path, namesLeft);
     if (name.empty()) return {};
-    APIRET rc = DosMove(path, name.c_str());
+    rc = DosMove(path, name.c_str());
     for (int retries = 0; rc == ERROR_ACCESS_DENIED && retries < kMoveRetries; ++retries) {
-        name = nextTempName();
+        name = nextTempName(path, namesLeft);
         if (name.empty()) return {};
         rc = DosMove(path, name.c_str());
     }
@@ -46,28 +51,39 @@ std::string moveToTempName(const char* path) {
 }
 
 // The stamps of a file that shares its data with other names are theirs too: left alone.
-void resetTimeStamps(const char* name) {
+RenameMove resetTimeStamps(const char* name) {
     ULONG links = 0;
-    if (LxQueryLinkCount(name, &links) != NO_ERROR || links != 1) return;
+    if (const APIRET rc = LxQueryLinkCount(name, &links); rc != NO_ERROR)
+        return rc == ERROR_ENTRY_CHANGED ? RenameMove::Changed : RenameMove::StampsKept;
+    if (links != 1) return RenameMove::Ok;
     FILESTATUS3 status{};
-    if (DosQueryPathInfo(name, FIL_STANDARD, &status, sizeof status) != NO_ERROR) return;
+    if (DosQueryPathInfo(name, FIL_STANDARD, &status, sizeof status) != NO_ERROR) return RenameMove::StampsKept;
     status.fdateCreation = status.fdateLastAccess = status.fdateLastWrite = makeDate(kResetDate);
     status.ftimeCreation = status.ftimeLastAccess = status.ftimeLastWrite = makeTime(kResetTime);
-    DosSetPathInfo(name, FIL_STANDARD, &status, sizeof status, DSPI_WRTTHRU);
+    if (DosSetPathInfo(name, FIL_STANDARD, &status, sizeof status, DSPI_WRTTHRU) != NO_ERROR)
+        return RenameMove::StampsKept;
+    return RenameMove::Ok;
 }
 
 }  // namespace
 
-FileWork renameMoveOverwrite(const char* path, const char*& deleteName) {
+RenameMove renameMoveOverwrite(const char* path, const char*& deleteName) {
     deleteName = target.nameBuffer;
     copyToNameBuffer(path);
-    if (const FileWork overwrite = overwriteFile(path); overwrite != FileWork::Ok) return overwrite;
+    switch (overwriteFile(path)) {
+    case FileWork::Ok: break;
+    case FileWork::Abort: return RenameMove::Abort;
+    case FileWork::Failed: return RenameMove::Failed;
+    }
 
-    const std::string name = moveToTempName(path);
-    if (name.empty()) return FileWork::Ok;
-    resetTimeStamps(name.c_str());
+    APIRET rc = NO_ERROR;
+    const std::string name = moveToTempName(path, rc);
+    if (rc == ERROR_ENTRY_CHANGED) return RenameMove::Changed;
+    // A file gone since it was listed is said by its deletion, as any vanished file.
+    if (rc == ERROR_FILE_NOT_FOUND) return RenameMove::Ok;
+    if (name.empty()) return RenameMove::NotMoved;
     copyToNameBuffer(name.c_str());
-    return FileWork::Ok;
+    return resetTimeStamps(name.c_str());
 }
 
 }  // namespace nuko

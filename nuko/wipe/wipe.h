@@ -5,6 +5,7 @@
 #include "nuko/core/state.h"
 
 #include <string>
+#include <string_view>
 
 namespace nuko {
 
@@ -23,13 +24,29 @@ FileWork overwriteFile(const char* path);
 // Stores the five-character clock prefix in target.tempPrefix.
 void makeTempPrefix();
 
-// A new temporary name (absolute, with drive) in the directory TMP names, or the current
-// directory; empty when none can be made.
-std::string makeTempName(const char* prefix);
+// How many temporary names one file may try, however many are taken: a directory full of
+// names that someone made in advance cannot hold a file up for long.
+inline constexpr int kTempNamesPerFile = 64;
 
-// Overwrites, moves to a temporary name and resets the time stamps. deleteName always points at
-// target.nameBuffer, which holds the name to delete. Ok (whether or not the move succeeded), or
-// the overwrite's Abort or Failed.
-FileWork renameMoveOverwrite(const char* path, const char*& deleteName);
+// A new temporary name (absolute, with drive) in the directory of the file `path`, or empty
+// when none can be made. Each candidate tried counts against `namesLeft`; none is tried once
+// it is 0.
+std::string makeTempName(std::string_view path, const char* prefix, int& namesLeft);
+
+// What renameMoveOverwrite did. Failed, NotMoved and StampsKept: the caller says so and
+// deletes the file under deleteName all the same; Changed: the file's name (or its temporary
+// name) no longer holds the file that was listed, and nothing more is done to it.
+enum class RenameMove : short {
+    Ok = 0,           // overwritten as asked, moved, stamps reset (or kept for another name's sake)
+    Abort = -1,       // the user confirmed the abort during the overwrite
+    Failed = -2,      // the overwrite failed: the file keeps its name
+    NotMoved = -3,    // no temporary name could be given: the file keeps its name
+    StampsKept = -4,  // moved, but its stamps could not be reset
+    Changed = -5,
+};
+
+// Overwrites, moves to a temporary name in the file's own directory and resets the time
+// stamps. deleteName always points at target.nameBuffer, which holds the name to delete.
+RenameMove renameMoveOverwrite(const char* path, const char*& deleteName);
 
 }  // namespace nuko

@@ -47,6 +47,13 @@ const ShownName kNames[] = {
      "?(?"
      "?.txt"},
     {"overlong and surrogate", "o\xc0\xaf\xed\xa0\x80.txt", "o?????.txt"},
+    // Invisible characters that reorder or hide what stands around them: "gnp.exe" shown
+    // right to left would read as "exe.png".
+    {"right-to-left override", "a\xe2\x80\xaegnp.exe", "a?gnp.exe"},
+    {"bidirectional isolates and marks", "i\xe2\x81\xa6\xe2\x81\xa9\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c.txt", "i?????.txt"},
+    {"zero-width characters", "z\xe2\x80\x8b\xe2\x80\x8d\xe2\x81\xa0\xef\xbb\xbf.txt", "z????.txt"},
+    {"neighbours of the format characters stay", "n\xe2\x80\x90\xe2\x80\xaf\xe2\x81\xaa.txt",
+     "n\xe2\x80\x90\xe2\x80\xaf\xe2\x81\xaa.txt"},
     {"valid UTF-8 stays", "caf\xc3\xa9-\xe2\x82\xac-\xf0\x9f\x98\x80.txt",
      "caf\xc3\xa9-\xe2\x82\xac-\xf0\x9f\x98\x80.txt"},
 };

@@ -5,12 +5,13 @@ namespace {
 
 TEST(AbortDuringSearch, NoGoesOnAndYesEndsTheRunWithTheFileKept) {
     support::TempDir drive;
-    // Gigabytes of zeros without the string: the search outlasts the whole dialogue.
-    selecte2e::makeSparse(drive / "big.bin", off_t(16) << 30);
+    // Megabytes without the string, each block read slowly: the search outlasts the whole
+    // dialogue.
+    support::writeFile(drive / "big.bin", std::string(std::size_t(8) << 20, 'z'));
     support::RunOptions options;
     options.cwd = drive.path();
-    options.env = {{"OS2_DRIVES", "C=" + drive.path()}};
-    support::Pty nuko(support::kNuko, {"big.bin", "/A:x"}, options);
+    options.env = {{"OS2_DRIVES", "C=" + drive.path()}, {"NUKO_TEST_SEARCH_DELAY_MS", "200"}};
+    support::Pty nuko(SLOWNUKO_BINARY, {"big.bin", "/A:x"}, options);
 
     const std::string start = "\r\n  Deleting files\r\n    big.bin\r\n  Start deletion ([Y]es [N]o) -> ";
     const std::string question = "\rAbort NUKO ([Y]es [N]o) -> ";

@@ -45,4 +45,33 @@ TEST(LargeFiles, SizesPast32BitsCompareWithWholeBounds) {
     }
 }
 
+// Bytes written into a sparse file at `offset`: one block of data amid holes.
+void writeAt(const std::string& path, off_t offset, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), offset), ssize_t(bytes.size()));
+    ::close(fd);
+}
+
+// The holes of a sparse file hold no string and are never read: a 1 TiB file with one block of
+// data is searched at once (reading its zeros would take hours), and a string is not found
+// across a hole, which reads as zeros.
+TEST(LargeFiles, ContentSearchReadsOnlyTheDataOfASparseFile) {
+    constexpr off_t kTebibyte = off_t(1) << 40;
+    constexpr off_t kMiddle = kTebibyte / 2;
+    support::TempDir drive;
+    selecte2e::makeSparse(drive / "found.bin", kTebibyte);
+    writeAt(drive / "found.bin", kMiddle + 100, "the password is here");
+    selecte2e::makeSparse(drive / "split.bin", kTebibyte);
+    writeAt(drive / "split.bin", kMiddle - 4, "pass");
+    writeAt(drive / "split.bin", kMiddle + (off_t(1) << 20), "word");
+    selecte2e::makeSparse(drive / "holes.bin", kTebibyte);
+
+    const support::RunResult result = support::runOnDrive(support::kNuko, drive, {"*.bin", "/A:password", "/N"});
+    EXPECT_EQ(result.out, "found.bin\n1 files and 0 directories deleted\n");
+    EXPECT_FALSE(support::exists(drive / "found.bin"));
+    EXPECT_TRUE(support::exists(drive / "split.bin"));
+    EXPECT_TRUE(support::exists(drive / "holes.bin"));
+}
+
 }  // namespace

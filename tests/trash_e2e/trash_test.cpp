@@ -256,7 +256,8 @@ TEST_F(Trash, AFileOnAnotherFileSystemGoesToItsTopDirectorysTrash) {
 }
 
 // Which trash a top directory offers: the shared .Trash only when it is a real directory with
-// the sticky bit, a trash directory only when it is this user's, and never through a link.
+// the sticky bit, a trash directory only when it is this user's and closed to everyone else,
+// and never through a link.
 TEST_F(Trash, TheTopDirectorysTrashIsUsedOnlyWhenItIsSafe) {
     const std::string mount = at("WORK/mnt");
     support::makeDir(mount);
@@ -271,6 +272,12 @@ TEST_F(Trash, TheTopDirectorysTrashIsUsedOnlyWhenItIsSafe) {
         {"trash of another user", "mkdir -m 0777 .Trash-UID && chown 12345 .Trash-UID", "gone"},
         {"trash whose files are a link",
          "mkdir -p -m 0700 .Trash-UID/info elsewhere && ln -s ../elsewhere .Trash-UID/files", "gone"},
+        // What lies in a trash is private: its directories are closed to group and others.
+        {"trash open to others", "mkdir -m 0755 .Trash-UID", "gone"},
+        {"trash whose files are open to others",
+         "mkdir -m 0700 .Trash-UID && mkdir -m 0700 .Trash-UID/info && mkdir -m 0755 .Trash-UID/files", "gone"},
+        {"shared trash whose own directory is open to others", "mkdir -m 1777 .Trash && mkdir -m 0755 .Trash/UID",
+         ".Trash-UID/files"},
     };
     const std::string report = inPrivateMount(mount, "tmpfs", nullptr, [&] {
         std::string text;

@@ -108,16 +108,27 @@ TEST_F(SambaOnDisk, VeldrixKeepsTheRecordsForm) {
     EXPECT_EQ(support::runOnDrive(support::kVeldrix, drive, {"C:\\D"}).out, "   D  HR   C:\\D\n");
 }
 
-// The file's data has a second name, so its record can be read after the first one is gone.
+// A file whose data has a second name keeps its mode and record under /R; one with a single
+// name is read back from the trash, which keeps its attributes.
 TEST_F(SambaOnDisk, ClearingReadOnlyBeforeDeletionKeepsTheRecordsForm) {
     support::writeFile(drive / "f.txt", "x");
     ASSERT_EQ(::link((drive / "f.txt").c_str(), (drive / "D/other.name").c_str()), 0);
     setRecord(drive / "f.txt", version4(0x21));
     ASSERT_EQ(::chmod((drive / "f.txt").c_str(), 0444), 0);
     EXPECT_EQ(support::runOnDrive(support::kNuko, drive, {"f.txt", "/R", "/N"}).out,
+              "ERROR: cannot remove READ ONLY attribute of file f.txt\n");
+    EXPECT_EQ(record(drive / "D/other.name"), version4(0x21));
+    struct stat status {};
+    ASSERT_EQ(::lstat((drive / "f.txt").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0444u);
+
+    ASSERT_EQ(::unlink((drive / "D/other.name").c_str()), 0);
+    support::RunOptions options;
+    options.env = {{"DELDIR", "1"}, {"XDG_DATA_HOME", drive / "data"}};
+    EXPECT_EQ(support::runOnDrive(support::kNuko, drive, {"f.txt", "/R", "/N"}, "", options).out,
               "f.txt\n1 files and 0 directories deleted\n");
     EXPECT_FALSE(support::exists(drive / "f.txt"));
-    EXPECT_EQ(record(drive / "D/other.name"), version4(0x20));
+    EXPECT_EQ(record(drive / "data/Trash/files/f.txt"), version4(0x20));
 }
 
 // Linux refuses user attributes on an entry without write permission even to its owner: the
