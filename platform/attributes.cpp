@@ -10,6 +10,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -93,8 +94,8 @@ std::size_t dosAttribValue(const char* present, std::size_t size, ULONG attribut
 namespace {
 
 // A file system without user attributes answers every read with ENOTSUP; once one has, its
-// device is not asked again.
-std::vector<std::pair<unsigned, unsigned>> devicesWithout;
+// device is not asked again (by the same thread: each thread of a walk keeps its own list).
+thread_local std::vector<std::pair<unsigned, unsigned>> devicesWithout;
 
 bool lacksUserAttributes(const struct statx& status) {
     for (const auto& device : devicesWithout) {
@@ -130,7 +131,7 @@ ULONG storedAttributesAt(int directory, const char* name, const struct statx& st
     if (S_ISLNK(status.stx_mode) || lacksUserAttributes(status)) return 0;
     char value[kValueMax];
 #ifdef SYS_getxattrat
-    static bool lacking = false;
+    static std::atomic<bool> lacking = false;
     if (!lacking) {
         struct {
             std::uint64_t value;

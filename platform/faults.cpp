@@ -3,13 +3,15 @@
 #include "platform/internal.h"
 #include "platform/testhooks.h"
 
+#include <atomic>
 #include <cerrno>
 
 namespace {
 
-int armedStep = 0;
-int armedError = 0;
-ULONG callsLeft = 0;
+// Armed before a run; the threads of a walk count the calls down together.
+std::atomic<int> armedStep = 0;
+std::atomic<int> armedError = 0;
+std::atomic<ULONG> callsLeft = 0;
 
 }  // namespace
 
@@ -20,7 +22,12 @@ void LxTestFailStep(LxFault step, int error, ULONG nth) {
 }
 
 bool lx::faulted(int step) {
-    if (callsLeft == 0 || step != armedStep || --callsLeft != 0) return false;
+    if (step != armedStep) return false;
+    ULONG left = callsLeft.load();
+    do {
+        if (left == 0) return false;
+    } while (!callsLeft.compare_exchange_weak(left, left - 1));
+    if (left != 1) return false;
     errno = armedError;
     return true;
 }

@@ -19,8 +19,9 @@ struct Table {
     DataExtent extents[kMaxOpenFiles];
 };
 
+// Each thread has its own table: a file is read, written and closed by the thread that opened it.
 Table& table() {
-    static Table files;
+    thread_local Table files;
     return files;
 }
 

@@ -99,7 +99,13 @@ struct ParkedDirectory {
         fd = -1;
     }
 };
-ParkedDirectory parked;
+thread_local ParkedDirectory parked;
+
+}  // namespace
+
+void lx::forgetParked() { parked.drop(); }
+
+namespace {
 
 Search::~Search() {
     if (!holding) return;
@@ -137,7 +143,8 @@ constexpr ULONG kExcludingBits = FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY;
 constexpr ULONG kRequirableBits = FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY | FILE_ARCHIVED;
 
 // Slot 0 is never a handle, slot 1 is HDIR_SYSTEM, the rest are handed out by HDIR_CREATE.
-std::vector<std::unique_ptr<Search>> searches(2);
+// Each thread has its own searches: a handle is used by the thread that opened it.
+thread_local std::vector<std::unique_ptr<Search>> searches(2);
 
 bool isDotEntry(const char* name) { return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')); }
 

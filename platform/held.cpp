@@ -15,28 +15,31 @@
 namespace lx {
 namespace {
 
-// Searches nest as the walk does: the innermost is last, and is looked at first.
-std::vector<HeldDirectory*> held;
-unsigned long generation = 1;
+// Everything below belongs to the walk of one thread: a walk that runs on several threads
+// gives each its own directories, caches and change counter, so that no thread ever sees
+// another's entries. Searches nest as the walk does: the innermost is last, and is looked at
+// first.
+thread_local std::vector<HeldDirectory*> held;
+thread_local unsigned long generation = 1;
 
 struct Queried {
     std::string key;
     struct statx status {};
 };
-Queried queried;
+thread_local Queried queried;
 
 struct TypedDirectory {
     std::string linuxPath;
     struct statx status {};
 };
-TypedDirectory lastTyped;
+thread_local TypedDirectory lastTyped;
 
 struct WorkingDirectory {
     bool read = false;  // while a search is open
     bool known = false;
     struct statx status {};
 };
-WorkingDirectory working;
+thread_local WorkingDirectory working;
 
 // The file a move has just given a new name: the name (within its held directory, or as the
 // key of a path outside every one) and the inode it must hold.
@@ -46,7 +49,7 @@ struct Moved {
     std::string name;
     struct statx status {};
 };
-Moved moved;
+thread_local Moved moved;
 
 bool movedTo(const Entry& entry) {
     if (!moved.bound || moved.held != entry.held) return false;

@@ -60,6 +60,9 @@ void releaseDirectory(HeldDirectory& directory);
 unsigned long changeGeneration();
 void noteChange();
 
+// Closes the directory a search left open for the next search of it (find.cpp).
+void forgetParked();
+
 // An OS/2 path as the layer reaches it: within a held directory by the descriptor and the
 // last component as found on disk, else (AT_FDCWD) by the absolute Linux path.
 struct Entry {

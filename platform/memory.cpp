@@ -6,13 +6,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 namespace {
 
-ULONG failingSize = 0;        // the size of the allocation that fails; 0 = none
-ULONG failingAllocation = 0;  // counts the allocations of that size down to the one that fails
+// Armed before a run; the threads of a walk count their allocations together.
+std::atomic<ULONG> failingSize = 0;        // the size of the allocation that fails; 0 = none
+std::atomic<ULONG> failingAllocation = 0;  // counts the allocations of that size down to the one that fails
 
 // The same fault armed from outside, so that a test can sweep the real programs: the
 // environment of the process names the allocation that fails and the file that keeps count.
@@ -20,25 +23,25 @@ ULONG failingAllocation = 0;  // counts the allocations of that size down to the
 struct ProcessHook {
     unsigned long failAt = 0;         // LX_TEST_FAIL_ALLOCATION: the nth call of the process fails
     const char* countFile = nullptr;  // LX_TEST_ALLOCATION_COUNT: holds the calls made so far
-    unsigned long calls = 0;
+    std::atomic<unsigned long> calls = 0;
 };
 
 ProcessHook& processHook() {
-    static ProcessHook hook = [] {
-        ProcessHook h;
-        if (const char* n = std::getenv("LX_TEST_FAIL_ALLOCATION")) h.failAt = std::strtoul(n, nullptr, 10);
-        h.countFile = std::getenv("LX_TEST_ALLOCATION_COUNT");
-        return h;
-    }();
+    static ProcessHook hook;
+    static std::once_flag read;
+    std::call_once(read, [] {
+        if (const char* n = std::getenv("LX_TEST_FAIL_ALLOCATION")) hook.failAt = std::strtoul(n, nullptr, 10);
+        hook.countFile = std::getenv("LX_TEST_ALLOCATION_COUNT");
+    });
     return hook;
 }
 
 // Rewritten at every call, so the count is there however the process ends.
-void keepCount(const ProcessHook& hook) {
+void keepCount(unsigned long calls, const ProcessHook& hook) {
     const int fd = open(hook.countFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return;
     char text[24];
-    const int length = std::snprintf(text, sizeof text, "%lu\n", hook.calls);
+    const int length = std::snprintf(text, sizeof text, "%lu\n", calls);
     if (write(fd, text, std::size_t(length)) != length) {
         // A count that cannot be kept shows as a short file; the test that asked for it fails.
     }
@@ -47,11 +50,16 @@ void keepCount(const ProcessHook& hook) {
 
 // True when this call is the one a hook makes fail.
 bool hookedFailure(ULONG size) {
-    bool failing = failingSize != 0 && size == failingSize && failingAllocation > 0 && --failingAllocation == 0;
+    bool failing = false;
+    if (failingSize != 0 && size == failingSize) {
+        ULONG left = failingAllocation.load();
+        while (left > 0 && !failingAllocation.compare_exchange_weak(left, left - 1)) {}
+        failing = left == 1;
+    }
     ProcessHook& hook = processHook();
-    ++hook.calls;
-    if (hook.failAt != 0 && hook.calls == hook.failAt) failing = true;
-    if (hook.countFile != nullptr) keepCount(hook);
+    const unsigned long calls = ++hook.calls;
+    if (hook.failAt != 0 && calls == hook.failAt) failing = true;
+    if (hook.countFile != nullptr) keepCount(calls, hook);
     return failing;
 }
 

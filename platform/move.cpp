@@ -8,13 +8,15 @@
 #include <fcntl.h>
 #include <stdio.h>
 
+#include <atomic>
 #include <cerrno>
 
 namespace {
 
-ULONG moveCalls = 0;
-APIRET forcedResult = NO_ERROR;
-ULONG forcedTimes = 0;
+// Armed before a run; the threads of a walk count their moves together.
+std::atomic<ULONG> moveCalls = 0;
+std::atomic<APIRET> forcedResult = NO_ERROR;
+std::atomic<ULONG> forcedTimes = 0;
 
 int renamed(const lx::Entry& from, const lx::Entry& to) {
     int rc = 0;
@@ -36,9 +38,8 @@ ULONG LxTestMoveCalls() { return moveCalls; }
 APIRET DosMove(PCSZ pszOld, PCSZ pszNew) {
     if (lx::changesRefused()) return ERROR_WRITE_PROTECT;
     ++moveCalls;
-    if (forcedTimes > 0) {
-        --forcedTimes;
-        return forcedResult;
+    for (ULONG times = forcedTimes.load(); times > 0;) {
+        if (forcedTimes.compare_exchange_weak(times, times - 1)) return forcedResult;
     }
     if (pszOld == nullptr || pszNew == nullptr) return ERROR_INVALID_PARAMETER;
     lx::Entry from;

@@ -452,6 +452,23 @@ PCSZ LxDriveEntryReasonText(ULONG reason);
 // with its zero, ERROR_INVALID_PARAMETER for a path that is not absolute.
 APIRET LxQueryDrivePathOf(PCSZ pszLinuxPath, PBYTE pBuf, ULONG cbBuf);
 
+// A subdirectory handed from one thread's walk to another's, never by its path. Taken by the
+// thread whose open search of the parent has just listed the subdirectory (pszDirectory, the
+// parent's path and the subdirectory's name, without a closing backslash): the parent's
+// descriptor is duplicated and the listing kept, so that the thread that enters it reaches the
+// subdirectory, as the taking thread would, through the parent's descriptor, opened without
+// following a link and only when it is the directory that was listed. ERROR_PATH_NOT_FOUND
+// when the name is not what a search of its parent has just listed as a directory.
+typedef struct LxSubtree* PLXSUBTREE;
+APIRET LxTakeSubtree(PCSZ pszDirectory, PLXSUBTREE* ppSubtree);
+// On the thread that walks it: the parent is held for this thread's searches and calls until
+// LxLeaveSubtree, which releases it on the same thread (also one never entered) and frees it.
+APIRET LxEnterSubtree(PLXSUBTREE pSubtree);
+void LxLeaveSubtree(PLXSUBTREE pSubtree);
+// Shows a name as LxWriteName would write it, into `out` (at least cbText bytes: what is shown
+// is never longer), for output that is held back before it is written; the length shown.
+ULONG LxShownName(const char* text, ULONG cbText, char* out);
+
 // Writes a name or path taken from the file system or the user to standard output (the C
 // stream, in order with everything printed there): byte for byte to a pipe or a file; on a
 // terminal (LxQueryOutputTerminal, asked once) each control byte, C1 control and byte that is

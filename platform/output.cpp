@@ -6,6 +6,7 @@
 #include "platform/output.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace lx {
 namespace {
@@ -83,6 +84,18 @@ void showOnTerminal(std::string_view text, std::string& out) {
 }
 
 }  // namespace lx
+
+ULONG LxShownName(const char* text, ULONG length, char* out) {
+    static const bool terminal = LxQueryOutputTerminal(nullptr) == NO_ERROR;
+    if (!terminal) {
+        std::memcpy(out, text, length);
+        return length;
+    }
+    thread_local std::string shown;
+    lx::showOnTerminal(std::string_view(text, length), shown);
+    std::memcpy(out, shown.data(), shown.size());
+    return ULONG(shown.size());
+}
 
 void LxWriteName(const char* text, ULONG length) {
     // Asked once: a walk prints name after name, and standard output stays what it was.

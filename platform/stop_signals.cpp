@@ -6,6 +6,7 @@
 #include "platform/stop_signals.h"
 #include "platform/os2.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 
@@ -14,7 +15,9 @@ namespace {
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-volatile sig_atomic_t requested = 0;
+// Set by the handler, read by every thread of a walk.
+std::atomic<int> requested = 0;
+static_assert(std::atomic<int>::is_always_lock_free);
 bool installed = false;
 
 void onStopSignal(int sig) {

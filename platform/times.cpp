@@ -73,7 +73,7 @@ struct Recent {
     void forget() { count = next = 0; }
 };
 
-Recent recent;
+thread_local Recent recent;
 
 }  // namespace
 

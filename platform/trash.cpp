@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -447,8 +448,13 @@ bool trashRequested() {
     return value != nullptr && value[0] != '\0';
 }
 
+// The place, the trash and its numbers are the process's: the threads of a walk move their
+// files into the trash one at a time, so that no two ever take the same name there.
+std::mutex trashTurn;
+
 Trashed moveToTrash(int directory, const char* name, const struct statx& entry, std::string_view directoryPath) {
     if (S_ISDIR(entry.stx_mode)) return Trashed::Changed;
+    const std::lock_guard<std::mutex> turn(trashTurn);
     struct statx here {};
     if (!statusOf(directory, here)) return Trashed::Failed;
     // The place of the last file's directory is kept; a directory made since under a number

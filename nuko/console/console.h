@@ -25,6 +25,9 @@ PromptAnswer askRemoveDir(const char* fullName);
 // True when a key was pressed and the user confirmed the abort question. Costs almost nothing
 // when no key is waiting.
 bool checkAbortKey();
+// The main thread's look at the keyboard while it waits for the walk's other threads: a key
+// brings up the abort question, as at checkAbortKey.
+void lookAtKeyboardWhileWaiting();
 
 // Lists the name arguments and asks the start question; true = start.
 bool confirmStart(char** argv);

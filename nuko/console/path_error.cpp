@@ -1,24 +1,23 @@
 // The path error line: a message, then the names joined, then a line feed.
 #include "nuko/console/console.h"
 
+#include "nuko/core/parallel.h"
 #include "platform/os2.h"
-
-#include <cstdio>
 
 namespace nuko {
 
 void printPathError(std::string_view message, std::initializer_list<std::string_view> texts) {
     // Names are written, never formatted: a "%" in a file name is just a character.
-    std::fwrite(message.data(), 1, message.size(), stdout);
-    for (std::string_view text : texts) LxWriteName(text.data(), ULONG(text.size()));
-    std::fputc('\n', stdout);
+    parallel::write(message);
+    for (std::string_view text : texts) parallel::writeName(text);
+    parallel::write("\n");
 }
 
 namespace {
 bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 }  // namespace
 
-PathErrorStream::PathErrorStream(std::string_view message) { std::fwrite(message.data(), 1, message.size(), stdout); }
+PathErrorStream::PathErrorStream(std::string_view message) { parallel::write(message); }
 
 void PathErrorStream::add(char c) {
     // Past kPiece only continuation bytes are taken; four of them in a row end every valid
@@ -29,11 +28,11 @@ void PathErrorStream::add(char c) {
 
 void PathErrorStream::end() {
     flush();
-    std::fputc('\n', stdout);
+    parallel::write("\n");
 }
 
 void PathErrorStream::flush() {
-    LxWriteName(piece_, ULONG(filled_));
+    parallel::writeName(std::string_view(piece_, filled_));
     filled_ = 0;
 }
 

@@ -4,6 +4,7 @@
 // that it never wraps, and erasing it leaves that line empty again.
 #include "nuko/console/console.h"
 
+#include "nuko/core/parallel.h"
 #include "platform/os2.h"
 
 #include <cstdio>
@@ -15,7 +16,9 @@ namespace {
 
 constexpr std::string_view kEllipsis = "...";
 
-std::size_t shownColumns = 0;  // 0: no status line on the screen
+// 0: no status line on the screen. Only the main thread draws one, and only while no other
+// thread walks: their lines would come between.
+thread_local std::size_t shownColumns = 0;
 
 // One character of a name as the status line shows it. Control bytes and bytes that are no
 // part of valid UTF-8 are shown as "?", so that a file name cannot move the cursor; every
@@ -79,6 +82,7 @@ void writeBlanks(std::size_t count) {
 }  // namespace
 
 void showStatusLine(std::string_view before, std::string_view name, std::string_view after) {
+    if (parallel::isWorker() || parallel::subtreesOutstanding()) return;
     ULONG width = 0;
     if (LxQueryOutputTerminal(&width) != NO_ERROR) return;
     // The last column stays free: a line that fills it makes some terminals wrap at once.

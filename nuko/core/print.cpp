@@ -2,17 +2,17 @@
 // LxWriteName.
 #include "nuko/core/print.h"
 
+#include "nuko/core/parallel.h"
 #include "nuko/core/state.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace nuko {
 
 namespace {
 
-void writeText(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-void writeName(std::string_view name) { LxWriteName(name.data(), ULONG(name.size())); }
+void writeText(std::string_view text) { parallel::write(text); }
+void writeName(std::string_view name) { parallel::writeName(name); }
 
 // Every error line said during the work makes the run end with the failure status.
 void noteIfError(std::string_view format) {

@@ -1,6 +1,9 @@
 // The records of one run, their start values, and the release of the option lists.
 #include "nuko/core/state.h"
 
+#include "nuko/core/parallel.h"
+
+#include <atomic>
 #include <cstring>
 
 namespace nuko {
@@ -42,8 +45,15 @@ void releaseOptionLists() {
     settings.excludePatterns.release();
 }
 
-void noteFailure() { runOutcome.failureSaid = true; }
-void noteNoMemory() { runOutcome.noMemory = true; }
+void noteFailure() { std::atomic_ref<bool>(runOutcome.failureSaid).store(true); }
+void noteNoMemory() { std::atomic_ref<bool>(runOutcome.noMemory).store(true); }
+char* nameScratch() {
+    thread_local char own[kPathBuffer];
+    return parallel::isWorker() ? own : target.nameBuffer;
+}
+
+void countFile() { std::atomic_ref<LONG>(counters.filesDeleted).fetch_add(1); }
+void countDirectory() { std::atomic_ref<LONG>(counters.dirsRemoved).fetch_add(1); }
 void noteRefusal() { runOutcome.refused = true; }
 
 // Lack of memory is a failure even while the options are read; a refusal ends the run before

@@ -158,7 +158,7 @@ struct Target {
     char fsName[21] = {};               // file-system driver of the drive, such as "EXT4"
     LONG displayOffset = 2;             // leading characters of a full path left out when shown
     char displayDrive[3] = {};          // the drive as typed, or empty
-    char tmpSetting[264] = {};          // "TMP=" and a directory
+    char tmpSetting[264] = {};          // "TMP=" and the drive's root
     char nameBuffer[kPathBuffer] = {};  // the name from the name source, then scratch
     char tempPrefix[7] = {};            // time-based prefix of temporary names
 };
@@ -201,6 +201,12 @@ extern RunOutcome runOutcome;
 // work because what it was given was refused.
 void noteFailure();
 void noteNoMemory();
+// The scratch name of this thread's walk: target.nameBuffer on the main thread, a buffer of
+// its own (kPathBuffer bytes) on every other.
+char* nameScratch();
+// Counted by every thread of a walk.
+void countFile();
+void countDirectory();
 void noteRefusal();
 ExitStatus exitStatus();
 

@@ -4,6 +4,7 @@
 
 #include "nuko/console/console.h"
 #include "nuko/core/ascii.h"
+#include "nuko/core/parallel.h"
 #include "nuko/core/paths.h"
 #include "nuko/core/print.h"
 #include "nuko/run/long_options.h"
@@ -37,6 +38,7 @@ void processAllNames(char** argv) {
     while (nextName(argv, target.nameBuffer, form) == NameSource::Name) {
         const SpellingRule spelling(form);
         if (resolveTarget(target.nameBuffer, form) == Resolution::Refused) continue;
+        const parallel::NameWalk walk;
         if (processDirectory(target.searchDir) == WalkResult::Abort) {
             noteFailure();
             break;
@@ -265,7 +267,10 @@ int runNuko(int argc, char** argv) {
         std::printf("\n");
     }
     if (start) {
+        // A dry run remembers entry after entry what it would have removed: it stays serial.
+        parallel::start(settings.dryRun == 1 ? 1 : parallel::threadsWanted(), walkSubtree, lookAtKeyboardWhileWaiting);
         processAllNames(argv);
+        parallel::stop();
         printSummary();
     }
     DosError(FERR_ENABLEHARDERR);

@@ -37,13 +37,13 @@ bool isExcluded(const char* path) {
     if (separator == nullptr || separator[1] == '\0') return false;
     const char* name = separator + 1;
     // The name is edited by each pattern; it matches when the edit gives the name back.
-    char* edited = target.nameBuffer;
+    char* edited = nameScratch();
     const OptionList<TextSlot255>& list = settings.excludePatterns;
     for (short i = 0; i < list.count; ++i) {
         // An edit that fails (its result would not fit) is no match; the patterns after it
         // are still tried, or a file they protect would be deleted.
-        if (DosEditName(kEditLevel, name, list.entries[i].text, reinterpret_cast<PBYTE>(edited),
-                        sizeof target.nameBuffer) != NO_ERROR)
+        if (DosEditName(kEditLevel, name, list.entries[i].text, reinterpret_cast<PBYTE>(edited), kPathBuffer) !=
+            NO_ERROR)
             continue;
         if (equalIgnoringCase(edited, name)) return true;
     }

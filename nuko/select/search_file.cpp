@@ -9,6 +9,7 @@
 
 #include "nuko/console/console.h"
 #include "nuko/core/memory.h"
+#include "nuko/core/parallel.h"
 
 #include <cstring>
 
@@ -39,7 +40,10 @@ Scan scan(const BYTE* data, std::size_t available, const char* string, std::size
 void releaseSearchWindow() { runStorage.searchWindow = MemoryBlock(); }
 
 Scan searchFile(HFILE file, const char* string, int length) {
-    MemoryBlock& window = runStorage.searchWindow;
+    // The run's window on the main thread; every other thread of a walk has its own, released
+    // when the thread ends.
+    thread_local MemoryBlock own;
+    MemoryBlock& window = parallel::isWorker() ? own : runStorage.searchWindow;
     if (!window) window = MemoryBlock(kCarryBytes + kBlockBytes);
     if (!window) return Scan::Failed;
     const std::size_t n = std::size_t(length);

@@ -5,6 +5,7 @@
 #include "nuko/walk/steps.h"
 
 #include "nuko/core/open_file.h"
+#include "nuko/core/parallel.h"
 #include "nuko/ea/ea.h"
 #include "nuko/select/select.h"
 #include "nuko/wipe/wipe.h"
@@ -21,6 +22,12 @@ namespace {
 bool eaMode() { return settings.eaNames.count != 0; }
 
 bool isReadOnly(const FILESTATUS3& status) { return (status.attrFile & FILE_READONLY) != 0; }
+
+void printWriteProtected() {
+    char line[sizeof kWriteProtected + sizeof target.drive];
+    std::snprintf(line, sizeof line, kWriteProtected, target.drive);
+    parallel::write(line);
+}
 
 // Go: the file is selected.
 Decision selectFile(DirWorkArea& area) {
@@ -65,7 +72,7 @@ WalkResult clearReadOnly(DirWorkArea& area) {
     const APIRET rc = DosSetPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status, 0);
     if (rc == NO_ERROR) return WalkResult::Ok;
     if (rc == ERROR_WRITE_PROTECT) {
-        std::printf(kWriteProtected, target.drive);
+        printWriteProtected();
         return WalkResult::StopWalk;
     }
     printWithPath(rc == ERROR_ACCESS_DENIED ? kAccessDenied : kCannotClearReadOnly, area.path);
@@ -78,7 +85,7 @@ WalkResult walkOn(Decision decision) { return decision == Decision::Abort ? Walk
 void removeExtendedAttributes(const char* path) {
     const int removed = removeEas(path);
     if (removed > 0) {
-        ++counters.filesDeleted;
+        countFile();
         if (settings.quiet == 0) printWithPath(kDeletedName, path);
     } else if (removed < 0) {
         printWithPath(kCannotDeleteEas, path);
@@ -156,12 +163,12 @@ WalkResult deleteSelectedFile(const char* path) {
     }
     const APIRET rc = deleteWithChosenCall(deleteName);
     if (rc == NO_ERROR) {
-        ++counters.filesDeleted;
+        countFile();
         if (settings.quiet == 0) printWithPath(kDeletedName, path);
         return WalkResult::Ok;
     }
     if (rc == ERROR_WRITE_PROTECT) {
-        std::printf(kWriteProtected, target.drive);
+        printWriteProtected();
         return WalkResult::StopWalk;
     }
     if (rc == ERROR_NOT_TRASHED) {
@@ -186,13 +193,15 @@ WalkResult tellWouldGo(DirWorkArea& area) {
     } else {
         rememberGone(area.path);
     }
-    ++counters.filesDeleted;
+    countFile();
     if (settings.quiet == 0) printWithPath(kDeletedName, area.path);
     return WalkResult::Ok;
 }
 
 // One entry of the file search. Ok or Skipped: next entry; Abort; StopWalk.
 WalkResult processFile(const char* directory, DirWorkArea& area) {
+    parallel::roomForOutput();
+    if (parallel::walkStopped()) return WalkResult::StopWalk;
     if (checkAbortKey()) return WalkResult::Abort;
     const char* name = area.findBuffer.achName;
     if (!joinPath(area.path, directory, name)) {

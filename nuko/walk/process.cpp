@@ -5,6 +5,7 @@
 #include "nuko/walk/steps.h"
 
 #include "nuko/core/memory.h"
+#include "nuko/core/parallel.h"
 
 #include <cstdio>
 #include <cstring>
@@ -21,33 +22,34 @@ bool isRealDirectory(DirWorkArea& area) {
            (area.status.attrFile & FILE_DIRECTORY) != 0;
 }
 
-// Ok, or a child's Abort or StopWalk, which ends this directory too.
+// A subdirectory may go to another thread unless the user is asked about each file or
+// directory (until All is answered) or a dry run remembers, entry by entry, what it would
+// have removed.
+bool mayHandOff() { return settings.pauseEachFile == 0 && settings.pauseEachDir == 0 && settings.dryRun == 0; }
+
+// Ok, or a child's Abort or StopWalk, which ends this directory too. A child handed to another
+// thread is walked there as it would be here; its lines come in this order all the same.
 WalkResult processSubdirectories(const char* directory, DirWorkArea& area) {
     if (!joinPath(area.path, directory, "*")) return WalkResult::Ok;
-    Search search(area.path, kFindSubdirectories, area.findBuffer);
-    for (; search.found(); search.next()) {
-        const char* name = area.findBuffer.achName;
-        if (isDotEntry(name)) continue;
-        if (!joinPath(area.path, directory, name)) {
-            printPathError(kTooLong, {directory, name});
-            continue;
+    parallel::Children children;
+    {
+        Search search(area.path, kFindSubdirectories, area.findBuffer);
+        for (; search.found(); search.next()) {
+            const char* name = area.findBuffer.achName;
+            if (isDotEntry(name)) continue;
+            if (!joinPath(area.path, directory, name)) {
+                printPathError(kTooLong, {directory, name});
+                continue;
+            }
+            if (!isRealDirectory(area)) continue;
+            if (mayHandOff() && children.handOff(area.path)) continue;
+            std::strcat(area.path, "\\");
+            const WalkResult result = processDirectory(area.path);
+            if (result == WalkResult::StopWalk) parallel::stopWalk();
+            if (result == WalkResult::Abort || result == WalkResult::StopWalk) return result;
         }
-        if (!isRealDirectory(area)) continue;
-        std::strcat(area.path, "\\");
-        const WalkResult result = processDirectory(area.path);
-        if (result == WalkResult::Abort || result == WalkResult::StopWalk) return result;
     }
-    return WalkResult::Ok;
-}
-
-// Off HPFS, rename-move gives each file its temporary name in its own directory.
-void pointTmpHere(const char* path) {
-    if (settings.renameMove != 1 || std::strcmp(target.fsName, "HPFS") == 0) return;
-    std::snprintf(target.tmpSetting, sizeof target.tmpSetting, "TMP=%.*s", kPathMax, path);
-    if (LxPutEnv(target.tmpSetting) != NO_ERROR) {
-        settings.renameMove = 0;
-        settings.overwrite = 1;
-    }
+    return WalkResult(children.wait());
 }
 
 // Ok; Skipped, without a message, when the directory cannot be read or is read-only under /X.
@@ -56,7 +58,6 @@ WalkResult checkDirectoryItself(const char* directory, DirWorkArea& area) {
     if (DosQueryPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status) != NO_ERROR)
         return WalkResult::Skipped;
     if (settings.skipReadOnlyDirs == 1 && (area.status.attrFile & FILE_READONLY) != 0) return WalkResult::Skipped;
-    pointTmpHere(area.path);
     return WalkResult::Ok;
 }
 
@@ -82,6 +83,13 @@ WalkResult processDirectory(const char* directory) {
     if (const WalkResult result = walk::checkDirectoryItself(directory, area); result != WalkResult::Ok) return result;
     if (const WalkResult result = walk::processFiles(directory, area); result != WalkResult::Ok) return result;
     return walk::removeIfEmpty(directory, area);
+}
+
+short walkSubtree(const char* directory) {
+    const WalkResult result = processDirectory(directory);
+    // A write-protected medium ends the name's walk in every thread.
+    if (result == WalkResult::StopWalk) parallel::stopWalk();
+    return short(result);
 }
 
 }  // namespace nuko

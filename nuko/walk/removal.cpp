@@ -5,6 +5,7 @@
 #include "nuko/walk/steps.h"
 
 #include "nuko/core/ascii.h"
+#include "nuko/core/parallel.h"
 
 #include <cstdio>
 #include <cstring>
@@ -119,7 +120,7 @@ bool isEmptyNow(const char* directory, DirWorkArea& area) {
 // What a dry run says in place of the removal, counted as the removal would be.
 void tellWouldBeRemoved(const char* path) {
     rememberGone(path);
-    ++counters.dirsRemoved;
+    countDirectory();
     if (settings.quiet == 0) printWithPath(kDirectoryWouldBeRemoved, path);
 }
 
@@ -127,14 +128,16 @@ void tellWouldBeRemoved(const char* path) {
 
 // Ok, Abort, or StopWalk when the directory's path climbs above its root.
 WalkResult removeIfEmpty(const char* directory, DirWorkArea& area) {
-    std::strcpy(target.nameBuffer, directory);
-    if (!collapseDotDirs(target.nameBuffer)) return WalkResult::StopWalk;
+    char collapsed[kPathBuffer + 1];
+    std::strcpy(collapsed, directory);
+    if (!collapseDotDirs(collapsed)) return WalkResult::StopWalk;
     if (settings.removeEmptyDirs != 1) return WalkResult::Ok;
-    if (equalIgnoringCase(target.nameBuffer, target.cwdPath)) return WalkResult::Ok;
+    if (equalIgnoringCase(collapsed, target.cwdPath)) return WalkResult::Ok;
     // Only an empty directory is worth asking the layer where its path leads.
     if (!isEmptyNow(directory, area)) return WalkResult::Ok;
     if (leadsToCurrentDirectory(directory)) return WalkResult::Ok;
 
+    parallel::roomForOutput();
     stripClosingBackslash(area.path, directory);
     Decision decision = askAboutDirectory(area.path);
     if (decision == Decision::Abort) return WalkResult::Abort;
@@ -147,7 +150,7 @@ WalkResult removeIfEmpty(const char* directory, DirWorkArea& area) {
     }
 
     if (DosDeleteDir(area.path) == NO_ERROR) {
-        ++counters.dirsRemoved;
+        countDirectory();
         if (settings.quiet == 0) printWithPath(kDirectoryRemoved, area.path);
     } else {
         printWithPath(kCannotRemoveDirectory, area.path);

@@ -22,6 +22,8 @@ enum class WalkResult : short {
 
 // directory: a full path with drive that ends with a backslash (C:\WORK\sub\).
 WalkResult processDirectory(const char* directory);
+// The same for a subdirectory another thread hands over (the walk's result as its code).
+short walkSubtree(const char* directory);
 
 // True when the directory holds nothing but "." and "..".
 bool dirIsEmpty(const char* directory, EmptinessArea& area);

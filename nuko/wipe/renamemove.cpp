@@ -18,9 +18,10 @@ constexpr USHORT kResetDate = 0x0021;  // 1 January 1980
 constexpr USHORT kResetTime = 0x0000;  // 00:00:00
 
 void copyToNameBuffer(const char* path) {
-    if (path == target.nameBuffer) return;
-    std::strncpy(target.nameBuffer, path, kPathMax);
-    target.nameBuffer[kPathMax] = '\0';
+    char* buffer = nameScratch();
+    if (path == buffer) return;
+    std::strncpy(buffer, path, kPathMax);
+    buffer[kPathMax] = '\0';
 }
 
 // A move never crosses drives, whatever letter case the user typed the target's drive in.
@@ -68,7 +69,7 @@ RenameMove resetTimeStamps(const char* name) {
 }  // namespace
 
 RenameMove renameMoveOverwrite(const char* path, const char*& deleteName) {
-    deleteName = target.nameBuffer;
+    deleteName = nameScratch();
     copyToNameBuffer(path);
     switch (overwriteFile(path)) {
     case FileWork::Ok: break;

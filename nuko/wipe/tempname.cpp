@@ -3,6 +3,7 @@
 // directory, reached by a name, could be exchanged for a link to a place others can read.
 #include "nuko/wipe/wipe.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -15,8 +16,9 @@ constexpr ULONG kFirstCounter = 10000000;
 constexpr ULONG kLastCounter = 99999999;
 constexpr std::size_t kPrefixMax = 5;
 
-// Lives for the whole process, so names made later in a run never repeat earlier ones.
-ULONG counter = kFirstCounter;
+// Lives for the whole process, so names made later in a run never repeat earlier ones; the
+// threads of a walk take their numbers from it in turn.
+std::atomic<ULONG> counter = kFirstCounter;
 
 // The file's directory as the path names it, ending in a separator or the drive's colon.
 std::string_view directoryOf(std::string_view path) {
@@ -24,12 +26,20 @@ std::string_view directoryOf(std::string_view path) {
     return last == std::string_view::npos ? std::string_view() : path.substr(0, last + 1);
 }
 
-void advanceCounter() { counter = counter == kLastCounter ? kFirstCounter : counter + 1; }
+// The next number, taken.
+ULONG advanceCounter() {
+    ULONG value = counter.load();
+    ULONG next = 0;
+    do {
+        next = value == kLastCounter ? kFirstCounter : value + 1;
+    } while (!counter.compare_exchange_weak(value, next));
+    return next;
+}
 
-// The directory, then the counter's eight digits with the first ones replaced by the prefix.
-std::string candidateName(std::string_view directory, std::string_view prefix) {
+// The directory, then the number's eight digits with the first ones replaced by the prefix.
+std::string candidateName(std::string_view directory, std::string_view prefix, ULONG number) {
     char digits[12];
-    std::snprintf(digits, sizeof digits, "%08lu", static_cast<unsigned long>(counter));
+    std::snprintf(digits, sizeof digits, "%08lu", static_cast<unsigned long>(number));
     std::memcpy(digits, prefix.data(), prefix.size());
     std::string name(directory);
     return name.append(digits).append(".tmp");
@@ -64,10 +74,10 @@ std::string makeTempName(std::string_view path, const char* prefix, int& namesLe
     const std::string_view directory = directoryOf(path);
     if (directory.empty()) return {};
 
-    const ULONG start = counter;
-    for (advanceCounter(); counter != start && namesLeft > 0; advanceCounter()) {
+    const ULONG start = counter.load();
+    for (ULONG number = advanceCounter(); number != start && namesLeft > 0; number = advanceCounter()) {
         --namesLeft;
-        std::string candidate = candidateName(directory, std::string_view(prefix, prefixLength));
+        std::string candidate = candidateName(directory, std::string_view(prefix, prefixLength), number);
         switch (probe(candidate)) {
         case Candidate::Free: return candidate;
         case Candidate::Taken: break;

@@ -46,7 +46,7 @@ enum class RenameMove : short {
 };
 
 // Overwrites, moves to a temporary name in the file's own directory and resets the time
-// stamps. deleteName always points at target.nameBuffer, which holds the name to delete.
+// stamps. deleteName always points at nameScratch(), which holds the name to delete.
 RenameMove renameMoveOverwrite(const char* path, const char*& deleteName);
 
 }  // namespace nuko

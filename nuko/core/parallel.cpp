@@ -1,0 +1,381 @@
+// The walk on every core. One lock keeps the queue of subtrees no thread has begun, the chain
+// of output places and the pause; the threads of a run live from its start to its end.
+#include "nuko/core/parallel.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace nuko::parallel {
+
+namespace {
+
+constexpr int kThreadsMax = 64;
+constexpr std::size_t kHeldBound = std::size_t(8) << 20;
+// What a place costs besides its text, counted with the held text so that a walk printing
+// nothing (/L) is bounded too.
+constexpr std::size_t kPlaceCost = 128;
+constexpr short kAbort = -1;
+constexpr short kSkipped = -2;
+constexpr short kStopWalk = -3;
+// How often the main thread looks at the keyboard while it waits for other threads.
+constexpr auto kKeyLookInterval = std::chrono::milliseconds(20);
+
+// A stretch of the output in the serial walk's order. The first unfinished one (the front) is
+// written as it comes; the others hold their text until every place before them is done.
+struct Place {
+    std::string text;
+    Place* next = nullptr;
+    bool done = false;
+    Task* begins = nullptr;  // the subtree whose lines begin here, while no thread has begun it
+};
+
+// Where this thread's walk is: its place, and the position of its subtree in the serial order.
+struct Position {
+    Place* place = nullptr;
+    std::vector<unsigned> order;
+    unsigned children = 0;  // subtrees handed off so far from this one
+};
+
+enum class Gate : int { Running, Pausing, Aborted };
+
+}  // namespace
+
+struct Task {
+    PLXSUBTREE subtree = nullptr;
+    std::string directory;        // with its closing backslash
+    std::vector<unsigned> order;  // its position in the serial walk
+    Place* place = nullptr;
+    enum class State { Queued, Running, Done } state = State::Queued;
+    short result = 0;
+};
+
+namespace {
+
+// Among subtrees no thread has begun, none lies inside another: their positions order them as
+// the serial walk would reach them.
+struct SerialOrder {
+    bool operator()(const Task* a, const Task* b) const { return a->order < b->order; }
+};
+
+std::mutex turn;
+std::condition_variable changed;  // a subtree queued or done, the front moved, the pause
+std::set<Task*, SerialOrder> queue;
+std::vector<std::thread> workers;
+std::size_t queueBound = 0;
+SubtreeWork subtreeWork = nullptr;
+KeyLook keyLook = nullptr;
+bool ending = false;
+Place* front = nullptr;
+std::size_t held = 0;
+int working = 0;  // other threads at work on a subtree, not waiting
+std::atomic<Gate> gate{Gate::Running};
+std::atomic<bool> stopped{false};
+std::atomic<int> outstanding{0};
+
+thread_local Position* position = nullptr;  // null: output goes straight out
+thread_local bool workerThread = false;
+
+void writeOut(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+// With the lock: the front's done places go, and each place that comes to the front has its
+// text written.
+void moveFront() {
+    while (front != nullptr && front->done) {
+        Place* next = front->next;
+        delete front;
+        held -= kPlaceCost;
+        front = next;
+        if (front != nullptr && !front->text.empty()) {
+            writeOut(front->text);
+            held -= front->text.size();
+            std::string().swap(front->text);
+        }
+    }
+    changed.notify_all();
+}
+
+void finish(Place* place) {
+    place->done = true;
+    if (place == front) moveFront();
+}
+
+// With the lock: waits for a change. Another thread counts as waiting meanwhile and goes on
+// only while no question is asked; the main thread looks at the keyboard now and then.
+void waitForChange(std::unique_lock<std::mutex>& lock) {
+    if (workerThread) {
+        --working;
+        changed.notify_all();
+        changed.wait(lock);
+        while (gate == Gate::Pausing) changed.wait(lock);
+        ++working;
+        return;
+    }
+    changed.wait_for(lock, kKeyLookInterval);
+    lock.unlock();
+    keyLook();
+    lock.lock();
+}
+
+void run(Task& task) {
+    Position mine{task.place, task.order, 0};
+    Position* outer = position;
+    position = &mine;
+    short result = kSkipped;
+    if (gate == Gate::Aborted) {
+        result = kAbort;
+    } else if (stopped) {
+        result = kStopWalk;
+    } else if (LxEnterSubtree(task.subtree) == NO_ERROR) {
+        result = subtreeWork(task.directory.c_str());
+    }
+    LxLeaveSubtree(task.subtree);
+    task.subtree = nullptr;
+    if (result == kStopWalk) stopped = true;
+    position = outer;
+    const std::lock_guard<std::mutex> lock(turn);
+    finish(mine.place);
+    task.state = Task::State::Done;
+    task.result = result;
+    --outstanding;
+    changed.notify_all();
+}
+
+// With the lock: takes a queued subtree for this thread.
+Task& take(Task& task) {
+    queue.erase(&task);
+    task.state = Task::State::Running;
+    task.place->begins = nullptr;
+    return task;
+}
+
+void workerLoop() {
+    workerThread = true;
+    std::unique_lock<std::mutex> lock(turn);
+    for (;;) {
+        while (!ending && (queue.empty() || gate == Gate::Pausing)) changed.wait(lock);
+        if (ending) return;
+        Task& task = take(**queue.begin());
+        ++working;
+        lock.unlock();
+        run(task);
+        lock.lock();
+        --working;
+        changed.notify_all();
+    }
+}
+
+}  // namespace
+
+int threadsWanted() {
+    if (const char* value = std::getenv("NUKO_THREADS"); value != nullptr && *value != '\0') {
+        char* end = nullptr;
+        const long wanted = std::strtol(value, &end, 10);
+        if (*end == '\0' && wanted >= 1) return wanted > kThreadsMax ? kThreadsMax : int(wanted);
+    }
+#ifdef NUKO_THREADS_BY_DEFAULT
+    const unsigned online = std::thread::hardware_concurrency();
+    if (online == 0) return 1;
+    return online > unsigned(kThreadsMax) ? kThreadsMax : int(online);
+#else
+    return 1;
+#endif
+}
+
+void start(int threads, SubtreeWork work, KeyLook look) {
+    gate = Gate::Running;
+    stopped = false;
+    subtreeWork = work;
+    keyLook = look;
+    ending = false;
+    if (threads <= 1) return;
+    queueBound = std::size_t(threads) * 4;
+    for (int i = 1; i < threads; ++i) workers.emplace_back(workerLoop);
+}
+
+void stop() {
+    {
+        const std::lock_guard<std::mutex> lock(turn);
+        ending = true;
+        changed.notify_all();
+    }
+    for (std::thread& worker : workers) worker.join();
+    workers.clear();
+}
+
+bool on() { return !workers.empty(); }
+bool isWorker() { return workerThread; }
+
+NameWalk::NameWalk() {
+    if (!on()) return;
+    active_ = true;
+    stopped = false;
+    const std::lock_guard<std::mutex> lock(turn);
+    front = new Place;
+    held = kPlaceCost;
+    position = new Position{front, {}, 0};
+}
+
+NameWalk::~NameWalk() {
+    if (!active_) return;
+    {
+        const std::lock_guard<std::mutex> lock(turn);
+        finish(position->place);
+    }
+    delete position;
+    position = nullptr;
+}
+
+void write(std::string_view text) {
+    if (position == nullptr) {
+        writeOut(text);
+        return;
+    }
+    const std::lock_guard<std::mutex> lock(turn);
+    Place* place = position->place;
+    if (place == front) {
+        writeOut(text);
+        return;
+    }
+    place->text.append(text);
+    held += text.size();
+}
+
+void writeName(std::string_view name) {
+    if (position == nullptr) {
+        LxWriteName(name.data(), ULONG(name.size()));
+        return;
+    }
+    thread_local std::string shown;
+    shown.resize(name.size());
+    shown.resize(LxShownName(name.data(), ULONG(name.size()), shown.data()));
+    write(shown);
+}
+
+bool Children::handOff(const char* path) {
+    if (position == nullptr || gate != Gate::Running || stopped) return false;
+    {
+        const std::lock_guard<std::mutex> lock(turn);
+        if (queue.size() >= queueBound) return false;
+    }
+    PLXSUBTREE subtree = nullptr;
+    if (LxTakeSubtree(path, &subtree) != NO_ERROR) return false;
+    auto task = std::make_unique<Task>();
+    task->subtree = subtree;
+    task->directory.assign(path).push_back('\\');
+    task->order = position->order;
+    task->order.push_back(position->children++);
+    {
+        const std::lock_guard<std::mutex> lock(turn);
+        // This thread's text goes on after the subtree's: [before] [subtree] [after].
+        Place* before = position->place;
+        Place* after = new Place;
+        task->place = new Place;
+        task->place->begins = task.get();
+        after->next = before->next;
+        task->place->next = after;
+        before->next = task->place;
+        held += 2 * kPlaceCost;
+        position->place = after;
+        queue.insert(task.get());
+        ++outstanding;
+        finish(before);
+    }
+    tasks_.push_back(std::move(task));
+    return true;
+}
+
+short Children::wait() {
+    short result = 0;
+    for (const std::unique_ptr<Task>& owned : tasks_) {
+        Task& task = *owned;
+        std::unique_lock<std::mutex> lock(turn);
+        while (task.state != Task::State::Done) {
+            if (task.state == Task::State::Queued && gate != Gate::Pausing) {
+                take(task);
+                lock.unlock();
+                run(task);
+                lock.lock();
+                continue;
+            }
+            waitForChange(lock);
+        }
+        if (task.result == kAbort) result = kAbort;
+        if (task.result == kStopWalk && result != kAbort) result = kStopWalk;
+    }
+    tasks_.clear();
+    return result;
+}
+
+Children::Children() = default;
+Children::~Children() { wait(); }
+
+void roomForOutput() {
+    if (position == nullptr) return;
+    std::unique_lock<std::mutex> lock(turn);
+    while (position->place != front && held > kHeldBound && gate != Gate::Aborted) {
+        // The lines that come first may wait for a thread: this one walks that subtree.
+        if (front != nullptr && front->begins != nullptr && gate == Gate::Running) {
+            Task& task = take(*front->begins);
+            lock.unlock();
+            run(task);
+            lock.lock();
+            continue;
+        }
+        waitForChange(lock);
+    }
+}
+
+bool workerCheckpoint() {
+    if (LxStopRequested()) {
+        abortAll();
+        return true;
+    }
+    if (gate == Gate::Running) return false;
+    std::unique_lock<std::mutex> lock(turn);
+    if (gate == Gate::Pausing) {
+        --working;
+        changed.notify_all();
+        while (gate == Gate::Pausing) changed.wait(lock);
+        ++working;
+    }
+    return gate == Gate::Aborted;
+}
+
+void pauseAll() {
+    if (!on()) return;
+    std::unique_lock<std::mutex> lock(turn);
+    if (gate == Gate::Aborted) return;
+    gate = Gate::Pausing;
+    changed.notify_all();
+    while (working > 0) changed.wait(lock);
+    // Every line that can be written now is written before the question.
+    std::fflush(stdout);
+}
+
+void resume(bool abort) {
+    const std::lock_guard<std::mutex> lock(turn);
+    if (gate != Gate::Aborted) gate = abort ? Gate::Aborted : Gate::Running;
+    changed.notify_all();
+}
+
+void abortAll() {
+    const std::lock_guard<std::mutex> lock(turn);
+    gate = Gate::Aborted;
+    changed.notify_all();
+}
+
+bool aborted() { return gate == Gate::Aborted; }
+
+void stopWalk() { stopped = true; }
+bool walkStopped() { return stopped; }
+
+bool subtreesOutstanding() { return outstanding > 0; }
+
+}  // namespace nuko::parallel
