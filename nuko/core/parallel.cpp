@@ -197,6 +197,9 @@ void start(int threads, SubtreeWork work, KeyLook look) {
     if (threads <= 1) return;
     queueBound = std::size_t(threads) * 4;
     for (int i = 1; i < threads; ++i) workers.emplace_back(workerLoop);
+    // The keyboard is taken over before any thread prints, so that a key pressed at the first
+    // line is a key, not an echo; one typed ahead brings up the question before the walk.
+    keyLook();
 }
 
 void stop() {

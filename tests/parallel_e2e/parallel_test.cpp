@@ -1,0 +1,252 @@
+// The walk on several threads: the same command on two identical trees of more than 20,000
+// entries, once with NUKO_THREADS=1 (the serial walk) and once with 8 threads, prints the same
+// output byte for byte and leaves the same tree; the abort key on a terminal stops every thread
+// before its next entry.
+#include "support/harness.h"
+#include "support/xattrs.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using support::TempDir;
+
+constexpr int kTopDirs = 40;
+constexpr int kSubDirs = 5;
+constexpr int kFilesPerDir = 100;
+
+std::string number(int n, int width) {
+    std::string text = std::to_string(n);
+    return std::string(std::size_t(width) - std::min<std::size_t>(text.size(), std::size_t(width)), '0') + text;
+}
+
+// d00..d39, each with s0..s4 of 100 files (sizes, contents, read-only files and EAs that differ
+// from file to file), a few empty directories, a link to a directory, a hard-linked read-only
+// pair, and a chain of directories whose files' paths are too long for the walk.
+void makeTree(const TempDir& drive) {
+    for (int d = 0; d < kTopDirs; ++d) {
+        const std::string top = "w/d" + number(d, 2);
+        for (int s = 0; s < kSubDirs; ++s) {
+            const std::string sub = top + "/s" + std::to_string(s);
+            for (int f = 0; f < kFilesPerDir; ++f) {
+                const int n = d * 1000 + s * 100 + f;
+                const std::string name = sub + "/f" + number(f, 3) + (f % 3 == 0 ? ".log" : ".txt");
+                std::string content(std::size_t(n % 7) * 10, 'a' + char(n % 26));
+                if (n % 5 == 0) content += " needle ";
+                support::writeFile(drive / name, content);
+                if (n % 11 == 0) support::setEa(drive / name, "NOTE", "x");
+                if (n % 13 == 0) {
+                    EXPECT_EQ(::chmod((drive / name).c_str(), 0444), 0);
+                }
+            }
+        }
+        support::writeFile(drive / (top + "/top.txt"), "top " + top);
+    }
+    for (int e = 0; e < 5; ++e) support::makeDir(drive / ("w/d10/empty" + std::to_string(e)));
+    EXPECT_EQ(::symlink("../d04", (drive / "w/d03/link").c_str()), 0);
+    support::writeFile(drive / "w/d05/s1/pair_a.txt", "shared");
+    EXPECT_EQ(::link((drive / "w/d05/s1/pair_a.txt").c_str(), (drive / "w/d05/s1/pair_b.txt").c_str()), 0);
+    EXPECT_EQ(::chmod((drive / "w/d05/s1/pair_a.txt").c_str(), 0444), 0);
+    std::string deep = "w/d07";
+    for (int level = 0; level < 5; ++level) deep += "/" + std::string(50, char('k' + level));
+    support::writeFile(drive / (deep + "/far.txt"), "far");
+    support::writeFile(drive / "w/root.txt", "root");
+}
+
+// Every entry below the drive: its type, mode, size, contents and user attributes. The trash
+// (data/) is left out: the numbers it gives the many files of one name follow the order in
+// which they arrive.
+std::map<std::string, std::string> snapshot(const TempDir& drive) {
+    std::map<std::string, std::string> entries;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(drive.path())) {
+        const std::string path = item.path().string();
+        const std::string relative = path.substr(drive.path().size());
+        if (relative.rfind("/data", 0) == 0) continue;
+        struct stat st {};
+        EXPECT_EQ(::lstat(path.c_str(), &st), 0);
+        std::string line = std::to_string(st.st_mode) + " " + std::to_string(st.st_size);
+        if (S_ISREG(st.st_mode)) line += " [" + support::readFile(path) + "]";
+        if (!S_ISLNK(st.st_mode))
+            for (const std::string& ea : support::userEas(path)) line += " " + ea + "=" + support::eaValue(path, ea);
+        entries[relative] = line;
+    }
+    return entries;
+}
+
+std::size_t filesIn(const std::string& directory) {
+    std::size_t count = 0;
+    std::error_code error;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(directory, error))
+        if (item.is_regular_file()) ++count;
+    return count;
+}
+
+support::RunResult walk(const TempDir& drive, const std::vector<std::string>& args, const char* threads, bool keep) {
+    support::RunOptions options;
+    options.env = {{"NUKO_THREADS", threads}};
+    if (keep) {
+        options.env.push_back({"DELDIR", "1"});
+        options.env.push_back({"HOME", drive / "home"});
+        options.env.push_back({"XDG_DATA_HOME", drive / "data"});
+    }
+    return support::runOnDrive(support::kNuko, drive, args, "", options);
+}
+
+struct Scenario {
+    const char* name;
+    std::vector<std::string> args;
+    bool keep = false;  // DELDIR: into the trash
+};
+
+class ParallelWalk : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(ParallelWalk, PrintsAndLeavesWhatTheSerialWalkDoes) {
+    const Scenario& scenario = GetParam();
+    TempDir serialDrive;
+    TempDir parallelDrive;
+    makeTree(serialDrive);
+    makeTree(parallelDrive);
+    ASSERT_EQ(snapshot(serialDrive), snapshot(parallelDrive));
+
+    const support::RunResult serial = walk(serialDrive, scenario.args, "1", scenario.keep);
+    const support::RunResult parallel = walk(parallelDrive, scenario.args, "8", scenario.keep);
+    ASSERT_EQ(serial.status, parallel.status) << parallel.err;
+    EXPECT_EQ(parallel.err, "");
+    // Compared whole and then line by line, so that a difference is shown where it is.
+    EXPECT_GT(serial.out.size(), 0u);
+    if (serial.out != parallel.out) {
+        std::size_t at = 0;
+        while (at < serial.out.size() && at < parallel.out.size() && serial.out[at] == parallel.out[at]) ++at;
+        const std::size_t from = serial.out.rfind('\n', at) == std::string::npos ? 0 : serial.out.rfind('\n', at);
+        ADD_FAILURE() << "the outputs differ at byte " << at << ":\nserial:   " << serial.out.substr(from, 300)
+                      << "\nparallel: " << parallel.out.substr(from, 300);
+    }
+    EXPECT_EQ(snapshot(serialDrive), snapshot(parallelDrive));
+    if (scenario.keep) {
+        EXPECT_EQ(filesIn(serialDrive / "data"), filesIn(parallelDrive / "data"));
+    }
+}
+
+const Scenario kScenarios[] = {
+    {"Everything", {"C:\\w\\*", "/S", "/D", "/N"}},
+    {"Quiet", {"C:\\w\\*", "/S", "/D", "/N", "/L"}},
+    {"Mask", {"C:\\w\\*.log", "/S", "/N"}},
+    {"ReadOnlyToo", {"C:\\w\\*", "/S", "/D", "/R", "/N"}},
+    {"Sizes", {"C:\\w\\*", "/S", "/N", "/B:GT40"}},
+    {"Content", {"C:\\w\\*.txt", "/S", "/N", "/A:needle"}},
+    {"Overwritten", {"C:\\w\\*", "/S", "/D", "/N", "/O"}},
+    {"RenamedAndMoved", {"C:\\w\\*", "/S", "/D", "/R", "/N", "/O+"}},
+    {"Cut", {"C:\\w\\*", "/S", "/N", "/0"}},
+    {"ExtendedAttributes", {"C:\\w\\*", "/S", "/N", "/EA"}},
+    {"OneExtendedAttribute", {"C:\\w\\*", "/S", "/R", "/N", "/EA:NOTE"}},
+    {"IntoTheTrash", {"C:\\w\\*", "/S", "/D", "/N"}, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, ParallelWalk, ::testing::ValuesIn(kScenarios),
+                         [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
+
+const std::string kAbortQuestion = "\rAbort NUKO ([Y]es [N]o) -> ";
+
+// The lines of deleted files between two points of a terminal's output.
+std::vector<std::string> linesBetween(const std::string& out, std::size_t from, std::size_t to) {
+    std::vector<std::string> lines;
+    for (std::size_t at = from; at < to;) {
+        const std::size_t end = out.find("\r\n", at);
+        if (end == std::string::npos || end > to) break;
+        lines.push_back(out.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+// A key pressed during a walk on 8 threads: every thread stops before its next entry, so no
+// file goes while the question is on the screen; No lets them go on; Yes ends the run with the
+// line of every file deleted, in the serial walk's order, and the true count.
+TEST(ParallelAbort, EveryThreadWaitsAtTheQuestionAndYesEndsWithWhatWasDone) {
+    TempDir drive;
+    TempDir order;  // the same tree, for the serial walk's order of the lines
+    for (const TempDir* tree : {&drive, &order}) {
+        for (int d = 0; d < 40; ++d)
+            for (int f = 0; f < 500; ++f)
+                support::writeFile(*tree / ("d" + number(d, 2) + "/f" + number(f, 3) + ".tmp"), "");
+    }
+    const std::size_t total = filesIn(drive.path());
+    const support::RunResult dry = walk(order, {"--dry-run", "*.tmp", "/S", "/N"}, "1", false);
+    ASSERT_EQ(dry.status, 0);
+    std::map<std::string, std::size_t> serialPlace;
+    for (std::size_t at = 0, n = 0; at < dry.out.size(); ++n) {
+        const std::size_t end = dry.out.find('\n', at);
+        serialPlace[dry.out.substr(at, end - at)] = n;
+        at = end + 1;
+    }
+
+    support::RunOptions options;
+    options.cwd = drive.path();
+    options.env = {{"OS2_DRIVES", "C=" + drive.path()}, {"NUKO_THREADS", "8"}};
+    support::Pty pty(support::kNuko, {"*.tmp", "/S", "/N"}, options);
+    ASSERT_TRUE(pty.waitFor(".tmp\r\n")) << pty.output();
+    pty.send("q");
+    ASSERT_TRUE(pty.waitFor(kAbortQuestion, 60000)) << pty.output().substr(0, 2000);
+    const std::size_t atQuestion = filesIn(drive.path());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(filesIn(drive.path()), atQuestion) << "a file was deleted while the question was asked";
+    const std::size_t firstQuestion = pty.output().find(kAbortQuestion);
+    pty.send("n");
+    ASSERT_TRUE(pty.waitFor(kAbortQuestion + "n\r\n")) << pty.output().substr(firstQuestion);
+    const std::size_t afterNo = firstQuestion + kAbortQuestion.size() + 3;
+    // The walk goes on: at least one more line, then the question again.
+    ASSERT_TRUE(pty.waitFor(kAbortQuestion + "n\r\n" + "d")) << pty.output().substr(firstQuestion);
+    pty.send("q");
+    std::size_t secondQuestion = std::string::npos;
+    for (int tries = 0; tries < 600 && secondQuestion == std::string::npos; ++tries) {
+        pty.waitFor(std::string(1, '\x7f'), 100);  // reads what came meanwhile
+        secondQuestion = pty.output().find(kAbortQuestion, afterNo);
+    }
+    ASSERT_NE(secondQuestion, std::string::npos) << pty.output().substr(afterNo, 2000);
+    const std::size_t atSecond = filesIn(drive.path());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(filesIn(drive.path()), atSecond) << "a file was deleted while the question was asked";
+    pty.send("y");
+    // Aborted: the run's failure status once the exit status is given.
+    ASSERT_GE(pty.wait(60000), 0);
+
+    // Every line is a file gone, once, in the serial walk's order; the count is theirs.
+    const std::string& out = pty.output();
+    std::vector<std::string> lines = linesBetween(out, 0, firstQuestion);
+    for (const std::string& line : linesBetween(out, afterNo, secondQuestion)) lines.push_back(line);
+    const std::size_t afterYes = secondQuestion + kAbortQuestion.size() + 3;
+    ASSERT_LE(afterYes, out.size());
+    std::vector<std::string> rest = linesBetween(out, afterYes, out.size());
+    ASSERT_FALSE(rest.empty()) << out.substr(afterYes);
+    const std::string summary = rest.back();
+    rest.pop_back();
+    for (const std::string& line : rest) lines.push_back(line);
+    std::set<std::string> seen;
+    std::size_t last = 0;
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(seen.insert(line).second) << line;
+        ASSERT_EQ(serialPlace.count(line), 1u) << line;
+        EXPECT_GE(serialPlace[line], last) << line << " out of the serial order";
+        last = serialPlace[line];
+        std::string path = line;
+        for (char& c : path)
+            if (c == '\\') c = '/';
+        EXPECT_FALSE(support::exists(drive / path)) << line;
+    }
+    EXPECT_EQ(summary, std::to_string(lines.size()) + " files and 0 directories deleted");
+    EXPECT_EQ(filesIn(drive.path()), total - lines.size());
+    EXPECT_GT(filesIn(drive.path()), 0u);
+}
+
+}  // namespace
