@@ -64,8 +64,7 @@ void makeTempPrefix() {
     DosGetDateTime(&now);
     char text[16];
     std::snprintf(text, sizeof text, "%1d%02d%02d", now.hundredths / 10, now.seconds, now.minutes);
-    std::strncpy(target.tempPrefix, text, kPrefixMax);
-    target.tempPrefix[kPrefixMax] = '\0';
+    copyCut(target.tempPrefix, text, int(kPrefixMax));
 }
 
 std::string makeTempName(std::string_view path, const char* prefix, int& namesLeft) {

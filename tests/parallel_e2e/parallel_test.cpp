@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <filesystem>
@@ -239,6 +243,74 @@ TEST(ParallelAbort, EveryThreadWaitsAtTheQuestionAndYesEndsWithWhatWasDone) {
         ASSERT_EQ(serialPlace.count(line), 1u) << line;
         EXPECT_GE(serialPlace[line], last) << line << " out of the serial order";
         last = serialPlace[line];
+        std::string path = line;
+        for (char& c : path)
+            if (c == '\\') c = '/';
+        EXPECT_FALSE(support::exists(drive / path)) << line;
+    }
+    EXPECT_EQ(summary, std::to_string(lines.size()) + " files and 0 directories deleted");
+    EXPECT_EQ(filesIn(drive.path()), total - lines.size());
+    EXPECT_GT(filesIn(drive.path()), 0u);
+}
+
+// SIGTERM where no key can be pressed, during a walk on 8 threads: every thread finishes the
+// entry in hand and stops; the lines are those of the files gone, once each, and the count is
+// theirs.
+TEST(ParallelStop, ASignalStopsEveryThreadAndTheCountIsTrue) {
+    TempDir drive;
+    for (int d = 0; d < 40; ++d)
+        for (int f = 0; f < 500; ++f)
+            support::writeFile(drive / ("d" + number(d, 2) + "/f" + number(f, 3) + ".tmp"), "");
+    const std::size_t total = filesIn(drive.path());
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::close(out[1]);
+        const int none = ::open("/dev/null", O_RDONLY);
+        ::dup2(none, 0);
+        if (::chdir(drive.path().c_str()) != 0) ::_exit(126);
+        ::setenv("OS2_DRIVES", ("C=" + drive.path()).c_str(), 1);
+        ::setenv("NUKO_THREADS", "8", 1);
+        ::unsetenv("NUKO-DEFAULT-OPTIONS");
+        ::execl(support::kNuko, "nuko", "*.tmp", "/S", "/N", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buffer[65536];
+    bool sent = false;
+    for (;;) {
+        const ssize_t got = ::read(out[0], buffer, sizeof buffer);
+        if (got <= 0) break;
+        text.append(buffer, std::size_t(got));
+        if (!sent && text.find('\n') != std::string::npos) {
+            ::kill(pid, SIGTERM);
+            sent = true;
+        }
+    }
+    ::close(out[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    ASSERT_TRUE(sent);
+
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << text.substr(at);
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_FALSE(lines.empty());
+    const std::string summary = lines.back();
+    lines.pop_back();
+    std::set<std::string> seen;
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(seen.insert(line).second) << line;
         std::string path = line;
         for (char& c : path)
             if (c == '\\') c = '/';

@@ -49,7 +49,12 @@ struct RaceCase {
     std::vector<std::string> args;
 };
 
-void race(const RaceCase& c) {
+// The walk on one thread and on 8.
+class Race : public ::testing::TestWithParam<const char*> {};
+
+void race(const RaceCase& c, const char* threads) {
+    support::RunOptions options;
+    options.env = {{"NUKO_THREADS", threads}};
     walk_safety::Outside outside;
     const auto before = outside.snapshot();
     int runs = 0;
@@ -59,13 +64,13 @@ void race(const RaceCase& c) {
         ASSERT_EQ(symlink(outside.at(c.target).c_str(), (drive / c.link).c_str()), 0);
         {
             Exchanger exchanger(drive / c.link, drive / c.exchanged);
-            support::runOnDrive(support::kNuko, drive, c.args);
+            support::runOnDrive(support::kNuko, drive, c.args, "", options);
         }
         ASSERT_EQ(outside.snapshot(), before) << "run " << runs;
     }
 }
 
-TEST(Race, DirectoryExchangedWithALinkDuringSlashSSlashD) {
+TEST_P(Race, DirectoryExchangedWithALinkDuringSlashSSlashD) {
     race({[](const support::TempDir& drive) {
               for (int i = 0; i < 200; ++i) support::writeFile(drive / ("att/sub/big/f" + std::to_string(i)), "x");
               for (int i = 0; i < 20; ++i) support::writeFile(drive / ("att/sub/g" + std::to_string(i)), "y");
@@ -73,12 +78,13 @@ TEST(Race, DirectoryExchangedWithALinkDuringSlashSSlashD) {
           "att/lnk",
           "victim",
           "att/sub",
-          {"C:\\att", "/S", "/D", "/N", "/L"}});
+          {"C:\\att", "/S", "/D", "/N", "/L"}},
+         GetParam());
 }
 
 // A read-only setuid file of the attacker's, exchanged with a link to a program: clearing the
 // read-only bit must never land on the program.
-TEST(Race, ReadOnlyFileExchangedWithALinkDuringSlashR) {
+TEST_P(Race, ReadOnlyFileExchangedWithALinkDuringSlashR) {
     race({[](const support::TempDir& drive) {
               for (int i = 0; i < 50; ++i) {
                   const std::string name = drive / ("t/r" + std::to_string(i) + ".txt");
@@ -89,7 +95,13 @@ TEST(Race, ReadOnlyFileExchangedWithALinkDuringSlashR) {
           "t/lnk.txt",
           "prog",
           "t/r25.txt",
-          {"C:\\t\\*.txt", "/R", "/N", "/L"}});
+          {"C:\\t\\*.txt", "/R", "/N", "/L"}},
+         GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, Race, ::testing::Values("1", "8"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "1" ? std::string("Serial") : std::string("Parallel");
+                         });
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,13 +31,12 @@ struct Swap {
     std::string trigger;
     std::string replace;
     std::string target;
-    bool done = false;
+    std::atomic<bool> done = false;  // the hook runs on every thread of the walk
 };
 
 void swapOnce(const char* /*directory*/, const char* name, void* context) {
     auto& swap = *static_cast<Swap*>(context);
-    if (swap.done || swap.trigger != name) return;
-    swap.done = true;
+    if (swap.trigger != name || swap.done.exchange(true)) return;
     ASSERT_EQ(::rename(swap.replace.c_str(), (swap.replace + ".old").c_str()), 0) << swap.replace;
     ASSERT_EQ(::symlink(swap.target.c_str(), swap.replace.c_str()), 0);
 }
@@ -76,7 +76,9 @@ void keepInTrash(const support::TempDir& drive) {
     setenv("XDG_DATA_HOME", (drive / "data").c_str(), 1);
 }
 
-TEST_F(Swapped, NukoNeverReachesOutsideTheTree) {
+// The rows with the walk on `threads` threads.
+void neverReachesOutside(const char* threads) {
+    setenv("NUKO_THREADS", threads, 1);
     const std::vector<std::string> deep = {"t/sub/x.txt", "t/sub/big/y.txt", "t/z.txt"};
     const NukoRow rows[] = {
         {"/S /D: a subdirectory swapped once listed", {"nuko", "C:\\t", "/S", "/D"}, deep, "sub", "t/sub", "victim"},
@@ -196,7 +198,14 @@ TEST_F(Swapped, NukoNeverReachesOutsideTheTree) {
         EXPECT_TRUE(swap.done);
         EXPECT_EQ(victims.snapshot(), before);
     }
+    unsetenv("NUKO_THREADS");
 }
+
+TEST_F(Swapped, NukoNeverReachesOutsideTheTree) { neverReachesOutside("1"); }
+
+// A subdirectory goes to another thread with its parent's descriptor, never by its path: every
+// rule holds there as in the serial walk.
+TEST_F(Swapped, ParallelNukoNeverReachesOutsideTheTree) { neverReachesOutside("8"); }
 
 TEST_F(Swapped, VeldrixChangesOnlyTheDirectoryItChecked) {
     for (const char* change : {"+R", "-R", "+H", "-H", "+S", "+A", "-A"}) {
