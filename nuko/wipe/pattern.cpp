@@ -10,7 +10,9 @@ namespace nuko {
 
 namespace {
 
-std::size_t cursor = 0;  // position in settings.overwritePattern of the next element
+// Position in settings.overwritePattern of the next element, for the file this thread
+// overwrites.
+thread_local std::size_t cursor = 0;
 
 bool isEscape(const char* at) { return at[0] == '\\' && isDigit(at[1]) && isDigit(at[2]) && isDigit(at[3]); }
 
