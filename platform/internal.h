@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -44,6 +45,17 @@ APIRET findOtherSpelling(const std::string& directory, std::string_view name, st
 // EROFS -> 19, ENOSPC/EDQUOT -> 112, ENOMEM -> 8, EBUSY/ETXTBSY/EAGAIN -> 32, EMFILE -> 4,
 // EXDEV -> 17, ENOTEMPTY -> 145, ENAMETOOLONG -> 206, anything else ERROR_GEN_FAILURE).
 APIRET fromErrno(int error);
+
+// A call interrupted by a signal is made again: EINTR says nothing about the entry, and taken
+// as a failure it would cost a file or a directory for nothing. `call` returns a negative
+// value with errno set when it fails.
+template <typename Call>
+auto retryInterrupted(Call call) {
+    for (;;) {
+        const auto result = call();
+        if (result >= 0 || errno != EINTR) return result;
+    }
+}
 
 // The extended attribute that keeps hidden, system and archive, as Samba names it; the EA
 // calls never show or write it.

@@ -64,7 +64,7 @@ bool sameFile(const struct stat& opened, const struct statx& resolved) {
 }
 
 APIRET setSize(int fd, ULONG cbFile) {
-    if (ftruncate(fd, off_t(cbFile)) != 0) return lx::fromErrno(errno);
+    if (lx::retryInterrupted([&] { return ftruncate(fd, off_t(cbFile)); }) != 0) return lx::fromErrno(errno);
     return NO_ERROR;
 }
 
@@ -80,7 +80,8 @@ APIRET openExisting(const lx::Entry& path, const OpenRequest& request, ULONG cbF
 
     // O_NONBLOCK, so that a FIFO put in the name's place meanwhile cannot block the open; the
     // descriptor is then checked to be the regular file that was resolved.
-    file.reset(openat(path.directory, path.name.c_str(), request.flags() | O_NONBLOCK));
+    file.reset(
+        lx::retryInterrupted([&] { return openat(path.directory, path.name.c_str(), request.flags() | O_NONBLOCK); }));
     if (!file.valid()) return openError(errno);
     struct stat opened {};
     if (fstat(file.get(), &opened) != 0) return lx::fromErrno(errno);
@@ -104,7 +105,8 @@ APIRET createNew(const lx::Entry& path, const OpenRequest& request, ULONG cbFile
                  lx::Descriptor& file, ULONG& action) {
     if (!request.createIfNew) return ERROR_FILE_NOT_FOUND;
     mode_t mode = (attributes & FILE_READONLY) ? 0444 : 0666;
-    file.reset(openat(path.directory, path.name.c_str(), request.flags() | O_CREAT | O_EXCL, mode));
+    file.reset(lx::retryInterrupted(
+        [&] { return openat(path.directory, path.name.c_str(), request.flags() | O_CREAT | O_EXCL, mode); }));
     if (!file.valid()) return openError(errno);
     action = FILE_CREATED;
     return cbFile > 0 ? setSize(file.get(), cbFile) : NO_ERROR;

@@ -87,12 +87,19 @@ std::optional<FILESTATUS3> queryDirectory(const char* directory) {
     return status;
 }
 
-// The record goes back whole, as read, with only the attribute word changed.
-void changeAttributes(const char* directory, FILESTATUS3 status, const std::vector<Switch>& switches) {
+// The record goes back whole, as read, with only the attribute word changed. False when the
+// change failed (its message printed).
+bool changeAttributes(const char* directory, FILESTATUS3 status, const std::vector<Switch>& switches) {
     for (Switch change : switches) status.attrFile = applySwitch(status.attrFile, change);
     APIRET rc = DosSetPathInfo(directory, FIL_STANDARD, &status, sizeof status, 0);
-    if (rc != NO_ERROR) printWithName("Error: Cannot change attributes of directory %s\n", directory);
+    if (rc == NO_ERROR) return true;
+    printWithName("Error: Cannot change attributes of directory %s\n", directory);
+    return false;
 }
+
+// The exit status, where Linux differs from the seed, whose VELDRIX always ends with 0: a
+// script can tell a change that failed from a command line that named no directory.
+enum class Status : int { Done = 0, ChangeFailed = 1, Refused = 2 };
 
 }  // namespace
 
@@ -109,20 +116,20 @@ int run(int argc, char** argv) {
     }
     const int last = argc - 1;
     std::optional<std::vector<Switch>> switches = checkSwitches(argv + 1, last - 1);
-    if (!switches) return 0;
+    if (!switches) return int(Status::Refused);
     const char* directory = argv[last];
     reportUnusableDrives();
     std::optional<FILESTATUS3> status = queryDirectory(directory);
-    if (!status) return 0;
+    if (!status) return int(Status::Refused);
     if (switches->empty()) {
         // The letters as they stand, the name as a terminal may show it.
         const std::string line = displayLine(status->attrFile, "");
         std::fwrite(line.data(), 1, line.size() - 1, stdout);
         printWithName("%s\n", directory);
-    } else {
-        changeAttributes(directory, *status, *switches);
+    } else if (!changeAttributes(directory, *status, *switches)) {
+        return int(Status::ChangeFailed);
     }
-    return 0;
+    return int(Status::Done);
 }
 
 }  // namespace veldrix

@@ -59,6 +59,7 @@ bool setCurrentDrive() {
     }
     target.drive[0] = '\0';
     std::fputs(rc == ERROR_INVALID_DRIVE ? kNoDrive : kNoCurrentDirectory, stdout);
+    noteFailure();
     return false;
 }
 
@@ -73,7 +74,7 @@ bool readCurrentDirectory() {
     ULONG length = sizeof current;
     const ULONG disk = driveNumber(target.drive);
     if (disk == 0 || DosQueryCurrentDir(disk, reinterpret_cast<PBYTE>(current), &length) != NO_ERROR) {
-        std::printf(kCannotAccessDrive, target.drive);
+        printWithName(kCannotAccessDrive, target.drive);
         return false;
     }
     current[sizeof current - 1] = '\0';
@@ -158,7 +159,7 @@ bool readFileSystemName() {
     const bool fits = nameAt + info->cbFSDName < kFsQueryLength;
     if (rc != NO_ERROR || (info->iType != FSAT_LOCALDRV && info->iType != FSAT_REMOTEDRV) || !fits ||
         info->cbFSDName > 20) {
-        std::printf(kUnknownFileSystem, target.drive);
+        printWithName(kUnknownFileSystem, target.drive);
         return false;
     }
     const char* driver = reinterpret_cast<const char*>(buffer + nameAt);
@@ -218,7 +219,7 @@ int runNuko(int argc, char** argv) {
     if (parseOptions(argc, argv) != Options::Go) {
         releaseOptionLists();
         std::fflush(stdout);
-        return 0;
+        return int(exitStatus());
     }
     reportUnusableDrives();
     DosError(FERR_DISABLEHARDERR);
@@ -236,7 +237,7 @@ int runNuko(int argc, char** argv) {
     releaseOptionLists();
     closeInputList();
     std::fflush(stdout);
-    return 0;
+    return int(exitStatus());
 }
 
 }  // namespace nuko

@@ -54,7 +54,7 @@ WalkResult clearReadOnly(DirWorkArea& area) {
     const APIRET rc = DosSetPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status, 0);
     if (rc == NO_ERROR) return WalkResult::Ok;
     if (rc == ERROR_WRITE_PROTECT) {
-        std::printf(kWriteProtected, target.drive);
+        printWithName(kWriteProtected, target.drive);
         return WalkResult::StopWalk;
     }
     printWithPath(rc == ERROR_ACCESS_DENIED ? kAccessDenied : kCannotClearReadOnly, area.path);
@@ -117,7 +117,7 @@ WalkResult deleteSelectedFile(const char* path) {
         return WalkResult::Ok;
     }
     if (rc == ERROR_WRITE_PROTECT) {
-        std::printf(kWriteProtected, target.drive);
+        printWithName(kWriteProtected, target.drive);
         return WalkResult::StopWalk;
     }
     printWithPath(rc == ERROR_ACCESS_DENIED ? kAccessDenied : kCannotDelete, path);
@@ -158,6 +158,11 @@ WalkResult processFiles(const char* directory, DirWorkArea& area) {
     for (; search.found(); search.next()) {
         const WalkResult result = processFile(directory, area);
         if (result == WalkResult::Abort || result == WalkResult::StopWalk) return result;
+    }
+    // The files it could not list are not there for its removal to count on either.
+    if (search.unreadable()) {
+        reportUnsearchable(directory);
+        return WalkResult::Skipped;
     }
     return WalkResult::Ok;
 }

@@ -37,6 +37,12 @@ WalkResult processSubdirectories(const char* directory, DirWorkArea& area) {
         const WalkResult result = processDirectory(area.path);
         if (result == WalkResult::Abort || result == WalkResult::StopWalk) return result;
     }
+    // A directory that cannot be read to its end is not walked on: its files and its removal
+    // wait for a run that can see all of it.
+    if (search.unreadable()) {
+        reportUnsearchable(directory);
+        return WalkResult::Skipped;
+    }
     return WalkResult::Ok;
 }
 
@@ -50,11 +56,14 @@ void pointTmpHere(const char* path) {
     }
 }
 
-// Ok; Skipped, without a message, when the directory cannot be read or is read-only under /X.
+// Ok; Skipped when the directory's status cannot be read (said, unless it is gone) or it is
+// read-only under /X (silent).
 WalkResult checkDirectoryItself(const char* directory, DirWorkArea& area) {
     stripClosingBackslash(area.path, directory);
-    if (DosQueryPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status) != NO_ERROR)
+    if (const APIRET rc = DosQueryPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status); rc != NO_ERROR) {
+        if (rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND) printWithPath(kCannotSearchDirectory, area.path);
         return WalkResult::Skipped;
+    }
     if (settings.skipReadOnlyDirs == 1 && (area.status.attrFile & FILE_READONLY) != 0) return WalkResult::Skipped;
     pointTmpHere(area.path);
     return WalkResult::Ok;

@@ -46,9 +46,15 @@ bool collapseDotDirs(char* path) {
 
 bool dirIsEmpty(const char* directory, EmptinessArea& area) {
     if (!walk::joinPath(area.path, directory, "*")) return false;
-    // A search that fails from the start finds nothing, so the directory counts as empty.
-    for (walk::Search search(area.path, walk::kFindEverything, area.findBuffer); search.found(); search.next()) {
+    // A directory that has gone finds nothing and counts as empty; one that cannot be read is
+    // said, and kept.
+    walk::Search search(area.path, walk::kFindEverything, area.findBuffer);
+    for (; search.found(); search.next()) {
         if (!walk::isDotEntry(area.findBuffer.achName)) return false;
+    }
+    if (search.unreadable()) {
+        walk::reportUnsearchable(directory);
+        return false;
     }
     return true;
 }
