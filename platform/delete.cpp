@@ -20,7 +20,7 @@ namespace {
 // absolute path with AT_FDCWD). unlinkat(2) never follows a link and refuses a directory
 // (EISDIR, code 5).
 APIRET deleteEntry(int directory, const char* name) {
-    return unlinkat(directory, name, 0) == 0 ? NO_ERROR : lx::fromErrno(errno);
+    return lx::retryInterrupted([&] { return unlinkat(directory, name, 0); }) == 0 ? NO_ERROR : lx::fromErrno(errno);
 }
 
 APIRET deleteLocated(PCSZ path) {
@@ -58,7 +58,8 @@ APIRET deleteFile(PCSZ path) {
 // unlinked there as without DELDIR.
 APIRET keepOrUnlinkAt(int directory, const char* name, std::string_view directoryPath) {
     struct statx entry {};
-    if (statx(directory, name, AT_SYMLINK_NOFOLLOW, lx::kStatusMask, &entry) != 0) return lx::fromErrno(errno);
+    if (lx::retryInterrupted([&] { return statx(directory, name, AT_SYMLINK_NOFOLLOW, lx::kStatusMask, &entry); }) != 0)
+        return lx::fromErrno(errno);
     if (S_ISDIR(entry.stx_mode)) return ERROR_ACCESS_DENIED;
     if (lx::moveToTrash(directory, name, entry, directoryPath) == NO_ERROR) return NO_ERROR;
     return deleteEntry(directory, name);
@@ -113,6 +114,7 @@ APIRET DosDeleteDir(PCSZ pszDir) {
     if (isWorkingDirectory(entry.resolved.status)) return ERROR_CURRENT_DIRECTORY;
     lx::noteChange();
     // unlinkat never follows a link: a directory swapped for one is not removed, nor its target.
-    if (unlinkat(entry.directory, entry.name.c_str(), AT_REMOVEDIR) == 0) return NO_ERROR;
+    if (lx::retryInterrupted([&] { return unlinkat(entry.directory, entry.name.c_str(), AT_REMOVEDIR); }) == 0)
+        return NO_ERROR;
     return errno == EEXIST ? ERROR_DIR_NOT_EMPTY : lx::fromErrno(errno);
 }

@@ -56,7 +56,8 @@ HeldDirectory* heldParent(char driveLetter, std::string_view below) {
 // spelling that resolving a path would find.
 APIRET statusWithin(Entry& out) {
     const int fd = out.held->fd;
-    if (statx(fd, out.name.c_str(), AT_SYMLINK_NOFOLLOW, kStatusMask, &out.resolved.status) == 0) {
+    if (retryInterrupted(
+            [&] { return statx(fd, out.name.c_str(), AT_SYMLINK_NOFOLLOW, kStatusMask, &out.resolved.status); }) == 0) {
         out.resolved.exists = true;
         return NO_ERROR;
     }
@@ -65,7 +66,9 @@ APIRET statusWithin(Entry& out) {
     const APIRET rc = findOtherSpelling(descriptorPath(fd), out.name, other);
     if (rc == ERROR_FILE_NOT_FOUND) return NO_ERROR;
     if (rc != NO_ERROR) return rc;
-    if (statx(fd, other.c_str(), AT_SYMLINK_NOFOLLOW, kStatusMask, &out.resolved.status) != 0) return fromErrno(errno);
+    if (retryInterrupted(
+            [&] { return statx(fd, other.c_str(), AT_SYMLINK_NOFOLLOW, kStatusMask, &out.resolved.status); }) != 0)
+        return fromErrno(errno);
     out.name = std::move(other);
     out.resolved.exists = true;
     return NO_ERROR;
@@ -93,7 +96,7 @@ void releaseDirectory(HeldDirectory& directory) {
 
 const struct statx* workingDirectory() {
     if (!working.read) {
-        working.known = statx(AT_FDCWD, ".", 0, STATX_INO, &working.status) == 0;
+        working.known = retryInterrupted([&] { return statx(AT_FDCWD, ".", 0, STATX_INO, &working.status); }) == 0;
         working.read = !held.empty();
     }
     return working.known ? &working.status : nullptr;
@@ -199,9 +202,11 @@ PinnedEntry::~PinnedEntry() {
 }
 
 APIRET PinnedEntry::open(const Entry& entry) {
-    fd_ = ::openat(entry.directory, entry.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    fd_ = retryInterrupted(
+        [&] { return ::openat(entry.directory, entry.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); });
     if (fd_ < 0) return fromErrno(errno);
-    if (statx(fd_, "", AT_EMPTY_PATH, kStatusMask, &status_) != 0) return fromErrno(errno);
+    if (retryInterrupted([&] { return statx(fd_, "", AT_EMPTY_PATH, kStatusMask, &status_); }) != 0)
+        return fromErrno(errno);
     // Swapped since it was listed or looked at: whatever is there now was never checked.
     if (!sameInode(status_, entry.expected()) || ((status_.stx_mode ^ entry.expected().stx_mode) & S_IFMT) != 0)
         return ERROR_ACCESS_DENIED;
@@ -223,14 +228,15 @@ ssize_t PinnedEntry::attributeValue(const char* name, char* buffer, std::size_t 
         errno = ENODATA;
         return -1;
     }
-    return getxattr(descriptorPath(fd_).c_str(), name, buffer, size);
+    return retryInterrupted([&] { return getxattr(descriptorPath(fd_).c_str(), name, buffer, size); });
 }
 
 // An O_PATH descriptor refuses attribute calls of its own; its /proc name reaches the very
 // inode (the entry is no link, so nothing further is followed).
 APIRET PinnedEntry::setAttribute(const char* name, const void* value, std::size_t size) const {
     if (isLink()) return ERROR_ACCESS_DENIED;
-    if (setxattr(descriptorPath(fd_).c_str(), name, value, size, 0) != 0) return fromErrno(errno);
+    if (retryInterrupted([&] { return setxattr(descriptorPath(fd_).c_str(), name, value, size, 0); }) != 0)
+        return fromErrno(errno);
     return NO_ERROR;
 }
 
@@ -241,14 +247,15 @@ APIRET PinnedEntry::setMode(mode_t mode) const {
     if (syscall(SYS_fchmodat2, fd_, "", mode, AT_EMPTY_PATH) == 0) return NO_ERROR;
     if (errno != ENOSYS) return fromErrno(errno);
 #endif
-    if (::chmod(descriptorPath(fd_).c_str(), mode) != 0) return fromErrno(errno);
+    if (retryInterrupted([&] { return ::chmod(descriptorPath(fd_).c_str(), mode); }) != 0) return fromErrno(errno);
     return NO_ERROR;
 }
 
 APIRET PinnedEntry::setTimes(const timespec stamps[2]) const {
-    if (utimensat(fd_, "", stamps, AT_EMPTY_PATH) == 0) return NO_ERROR;
+    if (retryInterrupted([&] { return utimensat(fd_, "", stamps, AT_EMPTY_PATH); }) == 0) return NO_ERROR;
     if (errno != EINVAL || isLink()) return fromErrno(errno);
-    if (utimensat(AT_FDCWD, descriptorPath(fd_).c_str(), stamps, 0) != 0) return fromErrno(errno);
+    if (retryInterrupted([&] { return utimensat(AT_FDCWD, descriptorPath(fd_).c_str(), stamps, 0); }) != 0)
+        return fromErrno(errno);
     return NO_ERROR;
 }
 

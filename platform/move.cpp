@@ -43,7 +43,9 @@ APIRET DosMove(PCSZ pszOld, PCSZ pszNew) {
     lx::noteChange();
     // Both names are reached through the directories that hold them, so a directory swapped
     // for a link meanwhile cannot carry the file elsewhere.
-    if (renameat2(from.directory, from.name.c_str(), to.directory, to.name.c_str(), RENAME_NOREPLACE) != 0) {
+    if (lx::retryInterrupted([&] {
+            return renameat2(from.directory, from.name.c_str(), to.directory, to.name.c_str(), RENAME_NOREPLACE);
+        }) != 0) {
         return lx::fromErrno(errno);
     }
     return NO_ERROR;

@@ -57,7 +57,9 @@ Mount mountOf(const struct statx& status) {
     return {(status.stx_mask & STATX_MNT_ID) != 0, status.stx_mnt_id, status.stx_dev_major, status.stx_dev_minor};
 }
 
-bool statusOf(int fd, struct statx& out) { return statx(fd, "", AT_EMPTY_PATH, kTrashMask, &out) == 0; }
+bool statusOf(int fd, struct statx& out) {
+    return lx::retryInterrupted([&] { return statx(fd, "", AT_EMPTY_PATH, kTrashMask, &out); }) == 0;
+}
 
 bool isMountRoot(const struct statx& status) {
     return (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (status.stx_attributes & STATX_ATTR_MOUNT_ROOT);
@@ -90,7 +92,7 @@ std::string pathOfDescriptor(int fd, std::string_view fallback) {
     char link[32];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     std::string path(PATH_MAX, '\0');
-    const ssize_t length = readlink(link, path.data(), path.size());
+    const ssize_t length = lx::retryInterrupted([&] { return readlink(link, path.data(), path.size()); });
     constexpr std::string_view kDeleted = " (deleted)";
     if (length > 0 && std::size_t(length) < path.size() && path[0] == '/') {
         path.resize(std::size_t(length));
@@ -170,7 +172,7 @@ bool homeTrashMount(const std::string& path, Mount& out) {
     std::string probe = path;
     for (;;) {
         struct statx status {};
-        if (statx(AT_FDCWD, probe.c_str(), 0, kTrashMask, &status) == 0) {
+        if (lx::retryInterrupted([&] { return statx(AT_FDCWD, probe.c_str(), 0, kTrashMask, &status); }) == 0) {
             out = mountOf(status);
             return S_ISDIR(status.stx_mode);
         }
@@ -195,7 +197,7 @@ bool openTrashDirectory(int parent, const char* name, const Mount& mount, Descri
     const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     int fd = openat(parent, name, flags);
     if (fd < 0 && errno == ENOENT) {
-        if (mkdirat(parent, name, 0700) != 0 && errno != EEXIST) return false;
+        if (lx::retryInterrupted([&] { return mkdirat(parent, name, 0700); }) != 0 && errno != EEXIST) return false;
         fd = openat(parent, name, flags);
     }
     if (fd < 0) return false;
@@ -321,11 +323,13 @@ bool writeAll(int fd, std::string_view text) {
 // One rename that never replaces a name in files/. Where the file system cannot promise that,
 // the name is looked at first: files/ belongs to this user alone.
 int renameIntoFiles(int directory, const char* name, int files, const char* newName) {
-    if (renameat2(directory, name, files, newName, RENAME_NOREPLACE) == 0) return 0;
+    if (lx::retryInterrupted([&] { return renameat2(directory, name, files, newName, RENAME_NOREPLACE); }) == 0)
+        return 0;
     if (errno != EINVAL) return errno;
     struct statx status {};
-    if (statx(files, newName, AT_SYMLINK_NOFOLLOW, STATX_TYPE, &status) == 0) return EEXIST;
-    return renameat(directory, name, files, newName) == 0 ? 0 : errno;
+    if (lx::retryInterrupted([&] { return statx(files, newName, AT_SYMLINK_NOFOLLOW, STATX_TYPE, &status); }) == 0)
+        return EEXIST;
+    return lx::retryInterrupted([&] { return renameat(directory, name, files, newName); }) == 0 ? 0 : errno;
 }
 
 // Claims a name with its info file, then moves the entry there; the info file goes again when
