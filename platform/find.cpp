@@ -202,7 +202,9 @@ bool dotStatus(Search& search, const char* name, struct statx& status, ULONG& st
     lx::HeldDirectory& self = search.held;
     lx::HeldDirectory* directory = name[1] == '\0' ? &self : search.parent;
     if (directory == nullptr) {
-        if (statx(self.fd, name, AT_SYMLINK_NOFOLLOW, lx::kStatusMask, &status) != 0) return false;
+        if (lx::retryInterrupted([&] { return statx(self.fd, name, AT_SYMLINK_NOFOLLOW, lx::kStatusMask, &status); }) !=
+            0)
+            return false;
         if (!self.storedUnneeded) stored = lx::storedAttributesAt(self.fd, name, status);
         return true;
     }

@@ -108,7 +108,8 @@ bool isDirectoryOnTheWay(const std::string& path, const struct statx& status) {
     if (S_ISDIR(status.stx_mode)) return true;
     if (!S_ISLNK(status.stx_mode)) return false;
     struct statx target {};
-    return statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE, &target) == 0 && S_ISDIR(target.stx_mode);
+    return retryInterrupted([&] { return statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE, &target); }) == 0 &&
+           S_ISDIR(target.stx_mode);
 }
 
 // The directory that holds the last component, when it exists as spelled: then only the last
@@ -117,7 +118,8 @@ bool parentExists(const std::string& linuxPath, std::string& parent) {
     parent = linuxPath.substr(0, linuxPath.rfind('/'));
     if (parent.empty()) parent.assign(1, '/');
     struct statx status {};
-    return statx(AT_FDCWD, parent.c_str(), 0, STATX_TYPE, &status) == 0 && S_ISDIR(status.stx_mode);
+    return retryInterrupted([&] { return statx(AT_FDCWD, parent.c_str(), 0, STATX_TYPE, &status); }) == 0 &&
+           S_ISDIR(status.stx_mode);
 }
 
 // The slow way, one component after the other, when the path as spelled was not found.

@@ -69,7 +69,15 @@ void reportUnusableDrives() {
     }
 }
 
-std::optional<FILESTATUS3> queryDirectory(const char* directory) {
+// The exit status, where Linux differs from the seed, whose VELDRIX always ends with 0: a
+// script can tell a change that failed from a command line that named no directory.
+enum class Status : int { Done = 0, ChangeFailed = 1, Refused = 2 };
+
+// The directory's record; none when there is no such directory (its message printed, `failed`
+// the status). A name that leads to nothing, or to no directory, is a refusal; a directory that
+// cannot be looked at is a failure, said with the same message.
+std::optional<FILESTATUS3> queryDirectory(const char* directory, Status& failed) {
+    failed = Status::Refused;
     FILESTATUS3 status{};
     APIRET rc = DosQueryPathInfo(directory, FIL_STANDARD, &status, sizeof status);
     // Several directories that differ only in letter case, none spelled as typed: none of
@@ -80,6 +88,8 @@ std::optional<FILESTATUS3> queryDirectory(const char* directory) {
         return std::nullopt;
     }
     if (rc != NO_ERROR || (status.attrFile & FILE_DIRECTORY) == 0) {
+        if (rc != NO_ERROR && rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND && rc != ERROR_INVALID_DRIVE)
+            failed = Status::ChangeFailed;
         printWithName("Error: %s is not a valid directory\n", directory);
         std::fputs(kUsage, stdout);
         return std::nullopt;
@@ -96,10 +106,6 @@ bool changeAttributes(const char* directory, FILESTATUS3 status, const std::vect
     printWithName("Error: Cannot change attributes of directory %s\n", directory);
     return false;
 }
-
-// The exit status, where Linux differs from the seed, whose VELDRIX always ends with 0: a
-// script can tell a change that failed from a command line that named no directory.
-enum class Status : int { Done = 0, ChangeFailed = 1, Refused = 2 };
 
 }  // namespace
 
@@ -119,8 +125,9 @@ int run(int argc, char** argv) {
     if (!switches) return int(Status::Refused);
     const char* directory = argv[last];
     reportUnusableDrives();
-    std::optional<FILESTATUS3> status = queryDirectory(directory);
-    if (!status) return int(Status::Refused);
+    Status failed = Status::Refused;
+    std::optional<FILESTATUS3> status = queryDirectory(directory, failed);
+    if (!status) return int(failed);
     if (switches->empty()) {
         // The letters as they stand, the name as a terminal may show it.
         const std::string line = displayLine(status->attrFile, "");

@@ -121,7 +121,8 @@ void buildMask(USHORT parts) {
 }
 
 // A name that is a directory is searched with "*" inside it. A name that several entries
-// could mean is refused here, whichever of its components they are.
+// could mean is refused here, whichever of its components they are, and so is one that cannot
+// be looked at.
 bool checkLengthAndDirectory() {
     char full[2 * kPartBuffer + 8] = {};
     std::snprintf(full, sizeof full, "%s%s%s", target.drive, target.dirPart, target.mask);
@@ -133,6 +134,12 @@ bool checkLengthAndDirectory() {
     const APIRET rc = DosQueryPathInfo(full, FIL_STANDARD, &status, sizeof status);
     if (rc == ERROR_AMBIGUOUS_NAME) {
         printWithPath(kAmbiguousName, full);
+        return false;
+    }
+    // A name whose status cannot be read might be a directory: taken for a mask, its files
+    // would be passed over without a word.
+    if (rc != NO_ERROR && rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND) {
+        printWithPath(kCannotSearchDirectory, full);
         return false;
     }
     if (rc == NO_ERROR && (status.attrFile & FILE_DIRECTORY) != 0) {

@@ -24,7 +24,12 @@ Decision selectFile(DirWorkArea& area) {
     const char* path = area.path;
     FILESTATUS3& status = area.status;
     if (settings.excludePatterns.count > 0 && isExcluded(path)) return Decision::Skip;
-    if (DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status) != NO_ERROR) return Decision::Skip;
+    if (const APIRET rc = DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status); rc != NO_ERROR) {
+        // Gone since it was listed: nothing to say. Otherwise it stays, and that is said.
+        if (rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND)
+            printWithPath(eaMode() ? kCannotDeleteEas : kCannotDelete, path);
+        return Decision::Skip;
+    }
     if ((status.attrFile & FILE_DIRECTORY) != 0) return Decision::Skip;
     if (settings.dateConditions.count > 0 && !matchDates(status.fdateLastWrite, status.ftimeLastWrite))
         return Decision::Skip;

@@ -15,10 +15,13 @@ namespace walk {
 namespace {
 
 // The search never reports a link or another file system's directory; the status is asked
-// again all the same, so that only what is a directory right now is ever entered.
+// again all the same, so that only what is a directory right now is ever entered. One whose
+// status cannot be read (and that has not vanished) is said.
 bool isRealDirectory(DirWorkArea& area) {
-    return DosQueryPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status) == NO_ERROR &&
-           (area.status.attrFile & FILE_DIRECTORY) != 0;
+    const APIRET rc = DosQueryPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status);
+    if (rc != NO_ERROR && rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND)
+        printWithPath(kCannotSearchDirectory, area.path);
+    return rc == NO_ERROR && (area.status.attrFile & FILE_DIRECTORY) != 0;
 }
 
 // Ok, or a child's Abort or StopWalk, which ends this directory too.

@@ -90,14 +90,21 @@ Decision askAboutDirectory(const char* path) {
     return obeyAnswer(askRemoveDir(path), settings.pauseEachDir);
 }
 
-// A read-only directory is removed only under /Y, once its bit is cleared; neither a
-// read-only directory without /Y nor a failing query or change says anything.
+// A read-only directory is removed only under /Y, once its bit is cleared; a read-only
+// directory without /Y, and one that has vanished, say nothing. A query or a change that fails
+// otherwise keeps the directory, and is said.
 bool mayRemove(DirWorkArea& area) {
-    if (DosQueryPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status) != NO_ERROR) return false;
+    if (const APIRET rc = DosQueryPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status); rc != NO_ERROR) {
+        if (rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND) printWithPath(kCannotRemoveDirectory, area.path);
+        return false;
+    }
     if ((area.status.attrFile & FILE_READONLY) == 0) return true;
     if (settings.readOnlyDirsToo != 1) return false;
     area.status.attrFile &= ~FILE_READONLY;
-    return DosSetPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status, 0) == NO_ERROR;
+    const APIRET rc = DosSetPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status, 0);
+    if (rc != NO_ERROR && rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND)
+        printWithPath(kCannotRemoveDirectory, area.path);
+    return rc == NO_ERROR;
 }
 
 }  // namespace
