@@ -58,6 +58,8 @@ enum Call : int {
     kLlistxattr,
     kChmod,
     kTcsetattr,
+    kFchmodat2,
+    kGetxattrat,
     kCallCount
 };
 
@@ -65,7 +67,7 @@ constexpr const char* kNames[kCallCount] = {
     "open",      "openat",       "read",       "write",      "getdents64", "statx",     "fstatat",   "fstat",
     "readdir",   "opendir",      "fdopendir",  "renameat",   "renameat2",  "unlinkat",  "mkdirat",   "mkdir",
     "utimensat", "ftruncate",    "fdatasync",  "readlink",   "getxattr",   "lgetxattr", "fgetxattr", "setxattr",
-    "fsetxattr", "fremovexattr", "flistxattr", "llistxattr", "chmod",      "tcsetattr"};
+    "fsetxattr", "fremovexattr", "flistxattr", "llistxattr", "chmod",      "tcsetattr", "fchmodat2", "getxattrat"};
 
 struct ErrnoName {
     const char* name;
@@ -231,3 +233,19 @@ LX_FAULTY(kLlistxattr, ssize_type, llistxattr, (const char* path, char* list, un
           -1)
 LX_FAULTY(kChmod, int, chmod, (const char* path, mode_type mode), (path, mode), -1)
 LX_FAULTY(kTcsetattr, int, tcsetattr, (int fd, int when, const struct termios* mode), (fd, when, mode), -1)
+
+// The calls the library has no function for yet, made through syscall(): each is counted under
+// its own name. The numbers are those of x86-64 and arm64 alike.
+extern "C" long syscall(long number, ...) {
+    static auto next = real<long (*)(long, ...)>("syscall");
+    va_list list;
+    va_start(list, number);
+    long arguments[6];
+    for (long& argument : arguments) argument = va_arg(list, long);
+    va_end(list);
+    constexpr long kFchmodat2Number = 452;
+    constexpr long kGetxattratNumber = 464;
+    if (number == kFchmodat2Number && fails(kFchmodat2)) return -1;
+    if (number == kGetxattratNumber && fails(kGetxattrat)) return -1;
+    return next(number, arguments[0], arguments[1], arguments[2], arguments[3], arguments[4], arguments[5]);
+}
