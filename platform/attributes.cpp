@@ -115,7 +115,7 @@ ULONG answer(ssize_t size, const char* value, const struct statx& status) {
 ULONG storedAttributesByPath(const char* path, const struct statx& status) {
     if (lacksUserAttributes(status)) return 0;
     char value[kValueMax];
-    const ssize_t size = getxattr(path, kDosAttribName, value, sizeof value);
+    const ssize_t size = retryInterrupted([&] { return getxattr(path, kDosAttribName, value, sizeof value); });
     return answer(size, value, status);
 }
 
@@ -137,8 +137,9 @@ ULONG storedAttributesAt(int directory, const char* name, const struct statx& st
             std::uint32_t size;
             std::uint32_t flags;
         } args{reinterpret_cast<std::uintptr_t>(value), sizeof value, 0};
-        const long size =
-            syscall(SYS_getxattrat, directory, name, AT_SYMLINK_NOFOLLOW, kDosAttribName, &args, sizeof args);
+        const long size = retryInterrupted([&] {
+            return syscall(SYS_getxattrat, directory, name, AT_SYMLINK_NOFOLLOW, kDosAttribName, &args, sizeof args);
+        });
         if (size >= 0 || (errno != ENOSYS && errno != EPERM && errno != EINVAL)) {
             return answer(ssize_t(size), value, status);
         }
@@ -148,7 +149,8 @@ ULONG storedAttributesAt(int directory, const char* name, const struct statx& st
     }
 #endif
     const std::string path = directory == AT_FDCWD ? std::string(name) : descriptorPath(directory, name);
-    return answer(lgetxattr(path.c_str(), kDosAttribName, value, sizeof value), value, status);
+    return answer(retryInterrupted([&] { return lgetxattr(path.c_str(), kDosAttribName, value, sizeof value); }), value,
+                  status);
 }
 
 ULONG storedAttributesOfFd(int fd) {

@@ -244,7 +244,7 @@ APIRET PinnedEntry::setMode(mode_t mode) const {
     // A link has no permissions of its own to change.
     if (isLink()) return ERROR_ACCESS_DENIED;
 #ifdef SYS_fchmodat2
-    if (syscall(SYS_fchmodat2, fd_, "", mode, AT_EMPTY_PATH) == 0) return NO_ERROR;
+    if (retryInterrupted([&] { return syscall(SYS_fchmodat2, fd_, "", mode, AT_EMPTY_PATH); }) == 0) return NO_ERROR;
     if (errno != ENOSYS) return fromErrno(errno);
 #endif
     if (retryInterrupted([&] { return ::chmod(descriptorPath(fd_).c_str(), mode); }) != 0) return fromErrno(errno);
