@@ -69,8 +69,8 @@ void reportUnusableDrives() {
     }
 }
 
-// The exit status, where Linux differs from the seed, whose VELDRIX always ends with 0: a
-// script can tell a change that failed from a command line that named no directory.
+// The exit status, where Linux differs from OS/2, where VELDRIX always ends with 0: a script
+// can tell a change that failed from a command line that named no directory.
 enum class Status : int { Done = 0, ChangeFailed = 1, Refused = 2 };
 
 // The directory's record; none when there is no such directory (its message printed, `failed`
@@ -114,11 +114,11 @@ int run(int argc, char** argv) {
     // line is still a directory.
     if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
         std::fputs("veldrix " NUKO_VERSION "\n", stdout);
-        return 0;
+        return int(Status::Done);
     }
     if (argc < 2 || asksForHelp(argc, argv) || std::strcmp(argv[1], "--help") == 0) {
         printHelp();
-        return 0;
+        return int(Status::Done);
     }
     const int last = argc - 1;
     std::optional<std::vector<Switch>> switches = checkSwitches(argv + 1, last - 1);
