@@ -251,7 +251,14 @@ APIRET nextMatch(Search& search, FILEFINDBUF3& out) {
              isKeptTrash(search, entry->d_name, status))) {
             continue;
         }
-        if (!dot && !search.held.storedUnneeded) stored = lx::storedAttributesAt(fd, entry->d_name, status);
+        if (!dot && !search.held.storedUnneeded) {
+            APIRET unreadable = NO_ERROR;
+            stored = lx::storedAttributesAt(fd, entry->d_name, status, &unreadable);
+            if (unreadable != NO_ERROR) {
+                listed.name.clear();
+                return unreadable;  // bits the search decides by cannot be told
+            }
+        }
         lx::fillStatus(status, stored, listed.record);
         listed.storedRead = !search.held.storedUnneeded;
         if (!attributesWanted(listed.record.attrFile, search.attributes)) continue;

@@ -177,7 +177,8 @@ APIRET DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG
     FILESTATUS3 present{};
     lx::fillStatus(pinned.status(), record.present ? lx::parseDosAttrib(record.value, record.size) : 0, present);
     // Bits the caller was never shown are not its to clear: they stay as stored.
-    if (lx::unreadStoredBits(entry)) wanted.attrFile |= present.attrFile & kStoredBits;
+    if (lx::unreadStoredBits(entry) || (entry.held == nullptr && lx::queriedRecordUnread(entry.key)))
+        wanted.attrFile |= present.attrFile & kStoredBits;
     Changes changes;
     if (APIRET rc = workOut(record, present, wanted, changes)) return rc;
     lx::noteChange();

@@ -19,6 +19,7 @@ constexpr char kUsage[] =
     "\nUsage: VELDRIX [+R | -R][+S | -S][+H | -H][+A | -A] [DRIVE:][PATH]DIRECTORY\n"
     "       VELDRIX /? displays this help message\n";
 constexpr char kHelpArgument[] = "/?";
+constexpr char kCannotChange[] = "Error: Cannot change attributes of directory %s\n";
 
 // A message whose one "%s" is a name: written, never formatted, and shown on a terminal
 // without the bytes that would steer it.
@@ -73,10 +74,11 @@ void reportUnusableDrives() {
 // can tell a change that failed from a command line that named no directory.
 enum class Status : int { Done = 0, ChangeFailed = 1, Refused = 2 };
 
-// The directory's record; none when there is no such directory (its message printed, `failed`
-// the status). A name that leads to nothing, or to no directory, is a refusal; a directory that
-// cannot be looked at is a failure, said with the same message.
-std::optional<FILESTATUS3> queryDirectory(const char* directory, Status& failed) {
+// The directory's record; none when there is none to be had (its message printed, `failed` the
+// status). A name that leads to nothing, or to no directory, is a refusal; a directory that
+// cannot be looked at (its attributes unreadable) is a failure: a change says it cannot change
+// them, a display that it has no directory to show.
+std::optional<FILESTATUS3> queryDirectory(const char* directory, bool changing, Status& failed) {
     failed = Status::Refused;
     FILESTATUS3 status{};
     APIRET rc = DosQueryPathInfo(directory, FIL_STANDARD, &status, sizeof status);
@@ -87,9 +89,14 @@ std::optional<FILESTATUS3> queryDirectory(const char* directory, Status& failed)
         std::fputs(kUsage, stdout);
         return std::nullopt;
     }
+    if (rc != NO_ERROR && rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND && rc != ERROR_INVALID_DRIVE) {
+        failed = Status::ChangeFailed;
+        if (changing) {
+            printWithName(kCannotChange, directory);
+            return std::nullopt;
+        }
+    }
     if (rc != NO_ERROR || (status.attrFile & FILE_DIRECTORY) == 0) {
-        if (rc != NO_ERROR && rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND && rc != ERROR_INVALID_DRIVE)
-            failed = Status::ChangeFailed;
         printWithName("Error: %s is not a valid directory\n", directory);
         std::fputs(kUsage, stdout);
         return std::nullopt;
@@ -103,7 +110,7 @@ bool changeAttributes(const char* directory, FILESTATUS3 status, const std::vect
     for (Switch change : switches) status.attrFile = applySwitch(status.attrFile, change);
     APIRET rc = DosSetPathInfo(directory, FIL_STANDARD, &status, sizeof status, 0);
     if (rc == NO_ERROR) return true;
-    printWithName("Error: Cannot change attributes of directory %s\n", directory);
+    printWithName(kCannotChange, directory);
     return false;
 }
 
@@ -126,7 +133,7 @@ int run(int argc, char** argv) {
     const char* directory = argv[last];
     reportUnusableDrives();
     Status failed = Status::Refused;
-    std::optional<FILESTATUS3> status = queryDirectory(directory, failed);
+    std::optional<FILESTATUS3> status = queryDirectory(directory, !switches->empty(), failed);
     if (!status) return int(failed);
     if (switches->empty()) {
         // The letters as they stand, the name as a terminal may show it.

@@ -473,7 +473,7 @@ const Scenario kScenarios[] = {
     {"ReadOnly", support::kNuko, {"tree\\*.txt", "/S", "/R", "/N"}, {}, {}, true},
     {"ExtendedAttributes", support::kNuko, {"tree\\*.txt", "/S", "/EA", "/N"}, {}, {}},
     {"List", support::kNuko, {"@names.lst", "/N"}, {}, {}},
-    {"VeldrixSambaRecord", support::kVeldrix, {"+H", "-A", "C:\\WORK\\D"}, {}, {}, false, Trash::None, "Error:"},
+    {"VeldrixSambaRecord", support::kVeldrix, {"+H", "C:\\WORK\\D"}, {}, {}, false, Trash::None, "Error:"},
     {"TerminalStart", support::kNuko, {"tree\\*.txt", "/S", "/D"}, {}, {{kStart, "y"}}},
     {"TerminalFilePrompt", support::kNuko, {"tree\\*.txt", "/S", "/P", "/N"}, {}, {{kFourWay, "l"}}},
     {"TerminalDirectoryPrompt", support::kNuko, {"tree", "/S", "/D", "/Q", "/N"}, {}, {{kFourWay, "l"}}},

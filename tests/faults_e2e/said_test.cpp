@@ -162,6 +162,25 @@ TEST_F(Said, VeldrixNeverWritesOverARecordItCannotRead) {
     EXPECT_EQ(recordOf(drive / "D"), sambaRecord());
 }
 
+// Nor is a record its query could not read taken for none: the change it asks for would drop
+// the archive bit that Samba's record holds.
+TEST_F(Said, VeldrixNeverChangesWhatItCouldNotQuery) {
+    support::makeDir(drive / "D");
+    if (!setRecord(drive / "D")) GTEST_SKIP() << "no user extended attributes here";
+    const std::vector<std::string> args = {"+H", "C:\\D"};
+    const std::map<std::string, unsigned long> calls = callsOf(support::kVeldrix, args, "");
+    setRecord(drive / "D");
+    // The query reads the record first: by getxattrat where the kernel has it, else lgetxattr.
+    const std::string fault =
+        calls.count("getxattrat") != 0 && calls.at("getxattrat") > 0 ? "getxattrat:1:EIO" : "lgetxattr:1:EIO";
+    support::RunOptions options;
+    options.env = {{"LX_TEST_FAIL_CALL", fault}};
+    const support::RunResult result = support::runOnDrive(support::kVeldrix, drive, args, "", options);
+    EXPECT_EQ(result.out, "Error: Cannot change attributes of directory C:\\D\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(recordOf(drive / "D"), sambaRecord());
+}
+
 TEST_F(Said, ClearingReadOnlyNeverWritesOverARecordItCannotRead) {
     support::writeFile(drive / "WORK/a.txt", "a");
     if (!setRecord(drive / "WORK/a.txt")) GTEST_SKIP() << "no user extended attributes here";
