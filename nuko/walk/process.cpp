@@ -15,10 +15,13 @@ namespace walk {
 namespace {
 
 // The search never reports a link or another file system's directory; the status is asked
-// again all the same, so that only what is a directory right now is ever entered.
+// again all the same, so that only what is a directory right now is ever entered. One whose
+// status cannot be read (and that has not vanished) is said.
 bool isRealDirectory(DirWorkArea& area) {
-    return DosQueryPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status) == NO_ERROR &&
-           (area.status.attrFile & FILE_DIRECTORY) != 0;
+    const APIRET rc = DosQueryPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status);
+    if (rc != NO_ERROR && rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND)
+        printWithPath(kCannotSearchDirectory, area.path);
+    return rc == NO_ERROR && (area.status.attrFile & FILE_DIRECTORY) != 0;
 }
 
 // Ok, or a child's Abort or StopWalk, which ends this directory too.
@@ -37,6 +40,12 @@ WalkResult processSubdirectories(const char* directory, DirWorkArea& area) {
         const WalkResult result = processDirectory(area.path);
         if (result == WalkResult::Abort || result == WalkResult::StopWalk) return result;
     }
+    // A directory that cannot be read to its end is not walked on: its files and its removal
+    // wait for a run that can see all of it.
+    if (search.unreadable()) {
+        reportUnsearchable(directory);
+        return WalkResult::Skipped;
+    }
     return WalkResult::Ok;
 }
 
@@ -50,11 +59,14 @@ void pointTmpHere(const char* path) {
     }
 }
 
-// Ok; Skipped, without a message, when the directory cannot be read or is read-only under /X.
+// Ok; Skipped when the directory's status cannot be read (said, unless it is gone) or it is
+// read-only under /X (silent).
 WalkResult checkDirectoryItself(const char* directory, DirWorkArea& area) {
     stripClosingBackslash(area.path, directory);
-    if (DosQueryPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status) != NO_ERROR)
+    if (const APIRET rc = DosQueryPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status); rc != NO_ERROR) {
+        if (rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND) printWithPath(kCannotSearchDirectory, area.path);
         return WalkResult::Skipped;
+    }
     if (settings.skipReadOnlyDirs == 1 && (area.status.attrFile & FILE_READONLY) != 0) return WalkResult::Skipped;
     pointTmpHere(area.path);
     return WalkResult::Ok;
