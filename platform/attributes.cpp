@@ -104,10 +104,16 @@ bool lacksUserAttributes(const struct statx& status) {
     return false;
 }
 
-ULONG answer(ssize_t size, const char* value, const struct statx& status) {
+ULONG answer(ssize_t size, const char* value, const struct statx& status, APIRET* error = nullptr) {
+    if (error != nullptr) *error = NO_ERROR;
+    if (size >= 0) errno = 0;
     if (size > 0) return parseDosAttrib(value, std::size_t(size));
     if (size < 0 && (errno == ENOTSUP || errno == EOPNOTSUPP) && !lacksUserAttributes(status))
         devicesWithout.emplace_back(status.stx_dev_major, status.stx_dev_minor);
+    // An entry one may not read shows no bits, as before (errno stays EACCES or EPERM for the
+    // caller to note); a change of it reads them again, and refuses what it cannot read.
+    const bool told = errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP || errno == EACCES || errno == EPERM;
+    if (size < 0 && error != nullptr && !told) *error = errno == ERANGE ? ERROR_EA_LIST_INCONSISTENT : fromErrno(errno);
     return 0;
 }
 
@@ -116,7 +122,7 @@ ULONG answer(ssize_t size, const char* value, const struct statx& status) {
 ULONG storedAttributesByPath(const char* path, const struct statx& status) {
     if (lacksUserAttributes(status)) return 0;
     char value[kValueMax];
-    const ssize_t size = getxattr(path, kDosAttribName, value, sizeof value);
+    const ssize_t size = retryInterrupted([&] { return getxattr(path, kDosAttribName, value, sizeof value); });
     return answer(size, value, status);
 }
 
@@ -126,7 +132,8 @@ ULONG storedAttributesByPath(const char* path, const struct statx& status) {
 #define SYS_getxattrat 464
 #endif
 
-ULONG storedAttributesAt(int directory, const char* name, const struct statx& status) {
+ULONG storedAttributesAt(int directory, const char* name, const struct statx& status, APIRET* error) {
+    if (error != nullptr) *error = NO_ERROR;
     // Linux keeps no user attributes on a link.
     if (S_ISLNK(status.stx_mode) || lacksUserAttributes(status)) return 0;
     char value[kValueMax];
@@ -138,10 +145,11 @@ ULONG storedAttributesAt(int directory, const char* name, const struct statx& st
             std::uint32_t size;
             std::uint32_t flags;
         } args{reinterpret_cast<std::uintptr_t>(value), sizeof value, 0};
-        const long size =
-            syscall(SYS_getxattrat, directory, name, AT_SYMLINK_NOFOLLOW, kDosAttribName, &args, sizeof args);
+        const long size = retryInterrupted([&] {
+            return syscall(SYS_getxattrat, directory, name, AT_SYMLINK_NOFOLLOW, kDosAttribName, &args, sizeof args);
+        });
         if (size >= 0 || (errno != ENOSYS && errno != EPERM && errno != EINVAL)) {
-            return answer(ssize_t(size), value, status);
+            return answer(ssize_t(size), value, status, error);
         }
         // A filter that refuses the call unseen answers as the kernel never would for an
         // attribute one may read.
@@ -149,7 +157,8 @@ ULONG storedAttributesAt(int directory, const char* name, const struct statx& st
     }
 #endif
     const std::string path = directory == AT_FDCWD ? std::string(name) : descriptorPath(directory, name);
-    return answer(lgetxattr(path.c_str(), kDosAttribName, value, sizeof value), value, status);
+    return answer(retryInterrupted([&] { return lgetxattr(path.c_str(), kDosAttribName, value, sizeof value); }), value,
+                  status, error);
 }
 
 ULONG storedAttributesOfFd(int fd) {

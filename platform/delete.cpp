@@ -21,10 +21,8 @@ namespace {
 // absolute path with AT_FDCWD). unlinkat(2) never follows a link and refuses a directory
 // (EISDIR, code 5).
 APIRET deleteEntry(int directory, const char* name) {
-    int rc = 0;
-    do {
-        rc = lx::faulted(LX_FAULT_UNLINK) ? -1 : unlinkat(directory, name, 0);
-    } while (rc != 0 && errno == EINTR);
+    const int rc =
+        lx::retryInterrupted([&] { return lx::faulted(LX_FAULT_UNLINK) ? -1 : unlinkat(directory, name, 0); });
     return rc == 0 ? NO_ERROR : lx::fromErrno(errno);
 }
 
@@ -147,6 +145,7 @@ APIRET DosDeleteDir(PCSZ pszDir) {
     if (isWorkingDirectory(entry.resolved.status)) return ERROR_CURRENT_DIRECTORY;
     lx::noteChange();
     // unlinkat never follows a link: a directory swapped for one is not removed, nor its target.
-    if (unlinkat(entry.directory, entry.name.c_str(), AT_REMOVEDIR) == 0) return NO_ERROR;
+    if (lx::retryInterrupted([&] { return unlinkat(entry.directory, entry.name.c_str(), AT_REMOVEDIR); }) == 0)
+        return NO_ERROR;
     return errno == EEXIST ? ERROR_DIR_NOT_EMPTY : lx::fromErrno(errno);
 }

@@ -28,10 +28,14 @@ struct EaSource {
     int fd = -1;
 
     ssize_t list(char* buffer, std::size_t size) const {
-        return fd >= 0 ? flistxattr(fd, buffer, size) : llistxattr(path.c_str(), buffer, size);
+        return lx::retryInterrupted(
+            [&] { return fd >= 0 ? flistxattr(fd, buffer, size) : llistxattr(path.c_str(), buffer, size); });
     }
     ssize_t valueSize(const std::string& name) const {
-        return fd >= 0 ? fgetxattr(fd, name.c_str(), nullptr, 0) : lgetxattr(path.c_str(), name.c_str(), nullptr, 0);
+        return lx::retryInterrupted([&] {
+            return fd >= 0 ? fgetxattr(fd, name.c_str(), nullptr, 0)
+                           : lgetxattr(path.c_str(), name.c_str(), nullptr, 0);
+        });
     }
 };
 

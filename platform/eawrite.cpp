@@ -65,10 +65,13 @@ APIRET writeEa(int fd, const EaEntry& entry) {
     std::string name = std::string(kUserPrefix) + std::string(entry.name);
     if (entry.valueLength == 0) {
         // An EA that is not there, or cannot be there at all, is as removed as it gets.
-        if (fremovexattr(fd, name.c_str()) == 0 || errno == ENODATA || errno == ENOTSUP) return NO_ERROR;
+        if (lx::retryInterrupted([&] { return fremovexattr(fd, name.c_str()); }) == 0 || errno == ENODATA ||
+            errno == ENOTSUP)
+            return NO_ERROR;
         return fromErrno(errno);
     }
-    if (fsetxattr(fd, name.c_str(), entry.value, entry.valueLength, 0) == 0) return NO_ERROR;
+    if (lx::retryInterrupted([&] { return fsetxattr(fd, name.c_str(), entry.value, entry.valueLength, 0); }) == 0)
+        return NO_ERROR;
     return errno == ENOTSUP ? ERROR_EAS_NOT_SUPPORTED : fromErrno(errno);
 }
 

@@ -114,6 +114,6 @@ APIRET DosSetFilePtr(HFILE hFile, LONGLONG ib, ULONG method, ULONGLONG* ibActual
 APIRET DosResetBuffer(HFILE hFile) {
     int fd = lx::descriptorOf(hFile);
     if (fd < 0) return ERROR_INVALID_HANDLE;
-    if (fdatasync(fd) != 0) return lx::fromErrno(errno);
+    if (lx::retryInterrupted([&] { return fdatasync(fd); }) != 0) return lx::fromErrno(errno);
     return NO_ERROR;
 }

@@ -37,10 +37,12 @@ public:
         return fd;
     }
 
-    // The next entry; nullptr at the end of the directory or when it cannot be read further.
+    // The next entry; nullptr at the end of the directory, or when it cannot be read further
+    // (`error` then says why: a directory that cannot be read is not one that has ended).
     const struct dirent64* next() {
         if (offset_ >= size_) {
-            const ssize_t got = getdents64(fd_, buffer_.get(), kBufferBytes);
+            const ssize_t got = lx::retryInterrupted([&] { return getdents64(fd_, buffer_.get(), kBufferBytes); });
+            if (got < 0) error_ = lx::fromErrno(errno);
             if (got <= 0) return nullptr;
             size_ = std::size_t(got);
             offset_ = 0;
@@ -49,6 +51,7 @@ public:
         offset_ += entry->d_reclen;
         return entry;
     }
+    APIRET error() const { return error_; }
 
 private:
     static constexpr std::size_t kBufferBytes = 32 * 1024;
@@ -56,6 +59,7 @@ private:
     std::unique_ptr<char[]> buffer_;
     std::size_t size_ = 0;
     std::size_t offset_ = 0;
+    APIRET error_ = NO_ERROR;
 };
 
 // An open search holds its directory: what it lists is reached through its descriptor for as
@@ -205,7 +209,9 @@ bool dotStatus(Search& search, const char* name, struct statx& status, ULONG& st
     lx::HeldDirectory& self = search.held;
     lx::HeldDirectory* directory = name[1] == '\0' ? &self : search.parent;
     if (directory == nullptr) {
-        if (statx(self.fd, name, AT_SYMLINK_NOFOLLOW, lx::kStatusMask, &status) != 0) return false;
+        if (lx::retryInterrupted([&] { return statx(self.fd, name, AT_SYMLINK_NOFOLLOW, lx::kStatusMask, &status); }) !=
+            0)
+            return false;
         if (!self.storedUnneeded) stored = lx::storedAttributesAt(self.fd, name, status);
         return true;
     }
@@ -221,7 +227,18 @@ bool storedBitsUnneeded(ULONG mask) {
     return (mask & (FILE_HIDDEN | FILE_SYSTEM)) == (FILE_HIDDEN | FILE_SYSTEM) && ((mask >> 8) & kStoredBits) == 0;
 }
 
-bool nextMatch(Search& search, FILEFINDBUF3& out) {
+// An entry's status: NO_ERROR, ERROR_FILE_NOT_FOUND for one gone since the directory was read,
+// else the code of a status that cannot be read, which ends the search as a failure.
+APIRET entryStatus(int fd, const char* name, struct statx& status) {
+    if (lx::retryInterrupted([&] { return statx(fd, name, AT_SYMLINK_NOFOLLOW, lx::kStatusMask, &status); }) == 0)
+        return NO_ERROR;
+    return errno == ENOENT ? ERROR_FILE_NOT_FOUND : lx::fromErrno(errno);
+}
+
+// NO_ERROR with the next entry in `out`; ERROR_NO_MORE_FILES at the end of the directory; any
+// other code when the directory or an entry's status cannot be read: the caller must not take
+// that for the end.
+APIRET nextMatch(Search& search, FILEFINDBUF3& out) {
     const int fd = search.dir->fd();
     lx::ListedEntry& listed = search.held.listed;
     while (const struct dirent64* entry = search.dir->next()) {
@@ -231,15 +248,24 @@ bool nextMatch(Search& search, FILEFINDBUF3& out) {
         const bool dot = isDotEntry(entry->d_name);
         if (dot) {
             if (!dotStatus(search, entry->d_name, listed.status, stored)) continue;
-        } else if (statx(fd, entry->d_name, AT_SYMLINK_NOFOLLOW, lx::kStatusMask, &listed.status) != 0) {
-            continue;  // gone since the directory was read
+        } else if (const APIRET rc = entryStatus(fd, entry->d_name, listed.status); rc != NO_ERROR) {
+            if (rc == ERROR_FILE_NOT_FOUND) continue;  // gone since the directory was read
+            listed.name.clear();
+            return rc;
         }
         if ((search.attributes & MUST_HAVE_DIRECTORY) &&
             (!S_ISDIR(status.stx_mode) || onAnotherVolume(search, status) ||
              isKeptTrash(search, entry->d_name, status))) {
             continue;
         }
-        if (!dot && !search.held.storedUnneeded) stored = lx::storedAttributesAt(fd, entry->d_name, status);
+        if (!dot && !search.held.storedUnneeded) {
+            APIRET unreadable = NO_ERROR;
+            stored = lx::storedAttributesAt(fd, entry->d_name, status, &unreadable);
+            if (unreadable != NO_ERROR) {
+                listed.name.clear();
+                return unreadable;  // bits the search decides by cannot be told
+            }
+        }
         lx::fillStatus(status, stored, listed.record);
         listed.storedRead = !search.held.storedUnneeded;
         if (!attributesWanted(listed.record.attrFile, search.attributes)) continue;
@@ -248,10 +274,10 @@ bool nextMatch(Search& search, FILEFINDBUF3& out) {
         search.held.recent = listed;
         fill(listed.record, entry->d_name, out);
         lx::afterListing(search.held, entry->d_name);
-        return true;
+        return NO_ERROR;
     }
     listed.name.clear();
-    return false;
+    return search.dir->error() != NO_ERROR ? search.dir->error() : ERROR_NO_MORE_FILES;
 }
 
 // "C:\DIR\*.TXT" -> "C:\DIR\" and "*.TXT"; "C:*" -> "C:" and "*"; "*" -> "." and "*".
@@ -280,9 +306,16 @@ int openListed(const lx::LexicalPath& lexical, const lx::Entry& entry, struct st
     }
     if (const int fd = takeParked(lexical, entry, opened); fd >= 0) return fd;
     parked.drop();
-    const int fd = ::openat(entry.directory, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = lx::retryInterrupted(
+        [&] { return ::openat(entry.directory, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
     if (fd < 0) return -1;
-    if (statx(fd, "", AT_EMPTY_PATH, lx::kStatusMask, &opened) != 0 || !sameInode(opened, entry.expected())) {
+    if (lx::retryInterrupted([&] { return statx(fd, "", AT_EMPTY_PATH, lx::kStatusMask, &opened); }) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    if (!sameInode(opened, entry.expected())) {
         ::close(fd);
         errno = EACCES;
         return -1;
@@ -297,10 +330,13 @@ int openTyped(const lx::Entry& entry, struct statx& opened) {
         errno = ENOENT;
         return -1;
     }
-    const int fd = ::open(entry.resolved.linuxPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = lx::retryInterrupted(
+        [&] { return ::open(entry.resolved.linuxPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (fd < 0) return -1;
-    if (statx(fd, "", AT_EMPTY_PATH, lx::kStatusMask, &opened) != 0) {
+    if (lx::retryInterrupted([&] { return statx(fd, "", AT_EMPTY_PATH, lx::kStatusMask, &opened); }) != 0) {
+        const int error = errno;
         ::close(fd);
+        errno = error;
         return -1;
     }
     if (!lx::stillTheTypedDirectory(entry.resolved.linuxPath, opened)) {
@@ -329,6 +365,7 @@ APIRET chooseExactEntry(int fd, Search& search) {
     case lx::Spelling::One: return NO_ERROR;
     case lx::Spelling::Ambiguous: return ERROR_AMBIGUOUS_NAME;
     case lx::Spelling::None: return ERROR_FILE_NOT_FOUND;
+    case lx::Spelling::Unreadable: return lx::fromErrno(errno);
     }
     return ERROR_FILE_NOT_FOUND;
 }
@@ -409,7 +446,9 @@ APIRET DosFindFirst(PCSZ pszFileSpec, HDIR* phdir, ULONG flAttribute, PVOID pfin
     auto search = std::make_unique<Search>();
     searches[handle].reset();
     APIRET rc = openSearch(pszFileSpec, flAttribute, *search);
-    if (rc == NO_ERROR && !nextMatch(*search, *static_cast<FILEFINDBUF3*>(pfindbuf))) rc = ERROR_FILE_NOT_FOUND;
+    if (rc == NO_ERROR) rc = nextMatch(*search, *static_cast<FILEFINDBUF3*>(pfindbuf));
+    // No match at all is "not found", as on OS/2; a directory that cannot be read keeps its code.
+    if (rc == ERROR_NO_MORE_FILES) rc = ERROR_FILE_NOT_FOUND;
     if (rc != NO_ERROR) return rc;
     searches[handle] = std::move(search);
     *phdir = handle;
@@ -422,9 +461,9 @@ APIRET DosFindNext(HDIR hDir, PVOID pfindbuf, ULONG cbBuf, ULONG* pcFileNames) {
     if (search == nullptr) return ERROR_INVALID_HANDLE;
     if (pfindbuf == nullptr || pcFileNames == nullptr) return ERROR_INVALID_PARAMETER;
     if (cbBuf < sizeof(FILEFINDBUF3)) return ERROR_BUFFER_OVERFLOW;
-    if (!nextMatch(*search, *static_cast<FILEFINDBUF3*>(pfindbuf))) {
+    if (const APIRET rc = nextMatch(*search, *static_cast<FILEFINDBUF3*>(pfindbuf)); rc != NO_ERROR) {
         *pcFileNames = 0;
-        return ERROR_NO_MORE_FILES;
+        return rc;
     }
     *pcFileNames = 1;
     return NO_ERROR;

@@ -83,7 +83,8 @@ APIRET DosQueryFSAttach(PCSZ pszDeviceName, ULONG /*ulOrdinal*/, ULONG ulFSAInfo
     std::string root;
     if (!lx::driveRoot(letter, root)) return ERROR_INVALID_DRIVE;
     struct statx status {};
-    if (statx(AT_FDCWD, root.c_str(), 0, STATX_MNT_ID, &status) != 0) return ERROR_NOT_READY;
+    if (lx::retryInterrupted([&] { return statx(AT_FDCWD, root.c_str(), 0, STATX_MNT_ID, &status); }) != 0)
+        return ERROR_NOT_READY;
     std::string type;
     if ((status.stx_mask & STATX_MNT_ID) == 0 || !mountType(status.stx_mnt_id, type)) return ERROR_NOT_READY;
     return writeBuffer(letter, type, isNetworkType(type), pfsqb, pcbBuffLength);

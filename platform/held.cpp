@@ -72,7 +72,9 @@ HeldDirectory* heldParent(char driveLetter, std::string_view below) {
 // search's listing (or is a temporary name made there): when it has vanished the entry is
 // gone, and no other spelling stands in for it, which could be any other file.
 APIRET statusWithin(Entry& out) {
-    if (statx(out.held->fd, out.name.c_str(), AT_SYMLINK_NOFOLLOW, kStatusMask, &out.resolved.status) == 0) {
+    const int fd = out.held->fd;
+    if (retryInterrupted(
+            [&] { return statx(fd, out.name.c_str(), AT_SYMLINK_NOFOLLOW, kStatusMask, &out.resolved.status); }) == 0) {
         out.resolved.exists = true;
         return NO_ERROR;
     }
@@ -106,7 +108,7 @@ void releaseDirectory(HeldDirectory& directory) {
 
 const struct statx* workingDirectory() {
     if (!working.read) {
-        working.known = statx(AT_FDCWD, ".", 0, STATX_INO, &working.status) == 0;
+        working.known = retryInterrupted([&] { return statx(AT_FDCWD, ".", 0, STATX_INO, &working.status); }) == 0;
         working.read = !held.empty();
     }
     return working.known ? &working.status : nullptr;
@@ -229,9 +231,11 @@ PinnedEntry::~PinnedEntry() {
 }
 
 APIRET PinnedEntry::open(const Entry& entry) {
-    fd_ = ::openat(entry.directory, entry.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    fd_ = retryInterrupted(
+        [&] { return ::openat(entry.directory, entry.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); });
     if (fd_ < 0) return fromErrno(errno);
-    if (statx(fd_, "", AT_EMPTY_PATH, kStatusMask, &status_) != 0) return fromErrno(errno);
+    if (retryInterrupted([&] { return statx(fd_, "", AT_EMPTY_PATH, kStatusMask, &status_); }) != 0)
+        return fromErrno(errno);
     // Swapped since it was listed or looked at: whatever is there now was never checked.
     if (!sameInode(status_, entry.expected()) || ((status_.stx_mode ^ entry.expected().stx_mode) & S_IFMT) != 0)
         return ERROR_ACCESS_DENIED;
@@ -254,14 +258,15 @@ ssize_t PinnedEntry::attributeValue(const char* name, char* buffer, std::size_t 
         errno = ENODATA;
         return -1;
     }
-    return getxattr(descriptorPath(fd_).c_str(), name, buffer, size);
+    return retryInterrupted([&] { return getxattr(descriptorPath(fd_).c_str(), name, buffer, size); });
 }
 
 // An O_PATH descriptor refuses attribute calls of its own; its /proc name reaches the very
 // inode (the entry is no link, so nothing further is followed).
 APIRET PinnedEntry::setAttribute(const char* name, const void* value, std::size_t size) const {
     if (isLink()) return ERROR_ACCESS_DENIED;
-    if (setxattr(descriptorPath(fd_).c_str(), name, value, size, 0) != 0) return fromErrno(errno);
+    if (retryInterrupted([&] { return setxattr(descriptorPath(fd_).c_str(), name, value, size, 0); }) != 0)
+        return fromErrno(errno);
     return NO_ERROR;
 }
 
@@ -269,26 +274,23 @@ APIRET PinnedEntry::setMode(mode_t mode) const {
     // A link has no permissions of its own to change.
     if (isLink()) return ERROR_ACCESS_DENIED;
 #ifdef SYS_fchmodat2
-    if (syscall(SYS_fchmodat2, fd_, "", mode, AT_EMPTY_PATH) == 0) return NO_ERROR;
+    if (retryInterrupted([&] { return syscall(SYS_fchmodat2, fd_, "", mode, AT_EMPTY_PATH); }) == 0) return NO_ERROR;
     if (errno != ENOSYS) return fromErrno(errno);
 #endif
-    if (::chmod(descriptorPath(fd_).c_str(), mode) != 0) return fromErrno(errno);
+    if (retryInterrupted([&] { return ::chmod(descriptorPath(fd_).c_str(), mode); }) != 0) return fromErrno(errno);
     return NO_ERROR;
 }
 
 // An O_PATH descriptor takes stamps with AT_EMPTY_PATH on newer kernels; elsewhere its /proc
 // name reaches the very inode. A call interrupted by a signal is made again.
 APIRET PinnedEntry::setTimes(const timespec stamps[2]) const {
-    int rc = 0;
-    do {
-        rc = faulted(LX_FAULT_STAMPS) ? -1 : utimensat(fd_, "", stamps, AT_EMPTY_PATH);
-    } while (rc != 0 && errno == EINTR);
-    if (rc == 0) return NO_ERROR;
+    if (retryInterrupted([&] { return faulted(LX_FAULT_STAMPS) ? -1 : utimensat(fd_, "", stamps, AT_EMPTY_PATH); }) ==
+        0)
+        return NO_ERROR;
     if (errno != EINVAL || isLink()) return fromErrno(errno);
-    do {
-        rc = utimensat(AT_FDCWD, descriptorPath(fd_).c_str(), stamps, 0);
-    } while (rc != 0 && errno == EINTR);
-    return rc == 0 ? NO_ERROR : fromErrno(errno);
+    if (retryInterrupted([&] { return utimensat(AT_FDCWD, descriptorPath(fd_).c_str(), stamps, 0); }) != 0)
+        return fromErrno(errno);
+    return NO_ERROR;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -49,6 +50,17 @@ bool changesRefused();
 // EXDEV -> 17, ENOTEMPTY -> 145, ENAMETOOLONG -> 206, anything else ERROR_GEN_FAILURE).
 APIRET fromErrno(int error);
 
+// A call interrupted by a signal is made again: EINTR says nothing about the entry, and taken
+// as a failure it would cost a file or a directory for nothing. `call` returns a negative
+// value with errno set when it fails.
+template <typename Call>
+auto retryInterrupted(Call call) {
+    for (;;) {
+        const auto result = call();
+        if (result >= 0 || errno != EINTR) return result;
+    }
+}
+
 // The extended attribute that keeps hidden, system and archive, as Samba names it; the EA
 // calls never show or write it.
 inline constexpr char kDosAttribName[] = "user.DOSATTRIB";
@@ -69,8 +81,15 @@ std::size_t dosAttribValue(const char* present, std::size_t size, ULONG attribut
 // A file system that has no user attributes is remembered by its device and not asked again.
 ULONG storedAttributesOfFd(int fd);  // fgetxattr
 // `name` within the open directory `directory` (or an absolute path with AT_FDCWD), never
-// through a link; `status` is the entry's.
-ULONG storedAttributesAt(int directory, const char* name, const struct statx& status);
+// through a link; `status` is the entry's. `error`, when given, gets the errno's code of a read
+// that failed for another reason than there being no record or no permission to read it (0
+// otherwise): such a 0 is not the entry's bits, and must not be taken for them.
+ULONG storedAttributesAt(int directory, const char* name, const struct statx& status, APIRET* error = nullptr);
+// A status query of a typed name whose record it may not read (EACCES, EPERM) answers without
+// the stored bits; a change of that name that follows keeps them as stored instead of taking
+// the answer's 0 for them (pathinfo.cpp keeps the last such name).
+void noteQueriedRecord(const std::string& key, bool read);
+bool queriedRecordUnread(const std::string& key);
 // A path that the kernel follows to the entry itself (a descriptor's /proc name).
 ULONG storedAttributesByPath(const char* path, const struct statx& status);
 

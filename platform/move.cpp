@@ -19,11 +19,8 @@ std::atomic<APIRET> forcedResult = NO_ERROR;
 std::atomic<ULONG> forcedTimes = 0;
 
 int renamed(const lx::Entry& from, const lx::Entry& to) {
-    int rc = 0;
-    do {
-        rc = renameat2(from.directory, from.name.c_str(), to.directory, to.name.c_str(), RENAME_NOREPLACE);
-    } while (rc != 0 && errno == EINTR);
-    return rc;
+    return lx::retryInterrupted(
+        [&] { return renameat2(from.directory, from.name.c_str(), to.directory, to.name.c_str(), RENAME_NOREPLACE); });
 }
 
 }  // namespace
@@ -61,7 +58,9 @@ APIRET DosMove(PCSZ pszOld, PCSZ pszNew) {
     if (renamed(from, to) != 0) return lx::fromErrno(errno);
     lx::atStep(LX_STEP_RENAMED, to);
     struct statx now {};
-    if (statx(to.directory, to.name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO, &now) == 0 &&
+    if (lx::retryInterrupted([&] {
+            return statx(to.directory, to.name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO, &now);
+        }) == 0 &&
         lx::sameInode(now, pinned.status())) {
         lx::bindMoved(to, pinned.status());
         return NO_ERROR;

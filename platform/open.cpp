@@ -65,10 +65,8 @@ bool sameFile(const struct stat& opened, const struct statx& resolved) {
 }
 
 APIRET setSize(int fd, ULONG cbFile) {
-    int rc = 0;
-    do {
-        rc = lx::faulted(LX_FAULT_TRUNCATE) ? -1 : ftruncate(fd, off_t(cbFile));
-    } while (rc != 0 && errno == EINTR);
+    const int rc =
+        lx::retryInterrupted([&] { return lx::faulted(LX_FAULT_TRUNCATE) ? -1 : ftruncate(fd, off_t(cbFile)); });
     return rc == 0 ? NO_ERROR : lx::fromErrno(errno);
 }
 
@@ -84,7 +82,8 @@ APIRET openExisting(const lx::Entry& path, const OpenRequest& request, ULONG cbF
 
     // O_NONBLOCK, so that a FIFO put in the name's place meanwhile cannot block the open; the
     // descriptor is then checked to be the regular file that was resolved.
-    file.reset(openat(path.directory, path.name.c_str(), request.flags() | O_NONBLOCK));
+    file.reset(
+        lx::retryInterrupted([&] { return openat(path.directory, path.name.c_str(), request.flags() | O_NONBLOCK); }));
     if (!file.valid()) return openError(errno);
     struct stat opened {};
     if (fstat(file.get(), &opened) != 0) return lx::fromErrno(errno);
@@ -108,7 +107,8 @@ APIRET createNew(const lx::Entry& path, const OpenRequest& request, ULONG cbFile
                  lx::Descriptor& file, ULONG& action) {
     if (!request.createIfNew) return ERROR_FILE_NOT_FOUND;
     mode_t mode = (attributes & FILE_READONLY) ? 0444 : 0666;
-    file.reset(openat(path.directory, path.name.c_str(), request.flags() | O_CREAT | O_EXCL, mode));
+    file.reset(lx::retryInterrupted(
+        [&] { return openat(path.directory, path.name.c_str(), request.flags() | O_CREAT | O_EXCL, mode); }));
     if (!file.valid()) return openError(errno);
     action = FILE_CREATED;
     return cbFile > 0 ? setSize(file.get(), cbFile) : NO_ERROR;

@@ -8,6 +8,23 @@
 #include <cstring>
 #include <string>
 
+namespace lx {
+
+namespace {
+std::string unreadRecordKey;  // the last typed name whose record its query could not read
+}  // namespace
+
+void noteQueriedRecord(const std::string& key, bool read) {
+    if (!read)
+        unreadRecordKey = key;
+    else if (unreadRecordKey == key)
+        unreadRecordKey.clear();
+}
+
+bool queriedRecordUnread(const std::string& key) { return !key.empty() && key == unreadRecordKey; }
+
+}  // namespace lx
+
 namespace {
 
 // The entry that a search has just listed is answered from what the search read, as long as
@@ -31,7 +48,13 @@ APIRET queryStatus(PCSZ path, PVOID buffer, ULONG size) {
     // An entry of a walk whose search needs no hidden, system or archive bit is answered
     // without them, as its search listed it; a write-back keeps what is stored.
     const bool unread = entry.held != nullptr && entry.held->storedUnneeded;
-    lx::fillStatus(found, unread ? 0 : lx::storedAttributesAt(entry.directory, entry.name.c_str(), found), status);
+    // A record that cannot be read is not "no bits": a caller would write its guess back.
+    APIRET unreadable = NO_ERROR;
+    errno = 0;
+    const ULONG stored = unread ? 0 : lx::storedAttributesAt(entry.directory, entry.name.c_str(), found, &unreadable);
+    if (unreadable != NO_ERROR) return unreadable;
+    if (entry.held == nullptr) lx::noteQueriedRecord(entry.key, errno != EACCES && errno != EPERM);
+    lx::fillStatus(found, stored, status);
     std::memcpy(buffer, &status, sizeof status);
     if (entry.held != nullptr) {
         // What was just read answers the next call about the same entry, until anything changes.

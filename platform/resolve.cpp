@@ -22,7 +22,8 @@ char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
 bool statEntry(const std::string& path, struct statx& status) {
-    return statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, kStatusMask, &status) == 0;
+    return retryInterrupted([&] { return statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, kStatusMask, &status); }) ==
+           0;
 }
 
 // A name with few letters has few spellings: trying each of them, in byte order (capitals
@@ -46,7 +47,11 @@ Spelling probeSpellings(const std::string& directory, std::string_view name, std
             spelling[letters[j]] = small ? lower(name[letters[j]]) : upper(name[letters[j]]);
         }
         if (spelling == name) continue;
-        if (statEntry(joinLinux(directory, spelling), status)) choice.consider(spelling);
+        if (statEntry(joinLinux(directory, spelling), status)) {
+            choice.consider(spelling);
+        } else if (errno != ENOENT && errno != ENOTDIR) {
+            return Spelling::Unreadable;  // a spelling that cannot be looked at is not absent
+        }
     }
     found = choice.chosen();
     return choice.result();
@@ -75,10 +80,16 @@ APIRET findOtherSpelling(const std::string& directory, std::string_view name, st
         std::unique_ptr<DIR, DirCloser> dir(opendir(directory.c_str()));
         if (!dir) return errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : fromErrno(errno);
         SpellingChoice choice(name);
-        while (const dirent* entry = readdir(dir.get())) {
+        for (;;) {
+            errno = 0;
+            const dirent* entry = readdir(dir.get());
+            if (entry == nullptr) break;
             const std::string_view candidate(entry->d_name);
             if (equalIgnoringCase(candidate, name)) choice.consider(candidate);
         }
+        // readdir says a read error only through errno: a directory that cannot be read does
+        // not hold "no such name".
+        if (errno != 0) return fromErrno(errno);
         found = choice.chosen();
         spelling = choice.result();
     }
@@ -86,6 +97,7 @@ APIRET findOtherSpelling(const std::string& directory, std::string_view name, st
     case Spelling::One: return NO_ERROR;
     case Spelling::Ambiguous: return ERROR_AMBIGUOUS_NAME;
     case Spelling::None: return ERROR_FILE_NOT_FOUND;
+    case Spelling::Unreadable: return fromErrno(errno);
     }
     return ERROR_FILE_NOT_FOUND;
 }
@@ -98,7 +110,8 @@ bool isDirectoryOnTheWay(const std::string& path, const struct statx& status) {
     if (S_ISDIR(status.stx_mode)) return true;
     if (!S_ISLNK(status.stx_mode)) return false;
     struct statx target {};
-    return statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE, &target) == 0 && S_ISDIR(target.stx_mode);
+    return retryInterrupted([&] { return statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE, &target); }) == 0 &&
+           S_ISDIR(target.stx_mode);
 }
 
 // The directory that holds the last component, when it exists as spelled: then only the last
@@ -107,7 +120,8 @@ bool parentExists(const std::string& linuxPath, std::string& parent) {
     parent = linuxPath.substr(0, linuxPath.rfind('/'));
     if (parent.empty()) parent.assign(1, '/');
     struct statx status {};
-    return statx(AT_FDCWD, parent.c_str(), 0, STATX_TYPE, &status) == 0 && S_ISDIR(status.stx_mode);
+    return retryInterrupted([&] { return statx(AT_FDCWD, parent.c_str(), 0, STATX_TYPE, &status); }) == 0 &&
+           S_ISDIR(status.stx_mode);
 }
 
 // The slow way, one component after the other, when the path as spelled was not found.

@@ -37,17 +37,38 @@ APIRET stampChange(FDATE date, FTIME time, FDATE presentDate, FTIME presentTime,
     return NO_ERROR;
 }
 
+// user.DOSATTRIB as it is stored now, read once before anything is changed.
+struct StoredRecord {
+    char value[lx::kDosAttribMax];
+    std::size_t size = 0;
+    bool present = false;  // there is one (possibly empty)
+};
+
+// A record that cannot be read is never written over: what it holds (Samba's creation time,
+// bits of its own) would be lost for a text made from a guess. Only "there is none" and a file
+// system without user attributes read as no record.
+APIRET readStoredRecord(const lx::PinnedEntry& entry, StoredRecord& record) {
+    const ssize_t size = lx::retryInterrupted(
+        [&] { return entry.attributeValue(lx::kDosAttribName, record.value, sizeof record.value); });
+    if (size >= 0) {
+        record.size = std::size_t(size);
+        record.present = true;
+        return NO_ERROR;
+    }
+    if (errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP) return NO_ERROR;
+    return errno == ERANGE ? ERROR_EA_LIST_INCONSISTENT : lx::fromErrno(errno);
+}
+
 // user.DOSATTRIB is written when hidden, system or archive change. When only read-only
 // changes, an attribute already there is brought along so Samba and Wine see the same bit; a
 // file without one keeps having none (a file system without user attributes can still be made
 // read-only).
-APIRET workOut(const lx::PinnedEntry& entry, const FILESTATUS3& present, const FILESTATUS3& wanted, Changes& changes) {
+APIRET workOut(const StoredRecord& record, const FILESTATUS3& present, const FILESTATUS3& wanted, Changes& changes) {
     const ULONG differ = present.attrFile ^ wanted.attrFile;
     changes.attributes = wanted.attrFile & kWrittenBits;
     changes.readOnlyOn = (differ & FILE_READONLY) && (wanted.attrFile & FILE_READONLY);
     changes.readOnlyOff = (differ & FILE_READONLY) && !(wanted.attrFile & FILE_READONLY);
-    changes.attributeText =
-        (differ & kStoredBits) || ((differ & FILE_READONLY) && entry.hasAttribute(lx::kDosAttribName));
+    changes.attributeText = (differ & kStoredBits) || ((differ & FILE_READONLY) && record.present);
     if (APIRET rc = stampChange(wanted.fdateLastAccess, wanted.ftimeLastAccess, present.fdateLastAccess,
                                 present.ftimeLastAccess, changes.stamps[0])) {
         return rc;
@@ -72,40 +93,56 @@ APIRET setMode(const lx::PinnedEntry& entry, bool readOnly) {
 }
 
 // Rewritten in the form it was found in, so that Samba's own record keeps its other fields.
-APIRET setAttributeText(const lx::PinnedEntry& entry, ULONG attributes) {
-    char present[lx::kDosAttribMax];
-    const ssize_t size = entry.attributeValue(lx::kDosAttribName, present, sizeof present);
+APIRET setAttributeText(const lx::PinnedEntry& entry, const StoredRecord& record, ULONG attributes) {
     char value[lx::kDosAttribMax];
-    const std::size_t length = lx::dosAttribValue(present, size > 0 ? std::size_t(size) : 0, attributes, value);
+    const std::size_t length =
+        lx::dosAttribValue(record.present ? record.value : nullptr, record.size, attributes, value);
     return entry.setAttribute(lx::kDosAttribName, value, length);
+}
+
+// A mode given for a moment is put back, tried again if it fails; the code of the last try.
+APIRET putModeBack(const lx::PinnedEntry& entry, mode_t mode) {
+    constexpr int kTries = 3;
+    APIRET rc = NO_ERROR;
+    for (int i = 0; i < kTries; ++i) {
+        rc = entry.setMode(mode);
+        if (rc == NO_ERROR) return rc;
+    }
+    return rc;
 }
 
 // Linux lets no one without CAP_FOWNER change user attributes of an entry without write
 // permission, its owner included. For an entry that stays read-only the owner is given write
 // permission for the moment of the write, and the mode is put back whatever the write did; a
-// mode that cannot be put back makes the change fail. Nothing is allocated in between, and
-// both mode changes go through the descriptor of the entry that was checked.
-APIRET setAttributeTextOfReadOnly(const lx::PinnedEntry& entry, ULONG attributes) {
-    const APIRET rc = setAttributeText(entry, attributes);
+// mode that cannot be put back makes the change fail, so that it is said. Nothing is allocated
+// in between, and both mode changes go through the descriptor of the entry that was checked.
+APIRET setAttributeTextOfReadOnly(const lx::PinnedEntry& entry, const StoredRecord& record, ULONG attributes) {
+    const APIRET rc = setAttributeText(entry, record, attributes);
     const mode_t mode = entry.status().stx_mode & 07777;
     if (rc != ERROR_ACCESS_DENIED || entry.isLink() || (mode & S_IWUSR) != 0) return rc;
     if (entry.setMode(mode | S_IWUSR) != NO_ERROR) return rc;
-    const APIRET written = setAttributeText(entry, attributes);
-    if (const APIRET back = entry.setMode(mode); back != NO_ERROR) return written != NO_ERROR ? written : back;
+    const APIRET written = setAttributeText(entry, record, attributes);
+    if (const APIRET back = putModeBack(entry, mode); back != NO_ERROR) return back;
     return written;
 }
 
 // Write permission is needed to change user attributes, so read-only is cleared before and
-// set after the attribute text.
-APIRET apply(const lx::PinnedEntry& entry, const Changes& changes) {
+// set after the attribute text; when the text cannot be written, the read-only mode is put
+// back, so that a failed change leaves the entry as it was.
+APIRET apply(const lx::PinnedEntry& entry, const StoredRecord& record, const Changes& changes) {
     if (changes.readOnlyOff) {
         if (APIRET rc = setMode(entry, false)) return rc;
     }
     if (changes.attributeText) {
         const bool staysReadOnly = !changes.readOnlyOff && (entry.status().stx_mode & S_IWUSR) == 0;
-        const APIRET rc = staysReadOnly ? setAttributeTextOfReadOnly(entry, changes.attributes)
-                                        : setAttributeText(entry, changes.attributes);
-        if (rc != NO_ERROR) return rc;
+        const APIRET rc = staysReadOnly ? setAttributeTextOfReadOnly(entry, record, changes.attributes)
+                                        : setAttributeText(entry, record, changes.attributes);
+        if (rc != NO_ERROR) {
+            if (changes.readOnlyOff) {
+                if (const APIRET back = putModeBack(entry, entry.status().stx_mode & 07777)) return back;
+            }
+            return rc;
+        }
     }
     if (changes.readOnlyOn) {
         if (APIRET rc = setMode(entry, true)) return rc;
@@ -136,12 +173,15 @@ APIRET DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG
     // Everything below goes through one descriptor of the entry that was checked.
     lx::PinnedEntry pinned;
     if (APIRET rc = pinned.open(entry)) return rc;
+    StoredRecord record;
+    if (APIRET rc = readStoredRecord(pinned, record)) return rc;
     FILESTATUS3 present{};
-    lx::fillStatus(pinned.status(), pinned.storedAttributes(), present);
+    lx::fillStatus(pinned.status(), record.present ? lx::parseDosAttrib(record.value, record.size) : 0, present);
     // Bits the caller was never shown are not its to clear: they stay as stored.
-    if (lx::unreadStoredBits(entry)) wanted.attrFile |= present.attrFile & kStoredBits;
+    if (lx::unreadStoredBits(entry) || (entry.held == nullptr && lx::queriedRecordUnread(entry.key)))
+        wanted.attrFile |= present.attrFile & kStoredBits;
     Changes changes;
-    if (APIRET rc = workOut(pinned, present, wanted, changes)) return rc;
+    if (APIRET rc = workOut(record, present, wanted, changes)) return rc;
     lx::noteChange();
-    return apply(pinned, changes);
+    return apply(pinned, record, changes);
 }

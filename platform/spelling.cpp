@@ -1,6 +1,7 @@
 // The exact-spelling rule for names typed without wildcards.
 #include "platform/spelling.h"
 
+#include "platform/internal.h"
 #include "platform/os2.h"
 
 #include <dirent.h>
@@ -48,19 +49,26 @@ Spelling chooseInDirectory(int directoryFd, std::string_view typed, SpellingMatc
         return Spelling::One;
     }
     if (exactSpelling) return Spelling::None;
-    const int fd = openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return Spelling::None;
+    const int fd = retryInterrupted([&] { return openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (fd < 0) return Spelling::Unreadable;
     std::unique_ptr<DIR, DirCloser> dir(fdopendir(fd));
     if (!dir) {
+        const int error = errno;
         close(fd);
-        return Spelling::None;
+        errno = error;
+        return Spelling::Unreadable;
     }
     SpellingChoice choice(typed);
-    while (const dirent* entry = readdir(dir.get())) {
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir.get());
+        if (entry == nullptr) break;
         const std::string_view candidate(entry->d_name);
         if (candidate.find('\\') != std::string_view::npos) continue;
         if (matches(typed, candidate)) choice.consider(candidate);
     }
+    // readdir says a read error only through errno.
+    if (errno != 0) return Spelling::Unreadable;
     chosen = choice.chosen();
     return choice.result();
 }

@@ -10,7 +10,8 @@
 
 namespace lx {
 
-enum class Spelling { None, One, Ambiguous };
+// Unreadable: the directory could not be read (errno says why), which is not "none".
+enum class Spelling { None, One, Ambiguous, Unreadable };
 
 // Tells whether an entry's name is the typed name in some letter case (how case is compared
 // is the caller's: names of a path, or a search pattern).

@@ -26,7 +26,8 @@ void fillStatus(const struct statx& status, ULONG storedBits, FILESTATUS3& out) 
 
 APIRET statusOfFd(int fd, FILESTATUS3& out) {
     struct statx status {};
-    if (statx(fd, "", AT_EMPTY_PATH, kStatusMask, &status) != 0) return fromErrno(errno);
+    if (retryInterrupted([&] { return statx(fd, "", AT_EMPTY_PATH, kStatusMask, &status); }) != 0)
+        return fromErrno(errno);
     fillStatus(status, storedAttributesOfFd(fd), out);
     return NO_ERROR;
 }

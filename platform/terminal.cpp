@@ -3,6 +3,8 @@
 // whatever ends the process, the user gets the terminal back as it was.
 #include "platform/terminal.h"
 
+#include "platform/internal.h"
+
 #include <termios.h>
 #include <unistd.h>
 #include <cerrno>
@@ -37,11 +39,20 @@ bool inForeground() {
     return group < 0 || group == getpgrp();
 }
 
-// Async-signal-safe: tcsetattr from a saved record and nothing else.
+constexpr char kNotRestored[] = "ERROR: cannot give the terminal back its settings; \"stty sane\" restores them\n";
+
+// Async-signal-safe: tcsetattr from a saved record, tried again when a signal interrupts it,
+// and a write to standard error when it fails all the same: a terminal left raw must not look
+// like one given back.
 void restoreMode() {
     if (!rawActive) return;
-    tcsetattr(input, TCSANOW, &savedMode);
     rawActive = 0;
+    constexpr int kTries = 16;
+    for (int i = 0; i < kTries; ++i) {
+        if (tcsetattr(input, TCSANOW, &savedMode) == 0) return;
+        if (errno != EINTR) break;
+    }
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kNotRestored, sizeof kNotRestored - 1);
 }
 
 void enterRawMode() {
@@ -49,7 +60,7 @@ void enterRawMode() {
     // Marked first: a signal that comes in between then restores a mode that may not have
     // changed yet, which is harmless; the other order could leave the terminal raw.
     rawActive = 1;
-    if (tcsetattr(input, TCSANOW, &rawMode) != 0) rawActive = 0;
+    if (retryInterrupted([] { return tcsetattr(input, TCSANOW, &rawMode); }) != 0) rawActive = 0;
 }
 
 // Keys come one by one, unechoed and untranslated (Enter is 13, as on OS/2); output keeps its

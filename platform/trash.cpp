@@ -60,7 +60,9 @@ Mount mountOf(const struct statx& status) {
     return {(status.stx_mask & STATX_MNT_ID) != 0, status.stx_mnt_id, status.stx_dev_major, status.stx_dev_minor};
 }
 
-bool statusOf(int fd, struct statx& out) { return statx(fd, "", AT_EMPTY_PATH, kTrashMask, &out) == 0; }
+bool statusOf(int fd, struct statx& out) {
+    return lx::retryInterrupted([&] { return statx(fd, "", AT_EMPTY_PATH, kTrashMask, &out); }) == 0;
+}
 
 // Whether a trash can take the file: Yes; No, its file system has none that can be used; or
 // Failed, a call on the way failed for another reason, and the file must stay where it is.
@@ -118,7 +120,7 @@ std::string pathOfDescriptor(int fd, std::string_view fallback) {
     char link[32];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     std::string path(PATH_MAX, '\0');
-    const ssize_t length = readlink(link, path.data(), path.size());
+    const ssize_t length = lx::retryInterrupted([&] { return readlink(link, path.data(), path.size()); });
     constexpr std::string_view kDeleted = " (deleted)";
     if (length > 0 && std::size_t(length) < path.size() && path[0] == '/') {
         path.resize(std::size_t(length));
@@ -198,7 +200,7 @@ Usable homeTrashMount(const std::string& path, Mount& out) {
     std::string probe = path;
     for (;;) {
         struct statx status {};
-        if (statx(AT_FDCWD, probe.c_str(), 0, kTrashMask, &status) == 0) {
+        if (lx::retryInterrupted([&] { return statx(AT_FDCWD, probe.c_str(), 0, kTrashMask, &status); }) == 0) {
             out = mountOf(status);
             return S_ISDIR(status.stx_mode) ? Usable::Yes : Usable::No;
         }
@@ -226,7 +228,8 @@ Usable openTrashDirectory(int parent, const char* name, const Mount& mount, Desc
     if (faulted(LX_FAULT_TRASH)) return usableAfter(errno);
     int fd = openat(parent, name, flags);
     if (fd < 0 && errno == ENOENT) {
-        if (mkdirat(parent, name, 0700) != 0 && errno != EEXIST) return usableAfter(errno);
+        if (lx::retryInterrupted([&] { return mkdirat(parent, name, 0700); }) != 0 && errno != EEXIST)
+            return usableAfter(errno);
         fd = openat(parent, name, flags);
     }
     if (fd < 0) return usableAfter(errno);
@@ -360,11 +363,7 @@ bool writeAll(int fd, std::string_view text) {
 }
 
 int renameNoReplace(int fromDirectory, const char* from, int toDirectory, const char* to) {
-    int rc = 0;
-    do {
-        rc = renameat2(fromDirectory, from, toDirectory, to, RENAME_NOREPLACE);
-    } while (rc != 0 && errno == EINTR);
-    return rc;
+    return lx::retryInterrupted([&] { return renameat2(fromDirectory, from, toDirectory, to, RENAME_NOREPLACE); });
 }
 
 // One rename that never replaces a name in files/. Where the file system cannot promise that,
@@ -373,8 +372,9 @@ int renameIntoFiles(int directory, const char* name, int files, const char* newN
     if (renameNoReplace(directory, name, files, newName) == 0) return 0;
     if (errno != EINVAL) return errno;
     struct statx status {};
-    if (statx(files, newName, AT_SYMLINK_NOFOLLOW, STATX_TYPE, &status) == 0) return EEXIST;
-    return renameat(directory, name, files, newName) == 0 ? 0 : errno;
+    if (lx::retryInterrupted([&] { return statx(files, newName, AT_SYMLINK_NOFOLLOW, STATX_TYPE, &status); }) == 0)
+        return EEXIST;
+    return lx::retryInterrupted([&] { return renameat(directory, name, files, newName); }) == 0 ? 0 : errno;
 }
 
 // What the name in files/ holds now is the entry that was checked; anything else the name held
@@ -383,7 +383,9 @@ Trashed checkMoved(int directory, const char* name, const struct statx& entry, c
                    const std::string& infoName) {
     atStep(LX_STEP_RENAMED, trash.files.get(), candidate.c_str());
     struct statx moved {};
-    if (statx(trash.files.get(), candidate.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO, &moved) == 0 &&
+    if (retryInterrupted([&] {
+            return statx(trash.files.get(), candidate.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO, &moved);
+        }) == 0 &&
         sameInode(moved, entry))
         return Trashed::Moved;
     if (renameNoReplace(trash.files.get(), candidate.c_str(), directory, name) == 0)

@@ -21,6 +21,7 @@ constexpr char kUsage[] =
 constexpr char kHelpArgument[] = "/?";
 constexpr char kNoDrive[] =
     "Error: the current directory is on no drive (OS2_DRIVES maps drive letters to directories)\n";
+constexpr char kCannotChange[] = "Error: Cannot change attributes of directory %s\n";
 
 // A message whose one "%s" is a name: written, never formatted, and shown on a terminal
 // without the bytes that would steer it.
@@ -109,7 +110,16 @@ bool onNoDrive(const char* directory) {
     return !hasDrive && DosQueryCurrentDisk(&disk, &logical) == ERROR_INVALID_DRIVE;
 }
 
-std::optional<FILESTATUS3> queryDirectory(const char* directory) {
+// The exit status, where Linux differs from OS/2, where VELDRIX always ends with 0: a script
+// can tell a change that failed from a command line that named no directory.
+enum class Status : int { Done = 0, ChangeFailed = 1, Refused = 2 };
+
+// The directory's record; none when there is none to be had (its message printed, `failed` the
+// status). A name that leads to nothing, or to no directory, is a refusal; a directory that
+// cannot be looked at (its attributes unreadable) is a failure: a change says it cannot change
+// them, a display that it has no directory to show.
+std::optional<FILESTATUS3> queryDirectory(const char* directory, bool changing, Status& failed) {
+    failed = Status::Refused;
     FILESTATUS3 status{};
     APIRET rc = DosQueryPathInfo(directory, FIL_STANDARD, &status, sizeof status);
     // Several directories that differ only in letter case, none spelled as typed: none of
@@ -123,6 +133,13 @@ std::optional<FILESTATUS3> queryDirectory(const char* directory) {
         std::fputs(kNoDrive, stdout);
         return std::nullopt;
     }
+    if (rc != NO_ERROR && rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND && rc != ERROR_INVALID_DRIVE) {
+        failed = Status::ChangeFailed;
+        if (changing) {
+            printWithName(kCannotChange, directory);
+            return std::nullopt;
+        }
+    }
     if (rc != NO_ERROR || (status.attrFile & FILE_DIRECTORY) == 0) {
         printWithName("Error: %s is not a valid directory\n", directory);
         std::fputs(kUsage, stdout);
@@ -131,11 +148,14 @@ std::optional<FILESTATUS3> queryDirectory(const char* directory) {
     return status;
 }
 
-// The record goes back whole, as read, with only the attribute word changed.
-void changeAttributes(const char* directory, FILESTATUS3 status, const std::vector<Switch>& switches) {
+// The record goes back whole, as read, with only the attribute word changed. False when the
+// change failed (its message printed).
+bool changeAttributes(const char* directory, FILESTATUS3 status, const std::vector<Switch>& switches) {
     for (Switch change : switches) status.attrFile = applySwitch(status.attrFile, change);
     APIRET rc = DosSetPathInfo(directory, FIL_STANDARD, &status, sizeof status, 0);
-    if (rc != NO_ERROR) printWithName("Error: Cannot change attributes of directory %s\n", directory);
+    if (rc == NO_ERROR) return true;
+    printWithName(kCannotChange, directory);
+    return false;
 }
 
 }  // namespace
@@ -144,30 +164,31 @@ int run(int argc, char** argv) {
     std::vector<char*> arguments;
     switch (takeLongOptions(argc, argv, arguments)) {
     case LongOption::None: break;
-    case LongOption::Help: printHelp(); return 0;
-    case LongOption::Version: std::fputs("veldrix " NUKO_VERSION "\n", stdout); return 0;
-    case LongOption::Refused: return 0;
+    case LongOption::Help: printHelp(); return int(Status::Done);
+    case LongOption::Version: std::fputs("veldrix " NUKO_VERSION "\n", stdout); return int(Status::Done);
+    case LongOption::Refused: return int(Status::Refused);
     }
     if (arguments.empty() || asksForHelp(arguments)) {
         printHelp();
-        return 0;
+        return int(Status::Done);
     }
     const int last = int(arguments.size()) - 1;
     std::optional<std::vector<Switch>> switches = checkSwitches(arguments.data(), last);
-    if (!switches) return 0;
+    if (!switches) return int(Status::Refused);
     const char* directory = arguments[std::size_t(last)];
     reportUnusableDrives();
-    std::optional<FILESTATUS3> status = queryDirectory(directory);
-    if (!status) return 0;
+    Status failed = Status::Refused;
+    std::optional<FILESTATUS3> status = queryDirectory(directory, !switches->empty(), failed);
+    if (!status) return int(failed);
     if (switches->empty()) {
         // The letters as they stand, the name as a terminal may show it.
         const std::string line = displayLine(status->attrFile, "");
         std::fwrite(line.data(), 1, line.size() - 1, stdout);
         printWithName("%s\n", directory);
-    } else {
-        changeAttributes(directory, *status, *switches);
+    } else if (!changeAttributes(directory, *status, *switches)) {
+        return int(Status::ChangeFailed);
     }
-    return 0;
+    return int(Status::Done);
 }
 
 }  // namespace veldrix

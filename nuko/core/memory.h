@@ -8,11 +8,17 @@
 
 namespace nuko {
 
+void noteNoMemory();  // the run's record of how it ends (state.h)
+
+// A block that cannot be had is noted at once: whatever the caller then leaves undone, the run
+// ends for lack of memory.
 class MemoryBlock {
 public:
     MemoryBlock() = default;
     explicit MemoryBlock(ULONG size) {
-        if (DosAllocMem(&base_, size, PAG_COMMIT | PAG_READ | PAG_WRITE) != NO_ERROR) base_ = nullptr;
+        if (DosAllocMem(&base_, size, PAG_COMMIT | PAG_READ | PAG_WRITE) == NO_ERROR) return;
+        base_ = nullptr;
+        noteNoMemory();
     }
     ~MemoryBlock() {
         if (base_ != nullptr) DosFreeMem(base_);

@@ -88,6 +88,8 @@ inline constexpr char kCannotTrash[] = "ERROR: cannot move %s%s to the trash\n";
 inline constexpr char kCannotClearReadOnly[] = "ERROR: cannot remove READ ONLY attribute of file %s%s\n";
 inline constexpr char kCannotDeleteEas[] = "ERROR: cannot delete extended attribute(s) of file %s%s\n";
 inline constexpr char kCannotRemoveDirectory[] = "ERROR: cannot remove directory %s%s\n";
+inline constexpr char kCannotSearchDirectory[] = "ERROR: cannot search directory %s%s\n";
+inline constexpr char kCannotSearchFile[] = "ERROR: cannot search file %s%s\n";
 inline constexpr char kWriteProtected[] = "ERROR: the media in drive %s seems to be write protected\n";
 
 // The summary.

@@ -76,6 +76,7 @@ bool setCurrentDrive() {
     }
     target.drive[0] = '\0';
     std::fputs(rc == ERROR_INVALID_DRIVE ? kNoDrive : kNoCurrentDirectory, stdout);
+    noteFailure();
     return false;
 }
 
@@ -90,7 +91,7 @@ bool readCurrentDirectory() {
     ULONG length = sizeof current;
     const ULONG disk = driveNumber(target.drive);
     if (disk == 0 || DosQueryCurrentDir(disk, reinterpret_cast<PBYTE>(current), &length) != NO_ERROR) {
-        std::printf(kCannotAccessDrive, target.drive);
+        printWithName(kCannotAccessDrive, target.drive);
         return false;
     }
     current[sizeof current - 1] = '\0';
@@ -148,7 +149,8 @@ void buildMask(USHORT parts) {
 }
 
 // A name that is a directory is searched with "*" inside it. A name that several entries
-// could mean is refused here, whichever of its components they are.
+// could mean is refused here, whichever of its components they are, and so is one that cannot
+// be looked at.
 bool checkLengthAndDirectory() {
     char full[2 * kPartBuffer + 8] = {};
     std::snprintf(full, sizeof full, "%s%s%s", target.drive, target.dirPart, target.mask);
@@ -160,6 +162,12 @@ bool checkLengthAndDirectory() {
     const APIRET rc = DosQueryPathInfo(full, FIL_STANDARD, &status, sizeof status);
     if (rc == ERROR_AMBIGUOUS_NAME) {
         printWithPath(kAmbiguousName, full);
+        return false;
+    }
+    // A name whose status cannot be read might be a directory: taken for a mask, its files
+    // would be passed over without a word.
+    if (rc != NO_ERROR && rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND) {
+        printWithPath(kCannotSearchDirectory, full);
         return false;
     }
     // A directory that a dry run would have removed for an earlier name is no longer one.
@@ -190,7 +198,7 @@ bool readFileSystemName() {
     const bool fits = nameAt + info->cbFSDName < kFsQueryLength;
     if (rc != NO_ERROR || (info->iType != FSAT_LOCALDRV && info->iType != FSAT_REMOTEDRV) || !fits ||
         info->cbFSDName > 20) {
-        std::printf(kUnknownFileSystem, target.drive);
+        printWithName(kUnknownFileSystem, target.drive);
         return false;
     }
     const char* driver = reinterpret_cast<const char*>(buffer + nameAt);
@@ -255,7 +263,7 @@ int runNuko(int argc, char** argv) {
     if (parseOptions(argc, argv) != Options::Go) {
         releaseOptionLists();
         std::fflush(stdout);
-        return 0;
+        return int(exitStatus());
     }
     if (settings.dryRun == 1) beginDryRun();
     reportUnusableDrives();
@@ -277,7 +285,7 @@ int runNuko(int argc, char** argv) {
     releaseOptionLists();
     closeInputList();
     std::fflush(stdout);
-    return 0;
+    return int(exitStatus());
 }
 
 }  // namespace nuko

@@ -2,6 +2,7 @@
 #include "nuko/select/select.h"
 
 #include "nuko/core/open_file.h"
+#include "nuko/core/print.h"
 
 #include <cstring>
 
@@ -12,6 +13,16 @@ namespace {
 bool rewind(const OpenFile& file) {
     ULONGLONG position = 0;
     return DosSetFilePtr(file.handle(), 0, FILE_BEGIN, &position) == NO_ERROR;
+}
+
+// A file that could not be searched to a verdict is said: it stays, but not because it lacks
+// a string. Only one that has vanished, or that another process holds open for writing (which
+// deny-write sharing refuses on purpose), is passed over in silence.
+FileWork unsearchable(const char* path, APIRET openCode = NO_ERROR) {
+    const bool silent =
+        openCode == ERROR_FILE_NOT_FOUND || openCode == ERROR_PATH_NOT_FOUND || openCode == ERROR_SHARING_VIOLATION;
+    if (!silent) printWithPath(kCannotSearchFile, path);
+    return FileWork::Failed;
 }
 
 }  // namespace
@@ -32,26 +43,27 @@ FileWork containsAllStrings(const char* path, short& found) {
     found = 0;
     // Others may read the file meanwhile, but no one may write it.
     OpenFile file;
-    if (file.open(path, OPEN_ACTION_FAIL_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS,
-                  OPEN_ACCESS_READONLY | OPEN_SHARE_DENYWRITE) != NO_ERROR)
-        return FileWork::Failed;
+    if (const APIRET rc = file.open(path, OPEN_ACTION_FAIL_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS,
+                                    OPEN_ACCESS_READONLY | OPEN_SHARE_DENYWRITE);
+        rc != NO_ERROR)
+        return unsearchable(path, rc);
     // Each string from the start of the file, so that they may come in any order and overlap.
     const OptionList<TextSlot256>& list = settings.searchStrings;
     for (short i = 0; i < list.count; ++i) {
         // A file is opened at its start; only the later strings need it rewound.
-        if (i > 0 && !rewind(file)) return FileWork::Failed;
+        if (i > 0 && !rewind(file)) return unsearchable(path);
         const char* string = list.entries[i].text;
         switch (searchFile(file.handle(), string, int(std::strlen(string)))) {
         case Scan::Found: break;
-        case Scan::NotFound: return file.close() == NO_ERROR ? FileWork::Ok : FileWork::Failed;
+        case Scan::NotFound: return file.close() == NO_ERROR ? FileWork::Ok : unsearchable(path);
         case Scan::Abort:
             // The user has stopped the run; a failing close must not make it go on.
             file.close();
             return FileWork::Abort;
-        case Scan::Failed: return FileWork::Failed;
+        case Scan::Failed: return unsearchable(path);
         }
     }
-    if (file.close() != NO_ERROR) return FileWork::Failed;
+    if (file.close() != NO_ERROR) return unsearchable(path);
     found = 1;
     return FileWork::Ok;
 }

@@ -23,12 +23,6 @@ bool eaMode() { return settings.eaNames.count != 0; }
 
 bool isReadOnly(const FILESTATUS3& status) { return (status.attrFile & FILE_READONLY) != 0; }
 
-void printWriteProtected() {
-    char line[sizeof kWriteProtected + sizeof target.drive];
-    std::snprintf(line, sizeof line, kWriteProtected, target.drive);
-    parallel::write(line);
-}
-
 // Go: the file is selected.
 Decision selectFile(DirWorkArea& area) {
     const char* path = area.path;
@@ -36,7 +30,12 @@ Decision selectFile(DirWorkArea& area) {
     // A file a dry run would have deleted for an earlier name is no longer there.
     if (settings.dryRun == 1 && isGone(path)) return Decision::Skip;
     if (settings.excludePatterns.count > 0 && isExcluded(path)) return Decision::Skip;
-    if (DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status) != NO_ERROR) return Decision::Skip;
+    if (const APIRET rc = DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status); rc != NO_ERROR) {
+        // Gone since it was listed: nothing to say. Otherwise it stays, and that is said.
+        if (rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND)
+            printWithPath(eaMode() ? kCannotDeleteEas : kCannotDelete, path);
+        return Decision::Skip;
+    }
     if ((status.attrFile & FILE_DIRECTORY) != 0) return Decision::Skip;
     if (settings.dateConditions.count > 0 && !matchDates(status.fdateLastWrite, status.ftimeLastWrite))
         return Decision::Skip;
@@ -72,7 +71,7 @@ WalkResult clearReadOnly(DirWorkArea& area) {
     const APIRET rc = DosSetPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status, 0);
     if (rc == NO_ERROR) return WalkResult::Ok;
     if (rc == ERROR_WRITE_PROTECT) {
-        printWriteProtected();
+        printWithName(kWriteProtected, target.drive);
         return WalkResult::StopWalk;
     }
     printWithPath(rc == ERROR_ACCESS_DENIED ? kAccessDenied : kCannotClearReadOnly, area.path);
@@ -168,7 +167,7 @@ WalkResult deleteSelectedFile(const char* path) {
         return WalkResult::Ok;
     }
     if (rc == ERROR_WRITE_PROTECT) {
-        printWriteProtected();
+        printWithName(kWriteProtected, target.drive);
         return WalkResult::StopWalk;
     }
     if (rc == ERROR_NOT_TRASHED) {
@@ -237,6 +236,11 @@ WalkResult processFiles(const char* directory, DirWorkArea& area) {
     for (; search.found(); search.next()) {
         const WalkResult result = processFile(directory, area);
         if (result == WalkResult::Abort || result == WalkResult::StopWalk) return result;
+    }
+    // The files it could not list are not there for its removal to count on either.
+    if (search.unreadable()) {
+        reportUnsearchable(directory);
+        return WalkResult::Skipped;
     }
     return WalkResult::Ok;
 }

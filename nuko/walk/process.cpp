@@ -16,10 +16,13 @@ namespace walk {
 namespace {
 
 // The search never reports a link or another file system's directory; the status is asked
-// again all the same, so that only what is a directory right now is ever entered.
+// again all the same, so that only what is a directory right now is ever entered. One whose
+// status cannot be read (and that has not vanished) is said.
 bool isRealDirectory(DirWorkArea& area) {
-    return DosQueryPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status) == NO_ERROR &&
-           (area.status.attrFile & FILE_DIRECTORY) != 0;
+    const APIRET rc = DosQueryPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status);
+    if (rc != NO_ERROR && rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND)
+        printWithPath(kCannotSearchDirectory, area.path);
+    return rc == NO_ERROR && (area.status.attrFile & FILE_DIRECTORY) != 0;
 }
 
 // A subdirectory may go to another thread unless the user is asked about each file or
@@ -32,6 +35,7 @@ bool mayHandOff() { return settings.pauseEachFile == 0 && settings.pauseEachDir 
 WalkResult processSubdirectories(const char* directory, DirWorkArea& area) {
     if (!joinPath(area.path, directory, "*")) return WalkResult::Ok;
     parallel::Children children;
+    bool unreadable = false;
     {
         Search search(area.path, kFindSubdirectories, area.findBuffer);
         for (; search.found(); search.next()) {
@@ -48,15 +52,26 @@ WalkResult processSubdirectories(const char* directory, DirWorkArea& area) {
             if (result == WalkResult::StopWalk) parallel::stopWalk();
             if (result == WalkResult::Abort || result == WalkResult::StopWalk) return result;
         }
+        // A directory that cannot be read to its end is not walked on: its files and its
+        // removal wait for a run that can see all of it.
+        unreadable = search.unreadable();
     }
-    return WalkResult(children.wait());
+    if (const WalkResult handedOff = WalkResult(children.wait()); handedOff != WalkResult::Ok) return handedOff;
+    if (unreadable) {
+        reportUnsearchable(directory);
+        return WalkResult::Skipped;
+    }
+    return WalkResult::Ok;
 }
 
-// Ok; Skipped, without a message, when the directory cannot be read or is read-only under /X.
+// Ok; Skipped when the directory's status cannot be read (said, unless it is gone) or it is
+// read-only under /X (silent).
 WalkResult checkDirectoryItself(const char* directory, DirWorkArea& area) {
     stripClosingBackslash(area.path, directory);
-    if (DosQueryPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status) != NO_ERROR)
+    if (const APIRET rc = DosQueryPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status); rc != NO_ERROR) {
+        if (rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND) printWithPath(kCannotSearchDirectory, area.path);
         return WalkResult::Skipped;
+    }
     if (settings.skipReadOnlyDirs == 1 && (area.status.attrFile & FILE_READONLY) != 0) return WalkResult::Skipped;
     return WalkResult::Ok;
 }

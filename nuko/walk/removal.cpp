@@ -63,9 +63,15 @@ bool emptyAfterDryRun(const char* directory, EmptinessArea& area) {
 
 bool dirIsEmpty(const char* directory, EmptinessArea& area) {
     if (!walk::joinPath(area.path, directory, "*")) return false;
-    // A search that fails from the start finds nothing, so the directory counts as empty.
-    for (walk::Search search(area.path, walk::kFindEverything, area.findBuffer); search.found(); search.next()) {
+    // A directory that has gone finds nothing and counts as empty; one that cannot be read is
+    // said, and kept.
+    walk::Search search(area.path, walk::kFindEverything, area.findBuffer);
+    for (; search.found(); search.next()) {
         if (!walk::isDotEntry(area.findBuffer.achName)) return false;
+    }
+    if (search.unreadable()) {
+        walk::reportUnsearchable(directory);
+        return false;
     }
     return true;
 }
@@ -101,16 +107,22 @@ Decision askAboutDirectory(const char* path) {
     return obeyAnswer(askRemoveDir(path), settings.pauseEachDir);
 }
 
-// A read-only directory is removed only under /Y, once its bit is cleared; neither a
-// read-only directory without /Y nor a failing query or change says anything. A dry run
-// changes no bit.
+// A read-only directory is removed only under /Y, once its bit is cleared; a read-only
+// directory without /Y, and one that has vanished, say nothing. A query or a change that fails
+// otherwise keeps the directory, and is said. A dry run changes no bit.
 bool mayRemove(DirWorkArea& area) {
-    if (DosQueryPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status) != NO_ERROR) return false;
+    if (const APIRET rc = DosQueryPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status); rc != NO_ERROR) {
+        if (rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND) printWithPath(kCannotRemoveDirectory, area.path);
+        return false;
+    }
     if ((area.status.attrFile & FILE_READONLY) == 0) return true;
     if (settings.readOnlyDirsToo != 1) return false;
     if (settings.dryRun == 1) return true;
     area.status.attrFile &= ~FILE_READONLY;
-    return DosSetPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status, 0) == NO_ERROR;
+    const APIRET rc = DosSetPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status, 0);
+    if (rc != NO_ERROR && rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND)
+        printWithPath(kCannotRemoveDirectory, area.path);
+    return rc == NO_ERROR;
 }
 
 bool isEmptyNow(const char* directory, DirWorkArea& area) {

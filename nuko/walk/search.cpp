@@ -12,6 +12,9 @@ Search::Search(const char* pattern, ULONG attributes, FILEFINDBUF3& buffer) : bu
     open_ = handle_ != HDIR_CREATE;
     found_ = rc == NO_ERROR && count == 1;
     ambiguous_ = rc == ERROR_AMBIGUOUS_NAME;
+    // No match, or a directory that is not there (any more): nothing to say.
+    unreadable_ = rc != NO_ERROR && rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND &&
+                  rc != ERROR_NO_MORE_FILES && !ambiguous_;
 }
 
 Search::~Search() {
@@ -20,7 +23,15 @@ Search::~Search() {
 
 void Search::next() {
     ULONG count = 1;
-    found_ = DosFindNext(handle_, &buffer_, sizeof buffer_, &count) == NO_ERROR && count == 1;
+    const APIRET rc = DosFindNext(handle_, &buffer_, sizeof buffer_, &count);
+    found_ = rc == NO_ERROR && count == 1;
+    unreadable_ = rc != NO_ERROR && rc != ERROR_NO_MORE_FILES;
+}
+
+void reportUnsearchable(const char* directory) {
+    char path[kPathBuffer + 1];
+    stripClosingBackslash(path, directory);
+    printWithPath(kCannotSearchDirectory, path);
 }
 
 Decision obeyAnswer(PromptAnswer answer, short& pauseFlag) {

@@ -33,11 +33,15 @@ public:
     bool found() const { return found_; }  // the buffer holds an entry
     // The pattern names no entry because several differ from it only in letter case.
     bool ambiguous() const { return ambiguous_; }
+    // The directory could not be read (to its end): not the same as one that holds no match or
+    // that has vanished, and never taken for it.
+    bool unreadable() const { return unreadable_; }
     void next();
 
 private:
     HDIR handle_ = HDIR_CREATE;
     bool ambiguous_ = false;
+    bool unreadable_ = false;
     FILEFINDBUF3& buffer_;
     bool open_ = false;
     bool found_ = false;
@@ -49,6 +53,10 @@ enum class Decision : short { Go = 0, Abort = -1, Skip = -2 };
 // What an answer at a file or directory prompt decides; All also turns the prompts of that
 // kind off for the rest of the run.
 Decision obeyAnswer(PromptAnswer answer, short& pauseFlag);
+
+// Says that the directory (its path as the walk holds it, closing backslash and all) could not
+// be searched.
+void reportUnsearchable(const char* directory);
 
 // "." and "..", which every directory search reports.
 bool isDotEntry(const char* name);

@@ -57,7 +57,7 @@ TEST_F(Safety, NothingIsDeletedOnceTheUserAborts) {
     support::Pty pty(support::kNuko, {"t", "/S", "/D", "/P", "/N"}, options);
     ASSERT_TRUE(pty.waitFor("Delete file t\\s\\b.txt ([Y]es [N]o A[l]l [A]bort) -> "));
     pty.send("a");
-    EXPECT_EQ(pty.wait(), 0);
+    EXPECT_EQ(pty.wait(), 1) << "an aborted run";
     EXPECT_EQ(pty.output(), "Delete file t\\s\\b.txt ([Y]es [N]o A[l]l [A]bort) -> a\r\n");
     EXPECT_TRUE(exists("WORK/t/a.txt"));
     EXPECT_TRUE(exists("WORK/t/s/b.txt"));

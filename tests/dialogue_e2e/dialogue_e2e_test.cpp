@@ -44,6 +44,18 @@ const std::string kFourWay = " ([Y]es [N]o A[l]l [A]bort) -> ";
 
 std::string listing(const std::string& names) { return "\n  Deleting files\n" + names; }
 
+// The exit status that a run's whole output shows: 1 once it was aborted (Abort at a per-file
+// or per-directory question, the end of piped keys there, Yes at the abort question) or said an
+// error; else 0, also when the start question was answered No.
+int statusShownBy(const std::string& out) {
+    for (const std::string& abort :
+         {kFourWay + "a\n", kFourWay + "A\n", kFourWay + "\n", kAbortQuestion + "y", kAbortQuestion + "Y",
+          kFourWay + "^C", kAbortQuestion + "^C", std::string("ERROR:")}) {
+        if (out.find(abort) != std::string::npos) return 1;
+    }
+    return 0;
+}
+
 // Runs the program on a terminal and answers its questions: before each key it waits until the
 // output, exactly as expected, has reached the next question (every question ends in "-> ").
 // Then the whole output must be the expected one.
@@ -61,7 +73,7 @@ void converse(const TempDir& drive, const std::vector<std::string>& args, const 
         if (!pty.waitFor(crlf(expected.substr(0, questionEnd)))) break;
         pty.send(key);
     }
-    EXPECT_EQ(pty.wait(), 0);
+    EXPECT_EQ(pty.wait(), statusShownBy(expected));
     EXPECT_EQ(pty.output(), crlf(expected));
 }
 
@@ -465,7 +477,7 @@ TEST(AbortKey, KeyDuringTheWalkAsksAndNoGoesOnYesStops) {
     pty.send("q");
     ASSERT_TRUE(pty.waitFor(".tmp\r\n" + kAbortQuestion, 60000)) << pty.output().substr(0, 2000);
     pty.send("\x1b[17;2~y");
-    ASSERT_EQ(pty.wait(60000), 0);
+    ASSERT_EQ(pty.wait(60000), 1) << "an aborted run";
 
     const std::string& out = pty.output();
     ASSERT_EQ(out.rfind(firstQuestion + "n\r\n", 0), 0u) << out.substr(0, 500);
@@ -500,7 +512,7 @@ TEST(AbortKey, CtrlCAsksAndCtrlCAgainStops) {
     pty.send("\x03");
     ASSERT_TRUE(pty.waitFor(".tmp\r\n" + kAbortQuestion, 60000)) << pty.output().substr(0, 2000);
     pty.send("\x03");
-    ASSERT_EQ(pty.wait(60000), 0);
+    ASSERT_EQ(pty.wait(60000), 1);
     const std::string& out = pty.output();
     const std::size_t question = out.find(kAbortQuestion);
     ASSERT_NE(question, std::string::npos);
@@ -550,7 +562,7 @@ TEST(PipedKeys, AnswerInOrderAndEndOfInputNeverDeletes) {
         support::RunOptions options;
         options.input = c.input;
         const support::RunResult result = support::runOnDrive(kNuko, drive, c.args, "", options);
-        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.status, statusShownBy(c.expected));
         EXPECT_EQ(result.out, c.expected);
         EXPECT_EQ(support::exists(drive / "sub/a.tmp"), c.left);
     }

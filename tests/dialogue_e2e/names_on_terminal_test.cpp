@@ -97,7 +97,7 @@ TEST(NamesOnATerminal, VeldrixAndRefusedNamesToo) {
     EXPECT_EQ(support::runOnDrive(support::kVeldrix, drive, {dir}).out, "   D       " + dir + "\n");
 
     support::Pty nuko(support::kNuko, {"@\x1b]0;x\x07.lst", "/N"}, onDrive(drive));
-    EXPECT_EQ(nuko.wait(), 0);
+    EXPECT_EQ(nuko.wait(), 1);
     EXPECT_EQ(nuko.output(), crlf("ERROR: cannot open input file ?]0;x?.lst\n"));
 }
 

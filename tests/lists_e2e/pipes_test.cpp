@@ -82,7 +82,7 @@ TEST_F(PipedLists, PromptsOfAPipedListAreAnsweredAtTheTerminal) {
         pty.send(key);
         shown += next;
     }
-    EXPECT_EQ(pty.wait(), 0);
+    EXPECT_EQ(pty.wait(), 1) << "aborted at the last question";
     EXPECT_EQ(pty.output(), shown);
     expectLeft(true, false, true);
 }

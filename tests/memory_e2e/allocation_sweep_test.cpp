@@ -1,7 +1,8 @@
 // Every allocation failing in turn. A representative NUKO run (a small tree, /S /D /O with
 // content, exclusion and date conditions, and an @ list) and a VELDRIX change are run on a
 // terminal once for each DosAllocMem call they make, with that call failing. Each run ends
-// cleanly (exit status 0, no sanitizer report, the terminal given back as it was), says
+// cleanly (no sanitizer report, the terminal given back as it was, NUKO with the status of a run
+// that ran out of memory, VELDRIX with 0 or that of a failed change), says
 // "ERROR: not enough memory" where that is its message, and deletes or changes nothing that
 // the run with enough memory would not have deleted or changed.
 #include "support/harness.h"
@@ -142,8 +143,9 @@ void expectOnlyKnownLines(const std::string& out, const std::string& full) {
         const bool fromFullRun = std::find(known.begin(), known.end(), line) != known.end();
         const bool summary =
             line.find(" files and ") != std::string::npos && line.find(" directories deleted") != std::string::npos;
-        const bool failure =
-            line.rfind("ERROR: failed to overwrite ", 0) == 0 || line.rfind("ERROR: cannot open input file ", 0) == 0;
+        const bool failure = line.rfind("ERROR: failed to overwrite ", 0) == 0 ||
+                             line.rfind("ERROR: cannot open input file ", 0) == 0 ||
+                             line.rfind("ERROR: cannot search file ", 0) == 0;
         EXPECT_TRUE(fromFullRun || summary || failure) << "unexpected line: " << line;
     }
 }
@@ -185,7 +187,8 @@ TEST_F(AllocationSweep, NukoEndsCleanlyAndDeletesNoMoreWhicheverAllocationFails)
         fs::remove_all(drive / "WORK");
         makeTree(drive);
         const Outcome outcome = run(support::kNuko, args, failing);
-        EXPECT_EQ(outcome.status, 0) << outcome.out;
+        // Whatever the block was for, the run did less than it set out to do.
+        EXPECT_EQ(outcome.status, 1) << outcome.out;
         EXPECT_TRUE(outcome.terminalRestored);
         EXPECT_EQ(outcome.out.find("Sanitizer"), std::string::npos) << outcome.out;
         const TreeState after = stateOf(drive);
@@ -225,7 +228,7 @@ TEST_F(AllocationSweep, VeldrixEndsCleanlyAndChangesNoMoreWhicheverAllocationFai
         SCOPED_TRACE("allocation " + std::to_string(failing) + " fails");
         prepare();
         const Outcome outcome = run(support::kVeldrix, args, failing);
-        EXPECT_EQ(outcome.status, 0) << outcome.out;
+        EXPECT_EQ(outcome.status, outcome.out.empty() ? 0 : 1) << outcome.out;
         EXPECT_TRUE(outcome.terminalRestored);
         EXPECT_TRUE(outcome.out.empty() || outcome.out.rfind("Error: Cannot change attributes", 0) == 0) << outcome.out;
         expectNoOtherChange(before, afterFull, stateOf(drive));

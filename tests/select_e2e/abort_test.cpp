@@ -26,7 +26,7 @@ TEST(AbortDuringSearch, NoGoesOnAndYesEndsTheRunWithTheFileKept) {
     ASSERT_TRUE(nuko.waitFor(question + "n\r\n" + question)) << nuko.output();
     nuko.send("y");
 
-    EXPECT_EQ(nuko.wait(), 0);
+    EXPECT_EQ(nuko.wait(), 1) << "an aborted run";
     EXPECT_EQ(nuko.output(), start + "y\r\n\r\n" + question + "n\r\n" + question + "y\r\n");
     EXPECT_TRUE(support::exists(drive / "big.bin"));
 }

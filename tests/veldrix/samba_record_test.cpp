@@ -167,7 +167,7 @@ TEST_F(SambaOnDisk, AnotherUsersReadOnlyDirectoryIsLeftAlone) {
     options.asUser = user;
     const support::RunResult result = support::runOnDrive(support::kVeldrix, drive, {"+H", "C:\\D"}, "", options);
     EXPECT_EQ(result.out, "Error: Cannot change attributes of directory C:\\D\n");
-    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_EQ(record(drive / "D"), version5(0x11, 0x10));
     struct stat st {};
     ASSERT_EQ(::stat((drive / "D").c_str(), &st), 0);

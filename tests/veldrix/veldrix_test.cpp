@@ -108,7 +108,9 @@ TEST_P(VeldrixRefuses, PrintsItsMessageAndChangesNothing) {
     support::RunResult r = veldrix(GetParam().args);
     EXPECT_EQ(r.out, GetParam().expected);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
+    // The help and the version are what was asked for; a bad switch or no such directory is a
+    // refusal.
+    EXPECT_EQ(r.status, GetParam().expected.rfind("Error: ", 0) == 0 ? 2 : 0);
     EXPECT_EQ(diskState(drive / "D"), kPlain);
     EXPECT_EQ(diskState(drive / "FILE.TXT"), (DiskState{0644, std::nullopt}));
 }
@@ -308,7 +310,7 @@ TEST_F(Veldrix, FailedWriteIsReported) {
     options.readOnlyMounts = {drive.path()};
     support::RunResult r = veldrix({"+H", "C:\\D"}, "", options);
     EXPECT_EQ(r.out, "Error: Cannot change attributes of directory C:\\D\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(diskState(drive / "D"), kPlain);
     EXPECT_EQ(veldrix({"C:\\D"}, "", options).out, "   D       C:\\D\n");
 }

@@ -116,7 +116,7 @@ TEST(OverwriteRun, HardLinkAndFifoInATreeAreDeletedUnwritten) {
 
     const auto result = runOnDrive(kNuko, drive, {"tree", "/O", "/S", "/N"});
 
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 1) << "two files could not be overwritten";
     EXPECT_EQ(result.out,
               "tree\\sub\\deep\\a.txt\n"
               "ERROR: failed to overwrite tree\\sub\\pipe\n"
@@ -172,7 +172,7 @@ TEST(OverwriteRun, AbortKeyDuringAPassKeepsThePartlyWrittenFile) {
     pty.send("x");
     ASSERT_TRUE(pty.waitFor("Abort NUKO ([Y]es [N]o) -> "));
     pty.send("y");
-    EXPECT_EQ(pty.wait(), 0);
+    EXPECT_EQ(pty.wait(), 1) << "an aborted run";
 
     EXPECT_EQ(pty.output(), "\rAbort NUKO ([Y]es [N]o) -> y\r\n");
     struct stat st {};

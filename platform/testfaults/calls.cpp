@@ -1,0 +1,254 @@
+// The test build's system-call faults: a test can make the nth call of one system call that a
+// program makes fail with a chosen errno, so that it can sweep the real binaries through every
+// failure the layer can meet, the way LX_TEST_FAIL_ALLOCATION sweeps its allocations.
+//
+// Linked into the test build's programs only, never into a release. Each call below stands in
+// front of the C library's function of the same name (the program's own definition comes first
+// in the dynamic lookup, so every call the layer and the C++ library make reaches it) and
+// passes on to the library's own one, found with dlsym(RTLD_NEXT). So every call site of the
+// layer is covered as it stands, with nothing added to it.
+//
+//   LX_TEST_FAIL_CALL=statx:3:EIO  the 3rd statx of the process fails with EIO, once
+//   LX_TEST_CALL_COUNTS=file       at exit, each call's name and how often it was made
+//
+// Both are inert unless set. No header that declares these functions is included here, so that
+// each is defined exactly as the library exports it, whatever its declaration says.
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+using ssize_type = long;
+using mode_type = unsigned int;
+using off_type = long;
+
+// The calls that can fail, in the order the counts are written.
+enum Call : int {
+    kOpen,
+    kOpenat,
+    kRead,
+    kWrite,
+    kGetdents64,
+    kStatx,
+    kFstatat,
+    kFstat,
+    kReaddir,
+    kOpendir,
+    kFdopendir,
+    kRenameat,
+    kRenameat2,
+    kUnlinkat,
+    kMkdirat,
+    kMkdir,
+    kUtimensat,
+    kFtruncate,
+    kFdatasync,
+    kReadlink,
+    kGetxattr,
+    kLgetxattr,
+    kFgetxattr,
+    kSetxattr,
+    kFsetxattr,
+    kFremovexattr,
+    kFlistxattr,
+    kLlistxattr,
+    kChmod,
+    kTcsetattr,
+    kFchmodat2,
+    kGetxattrat,
+    kCallCount
+};
+
+constexpr const char* kNames[kCallCount] = {
+    "open",      "openat",       "read",       "write",      "getdents64", "statx",     "fstatat",   "fstat",
+    "readdir",   "opendir",      "fdopendir",  "renameat",   "renameat2",  "unlinkat",  "mkdirat",   "mkdir",
+    "utimensat", "ftruncate",    "fdatasync",  "readlink",   "getxattr",   "lgetxattr", "fgetxattr", "setxattr",
+    "fsetxattr", "fremovexattr", "flistxattr", "llistxattr", "chmod",      "tcsetattr", "fchmodat2", "getxattrat"};
+
+struct ErrnoName {
+    const char* name;
+    int value;
+};
+constexpr ErrnoName kErrnos[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EACCES", EACCES},  {"EPERM", EPERM},
+                                 {"EROFS", EROFS},   {"EINTR", EINTR},   {"ENOENT", ENOENT},  {"ENOMEM", ENOMEM},
+                                 {"EDQUOT", EDQUOT}, {"ESTALE", ESTALE}, {"ENOTDIR", ENOTDIR}};
+
+struct Armed {
+    bool read = false;
+    int call = -1;  // none
+    unsigned long nth = 0;
+    int error = 0;
+};
+
+// Read at the first call, which the main thread makes before a walk starts any other thread.
+Armed armed;
+// Counted by every thread of a walk.
+std::atomic<unsigned long> counts[kCallCount];
+const char* countFile = nullptr;
+
+int errnoNamed(const char* text) {
+    for (const ErrnoName& known : kErrnos)
+        if (std::strcmp(known.name, text) == 0) return known.value;
+    return int(std::strtol(text, nullptr, 10));
+}
+
+// "name:n:ERRNO"; anything else arms nothing.
+void readArming() {
+    armed.read = true;
+    countFile = std::getenv("LX_TEST_CALL_COUNTS");
+    const char* text = std::getenv("LX_TEST_FAIL_CALL");
+    if (text == nullptr) return;
+    const char* colon = std::strchr(text, ':');
+    if (colon == nullptr) return;
+    char* rest = nullptr;
+    const unsigned long nth = std::strtoul(colon + 1, &rest, 10);
+    if (rest == nullptr || *rest != ':' || nth == 0) return;
+    for (int call = 0; call < kCallCount; ++call) {
+        if (std::strlen(kNames[call]) == std::size_t(colon - text) &&
+            std::strncmp(kNames[call], text, std::size_t(colon - text)) == 0) {
+            armed.call = call;
+            armed.nth = nth;
+            armed.error = errnoNamed(rest + 1);
+        }
+    }
+}
+
+// Counts the call; true (errno set) when it is the one to fail.
+bool fails(Call call) {
+    if (!armed.read) readArming();
+    const unsigned long count = counts[call].fetch_add(1, std::memory_order_relaxed) + 1;
+    if (call != armed.call || count != armed.nth || armed.error == 0) return false;
+    errno = armed.error;
+    return true;
+}
+
+template <typename Function>
+Function real(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+// The counts go out through the library's own calls, so that writing them counts nothing.
+__attribute__((destructor)) void writeCounts() {
+    if (countFile == nullptr) return;
+    static auto openReal = real<int (*)(const char*, int, ...)>("open");
+    static auto writeReal = real<ssize_type (*)(int, const void*, unsigned long)>("write");
+    static auto closeReal = real<int (*)(int)>("close");
+    const int fd = openReal(countFile, 01 | 0100 | 01000 | 02000000, 0600);  // O_WRONLY|O_CREAT|O_TRUNC|O_CLOEXEC
+    if (fd < 0) return;
+    for (int call = 0; call < kCallCount; ++call) {
+        char line[64];
+        const std::size_t nameLength = std::strlen(kNames[call]);
+        std::memcpy(line, kNames[call], nameLength);
+        std::size_t at = nameLength;
+        line[at++] = ' ';
+        char digits[24];
+        int count = 0;
+        unsigned long value = counts[call].load();
+        do {
+            digits[count++] = char('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        while (count > 0) line[at++] = digits[--count];
+        line[at++] = '\n';
+        if (writeReal(fd, line, at) < 0) break;
+    }
+    closeReal(fd);
+}
+
+}  // namespace
+
+// Each call: counted, failed when armed for it, else passed on.
+#define LX_FAULTY(call, result, name, params, args, failure) \
+    extern "C" result name params {                          \
+        static auto next = real<result(*) params>(#name);    \
+        if (fails(call)) return failure;                     \
+        return next args;                                    \
+    }
+
+extern "C" int open(const char* path, int flags, ...) {
+    static auto next = real<int (*)(const char*, int, ...)>("open");
+    va_list list;
+    va_start(list, flags);
+    const mode_type mode = va_arg(list, mode_type);
+    va_end(list);
+    if (fails(kOpen)) return -1;
+    return next(path, flags, mode);
+}
+
+extern "C" int openat(int directory, const char* path, int flags, ...) {
+    static auto next = real<int (*)(int, const char*, int, ...)>("openat");
+    va_list list;
+    va_start(list, flags);
+    const mode_type mode = va_arg(list, mode_type);
+    va_end(list);
+    if (fails(kOpenat)) return -1;
+    return next(directory, path, flags, mode);
+}
+
+struct statx;
+struct stat;
+struct dirent;
+struct timespec;
+struct termios;
+
+LX_FAULTY(kRead, ssize_type, read, (int fd, void* buffer, unsigned long size), (fd, buffer, size), -1)
+LX_FAULTY(kWrite, ssize_type, write, (int fd, const void* buffer, unsigned long size), (fd, buffer, size), -1)
+LX_FAULTY(kGetdents64, ssize_type, getdents64, (int fd, void* buffer, unsigned long size), (fd, buffer, size), -1)
+LX_FAULTY(kStatx, int, statx, (int directory, const char* path, int flags, unsigned mask, struct statx* out),
+          (directory, path, flags, mask, out), -1)
+LX_FAULTY(kFstatat, int, fstatat, (int directory, const char* path, struct stat* out, int flags),
+          (directory, path, out, flags), -1)
+LX_FAULTY(kFstat, int, fstat, (int fd, struct stat* out), (fd, out), -1)
+LX_FAULTY(kReaddir, struct dirent*, readdir, (void* dir), (dir), nullptr)
+LX_FAULTY(kOpendir, void*, opendir, (const char* path), (path), nullptr)
+LX_FAULTY(kFdopendir, void*, fdopendir, (int fd), (fd), nullptr)
+LX_FAULTY(kRenameat, int, renameat, (int from, const char* old, int to, const char* name), (from, old, to, name), -1)
+LX_FAULTY(kRenameat2, int, renameat2, (int from, const char* old, int to, const char* name, unsigned flags),
+          (from, old, to, name, flags), -1)
+LX_FAULTY(kUnlinkat, int, unlinkat, (int directory, const char* path, int flags), (directory, path, flags), -1)
+LX_FAULTY(kMkdirat, int, mkdirat, (int directory, const char* path, mode_type mode), (directory, path, mode), -1)
+LX_FAULTY(kMkdir, int, mkdir, (const char* path, mode_type mode), (path, mode), -1)
+LX_FAULTY(kUtimensat, int, utimensat, (int directory, const char* path, const struct timespec* times, int flags),
+          (directory, path, times, flags), -1)
+LX_FAULTY(kFtruncate, int, ftruncate, (int fd, off_type length), (fd, length), -1)
+LX_FAULTY(kFdatasync, int, fdatasync, (int fd), (fd), -1)
+LX_FAULTY(kReadlink, ssize_type, readlink, (const char* path, char* buffer, unsigned long size), (path, buffer, size),
+          -1)
+LX_FAULTY(kGetxattr, ssize_type, getxattr, (const char* path, const char* name, void* value, unsigned long size),
+          (path, name, value, size), -1)
+LX_FAULTY(kLgetxattr, ssize_type, lgetxattr, (const char* path, const char* name, void* value, unsigned long size),
+          (path, name, value, size), -1)
+LX_FAULTY(kFgetxattr, ssize_type, fgetxattr, (int fd, const char* name, void* value, unsigned long size),
+          (fd, name, value, size), -1)
+LX_FAULTY(kSetxattr, int, setxattr,
+          (const char* path, const char* name, const void* value, unsigned long size, int flags),
+          (path, name, value, size, flags), -1)
+LX_FAULTY(kFsetxattr, int, fsetxattr, (int fd, const char* name, const void* value, unsigned long size, int flags),
+          (fd, name, value, size, flags), -1)
+LX_FAULTY(kFremovexattr, int, fremovexattr, (int fd, const char* name), (fd, name), -1)
+LX_FAULTY(kFlistxattr, ssize_type, flistxattr, (int fd, char* list, unsigned long size), (fd, list, size), -1)
+LX_FAULTY(kLlistxattr, ssize_type, llistxattr, (const char* path, char* list, unsigned long size), (path, list, size),
+          -1)
+LX_FAULTY(kChmod, int, chmod, (const char* path, mode_type mode), (path, mode), -1)
+LX_FAULTY(kTcsetattr, int, tcsetattr, (int fd, int when, const struct termios* mode), (fd, when, mode), -1)
+
+// The calls the library has no function for yet, made through syscall(): each is counted under
+// its own name. The numbers are those of x86-64 and arm64 alike.
+extern "C" long syscall(long number, ...) {
+    static auto next = real<long (*)(long, ...)>("syscall");
+    va_list list;
+    va_start(list, number);
+    long arguments[6];
+    for (long& argument : arguments) argument = va_arg(list, long);
+    va_end(list);
+    constexpr long kFchmodat2Number = 452;
+    constexpr long kGetxattratNumber = 464;
+    if (number == kFchmodat2Number && fails(kFchmodat2)) return -1;
+    if (number == kGetxattratNumber && fails(kGetxattrat)) return -1;
+    return next(number, arguments[0], arguments[1], arguments[2], arguments[3], arguments[4], arguments[5]);
+}
