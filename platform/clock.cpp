@@ -1,8 +1,10 @@
 // DosGetDateTime: the local clock; and the clock in seconds, with the local stamp of a second,
 // for points in time counted back from the start of a run.
 #include "platform/os2.h"
+#include "platform/times.h"
 
 #include <ctime>
+#include <mutex>
 
 namespace {
 
@@ -16,7 +18,10 @@ APIRET DosGetDateTime(DATETIME* pdt) {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     std::tm local{};
-    localtime_r(&now.tv_sec, &local);
+    {
+        const std::lock_guard<std::mutex> turn(lx::zoneTurn());
+        localtime_r(&now.tv_sec, &local);
+    }
     pdt->hours = UCHAR(local.tm_hour);
     pdt->minutes = UCHAR(local.tm_min);
     pdt->seconds = UCHAR(local.tm_sec > 59 ? 59 : local.tm_sec);
@@ -44,7 +49,11 @@ APIRET LxQueryLocalStamp(LONGLONG seconds, FDATE* pdate, FTIME* ptime) {
     if (pdate == nullptr || ptime == nullptr) return ERROR_INVALID_PARAMETER;
     const std::time_t point = std::time_t(seconds);
     std::tm local{};
-    if (LONGLONG(point) != seconds || localtime_r(&point, &local) == nullptr) return ERROR_INVALID_PARAMETER;
+    if (LONGLONG(point) != seconds) return ERROR_INVALID_PARAMETER;
+    {
+        const std::lock_guard<std::mutex> turn(lx::zoneTurn());
+        if (localtime_r(&point, &local) == nullptr) return ERROR_INVALID_PARAMETER;
+    }
     const long year = long(local.tm_year) + 1900;
     if (year < kFirstYear || year > kLastYear) return ERROR_INVALID_PARAMETER;
     *pdate = FDATE{USHORT(local.tm_mday), USHORT(local.tm_mon + 1), USHORT(year - kFirstYear)};

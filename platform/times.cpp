@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace lx {
@@ -77,7 +78,13 @@ thread_local Recent recent;
 
 }  // namespace
 
+std::mutex& zoneTurn() {
+    static std::mutex turn;
+    return turn;
+}
+
 LocalStamps::LocalStamps() : tz_(std::getenv("TZ")) {
+    const std::lock_guard<std::mutex> turn(zoneTurn());
     if (!recent.zone.isCurrent(tz_)) recent.forget();
 }
 
@@ -89,6 +96,7 @@ void LocalStamps::pack(std::time_t seconds, FDATE& date, FTIME& time) const {
             return;
         }
     }
+    const std::lock_guard<std::mutex> turn(zoneTurn());
     convert(seconds, date, time);
     // The first conversion loads the zone, so what it depends on is taken afterwards.
     if (!recent.zone.isCurrent(tz_)) {
@@ -116,7 +124,10 @@ bool unpackStamp(FDATE date, FTIME time, std::time_t& seconds) {
     local.tm_sec = time.twosecs * 2;
     local.tm_isdst = -1;
     const int day = local.tm_mday;
-    seconds = std::mktime(&local);
+    {
+        const std::lock_guard<std::mutex> turn(zoneTurn());
+        seconds = std::mktime(&local);
+    }
     // mktime loads the zone anew, which may now be another one.
     recent.forget();
     // mktime moves 31 February into March; such a date is no date.

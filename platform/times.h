@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <mutex>
 
 namespace lx {
 
@@ -25,5 +26,9 @@ private:
 
 // The local time a packed stamp stands for; false when the fields name no valid time.
 bool unpackStamp(FDATE date, FTIME time, std::time_t& seconds);
+
+// Held around every use of the C library's time zone (localtime_r, mktime, tzname): mktime
+// loads the zone anew and rewrites what the others read, so threads take turns.
+std::mutex& zoneTurn();
 
 }  // namespace lx

@@ -8,6 +8,7 @@
 #include "platform/held.h"
 #include "platform/internal.h"
 #include "platform/testhooks.h"
+#include "platform/times.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -336,6 +337,7 @@ std::string deletionDate() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     char text[32] = "";
+    const std::lock_guard<std::mutex> turn(zoneTurn());
     if (localtime_r(&now, &local) != nullptr) std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
     return text;
 }

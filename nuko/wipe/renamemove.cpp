@@ -28,8 +28,7 @@ void copyToNameBuffer(const char* path) {
 bool onTargetDrive(const std::string& name) { return startsIgnoringCase(name, target.drive); }
 
 std::string nextTempName(const char* path, int& namesLeft) {
-    makeTempPrefix();
-    std::string name = makeTempName(path, target.tempPrefix, namesLeft);
+    std::string name = makeTempName(path, makeTempPrefix(), namesLeft);
     if (!onTargetDrive(name)) name.clear();
     return name;
 }

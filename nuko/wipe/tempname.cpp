@@ -3,6 +3,8 @@
 // directory, reached by a name, could be exchanged for a link to a place others can read.
 #include "nuko/wipe/wipe.h"
 
+#include "nuko/core/parallel.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -59,12 +61,16 @@ Candidate probe(const std::string& candidate) {
 
 }  // namespace
 
-void makeTempPrefix() {
+const char* makeTempPrefix() {
+    // The main thread's is the run's record; every other thread of a walk makes its own.
+    thread_local char own[sizeof target.tempPrefix];
+    char* prefix = parallel::isWorker() ? own : target.tempPrefix;
     DATETIME now{};
     DosGetDateTime(&now);
     char text[16];
     std::snprintf(text, sizeof text, "%1d%02d%02d", now.hundredths / 10, now.seconds, now.minutes);
-    copyCut(target.tempPrefix, text, int(kPrefixMax));
+    copyCut(prefix, text, int(kPrefixMax));
+    return prefix;
 }
 
 std::string makeTempName(std::string_view path, const char* prefix, int& namesLeft) {

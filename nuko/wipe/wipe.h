@@ -21,8 +21,9 @@ PatternStep nextPatternByte(BYTE& value);
 // A file whose data other names share (hard links) is never written: Failed.
 FileWork overwriteFile(const char* path);
 
-// Stores the five-character clock prefix in target.tempPrefix.
-void makeTempPrefix();
+// Makes the five-character clock prefix: in target.tempPrefix on the main thread, in a buffer
+// of its own on every other thread of a walk; returns where.
+const char* makeTempPrefix();
 
 // How many temporary names one file may try, however many are taken: a directory full of
 // names that someone made in advance cannot hold a file up for long.
