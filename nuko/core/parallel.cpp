@@ -73,7 +73,8 @@ SubtreeWork subtreeWork = nullptr;
 KeyLook keyLook = nullptr;
 bool ending = false;
 Place* front = nullptr;
-std::size_t held = 0;
+// Changed with the lock; read without it for the quick look before each entry.
+std::atomic<std::size_t> held{0};
 int working = 0;  // other threads at work on a subtree, not waiting
 std::atomic<Gate> gate{Gate::Running};
 std::atomic<bool> stopped{false};
@@ -320,7 +321,7 @@ Children::Children() = default;
 Children::~Children() { wait(); }
 
 void roomForOutput() {
-    if (position == nullptr) return;
+    if (position == nullptr || held.load(std::memory_order_relaxed) <= kHeldBound) return;
     std::unique_lock<std::mutex> lock(turn);
     while (position->place != front && held > kHeldBound && gate != Gate::Aborted) {
         // The lines that come first may wait for a thread: this one walks that subtree.

@@ -253,6 +253,54 @@ TEST(ParallelAbort, EveryThreadWaitsAtTheQuestionAndYesEndsWithWhatWasDone) {
     EXPECT_GT(filesIn(drive.path()), 0u);
 }
 
+// Reads the terminal's output until `text` has come `times` times; false after a minute.
+bool waitForTimes(support::Pty& pty, const std::string& text, int times) {
+    for (int tries = 0; tries < 600; ++tries) {
+        int seen = 0;
+        for (std::size_t at = pty.output().find(text); at != std::string::npos; at = pty.output().find(text, at + 1))
+            ++seen;
+        if (seen >= times) return true;
+        pty.waitFor(std::string(1, '\x7f'), 100);  // reads what came meanwhile
+    }
+    return false;
+}
+
+// /P and /Q keep the walk on one thread until All is answered; after All the rest may go to
+// other threads, and what the terminal shows is the same as with one thread.
+TEST(ParallelPrompts, AllAnsweredLetsTheRestGoOnEveryCoreWithTheSameOutput) {
+    std::string shown[2];
+    std::map<std::string, std::string> left[2];
+    const char* threads[2] = {"1", "8"};
+    for (int i = 0; i < 2; ++i) {
+        TempDir drive;
+        for (int d = 0; d < 30; ++d)
+            for (int f = 0; f < 40; ++f)
+                support::writeFile(drive / ("d" + number(d, 2) + "/f" + number(f, 2) + ".tmp"), "");
+        support::RunOptions options;
+        options.cwd = drive.path();
+        options.env = {{"OS2_DRIVES", "C=" + drive.path()}, {"NUKO_THREADS", threads[i]}};
+        support::Pty pty(support::kNuko, {"*.tmp", "/S", "/D", "/P", "/Q", "/N"}, options);
+        // The first file is kept, the second deleted, then all files; the first directory is
+        // kept, then all directories.
+        ASSERT_TRUE(waitForTimes(pty, "Delete file ", 1)) << pty.output();
+        pty.send("n");
+        ASSERT_TRUE(waitForTimes(pty, "Delete file ", 2)) << pty.output();
+        pty.send("y");
+        ASSERT_TRUE(waitForTimes(pty, "Delete file ", 3)) << pty.output();
+        pty.send("l");
+        ASSERT_TRUE(waitForTimes(pty, "Remove directory ", 1)) << pty.output().substr(0, 3000);
+        pty.send("n");
+        ASSERT_TRUE(waitForTimes(pty, "Remove directory ", 2)) << pty.output().substr(0, 3000);
+        pty.send("l");
+        ASSERT_GE(pty.wait(60000), 0);
+        shown[i] = pty.output();
+        left[i] = snapshot(drive);
+    }
+    EXPECT_EQ(shown[1], shown[0]);
+    EXPECT_EQ(left[1].size(), left[0].size());
+    EXPECT_GT(left[0].size(), 0u);
+}
+
 // SIGTERM where no key can be pressed, during a walk on 8 threads: every thread finishes the
 // entry in hand and stops; the lines are those of the files gone, once each, and the count is
 // theirs.
