@@ -82,6 +82,19 @@ std::atomic<int> outstanding{0};
 
 thread_local Position* position = nullptr;  // null: output goes straight out
 thread_local bool workerThread = false;
+// Subtrees this thread walks while one of its own waits for a child, one inside the other.
+thread_local int nesting = 0;
+constexpr int kNestingMax = 8;
+
+// With the lock: the first subtree no thread has begun when its lines come before those this
+// thread prints next, and the thread may take one more inside its own.
+Task* queuedBefore() {
+    if (queue.empty() || nesting >= kNestingMax || gate != Gate::Running) return nullptr;
+    Task* first = *queue.begin();
+    std::vector<unsigned> next = position->order;
+    next.push_back(position->children);
+    return first->order < next ? first : nullptr;
+}
 
 void writeOut(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
@@ -305,6 +318,18 @@ short Children::wait() {
                 take(task);
                 lock.unlock();
                 run(task);
+                lock.lock();
+                continue;
+            }
+            // While another thread walks the child, this one walks a subtree no thread has
+            // begun, but only one whose lines come before what this one prints next: then
+            // nothing it waits for can be waiting for this thread's own walk.
+            if (Task* earlier = queuedBefore(); earlier != nullptr) {
+                take(*earlier);
+                lock.unlock();
+                ++nesting;
+                run(*earlier);
+                --nesting;
                 lock.lock();
                 continue;
             }
