@@ -1,7 +1,8 @@
 // VELDRIX's switch check. Input: the arguments, one per line. An argument is a switch exactly
 // when, upper-cased in ASCII, it is one of the eight; upper-casing changes nothing but a to z;
 // a switch sets or clears its own bit and no other; and the whole program, given the
-// arguments before a directory that cannot exist, only ever reports and changes nothing.
+// arguments before a directory that cannot exist, only ever reports and changes nothing, and
+// ends with the status of the help or of a refusal.
 #include "fuzz/fuzz.h"
 
 #include "veldrix/attributes.h"
@@ -58,6 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    fuzz::require(veldrix::run(int(arguments.size()), argv.data()) == 0, "an exit status other than 0");
+    // The help (0), or a refusal: a bad switch or no such directory (2). Nothing was there to
+    // change, so no change can have failed (1).
+    const int status = veldrix::run(int(arguments.size()), argv.data());
+    fuzz::require(status == 0 || status == 2, "an exit status other than 0 or 2");
     return 0;
 }

@@ -113,22 +113,8 @@ struct Row {
     bool trash = false;
 };
 
-std::string runNuko(std::vector<std::string> args) {
-    args.insert(args.begin(), "nuko");
-    args.push_back("/N");
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    testing::internal::CaptureStdout();
-    nuko::runNuko(int(args.size()), argv.data());
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
-
-std::vector<std::string> namesIn(const std::string& directory) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename());
-    return names;
-}
+using walk_safety::namesIn;
+using walk_safety::runNuko;
 
 ino_t inodeOf(const std::string& path) {
     struct stat st {};

@@ -7,6 +7,7 @@
 #include "platform/testhooks.h"
 #include "support/harness.h"
 #include "support/mapped_drive.h"
+#include "walk_safety.h"
 
 #include <gtest/gtest.h>
 
@@ -22,25 +23,8 @@
 
 namespace {
 
-std::string runNuko(std::vector<std::string> args) {
-    args.insert(args.begin(), "nuko");
-    args.push_back("/N");
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    testing::internal::CaptureStdout();
-    nuko::runNuko(int(args.size()), argv.data());
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
-
-// The names in a directory, in no particular order; none when it does not exist.
-std::vector<std::string> namesIn(const std::string& directory) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(directory, error))
-        names.push_back(entry.path().filename());
-    return names;
-}
+using walk_safety::namesIn;
+using walk_safety::runNuko;
 
 struct Row {
     const char* what;

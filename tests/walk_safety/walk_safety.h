@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "nuko/run/run.h"
 #include "support/harness.h"
 #include "support/xattrs.h"
 
@@ -14,8 +15,30 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace walk_safety {
+
+// A NUKO run in this process, without the start question, and all that it printed.
+inline std::string runNuko(std::vector<std::string> args) {
+    args.insert(args.begin(), "nuko");
+    args.push_back("/N");
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    testing::internal::CaptureStdout();
+    nuko::runNuko(int(args.size()), argv.data());
+    std::fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
+
+// The names in a directory, in no particular order; none when it does not exist.
+inline std::vector<std::string> namesIn(const std::string& directory) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error))
+        names.push_back(entry.path().filename());
+    return names;
+}
 
 class Outside {
 public:
