@@ -14,7 +14,10 @@ namespace {
 
 using core::summary;
 
-class Tree : public core::OnDrive {};
+class Tree : public core::OnDrive {
+protected:
+    void bindMountNeverEntered(const char* threads);
+};
 
 TEST_F(Tree, RecursionWithRemovalEmptiesATreeBottomUp) {
     file("WORK/t/x.txt");
@@ -169,8 +172,7 @@ TEST_F(Tree, LinkNamedByTheUserIsDeletedAsAFile) {
 // A directory of the same file system bind-mounted inside the tree is another volume all the
 // same: /S never enters it. The mount lives in a child with a mount namespace of its own, which
 // runs NUKO and leaves its output in a file; the deletions it makes are seen from here.
-TEST_F(Tree, ABindMountInsideTheTreeIsNeverEntered) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to bind-mount a directory in a private mount namespace";
+void Tree::bindMountNeverEntered(const char* threads) {
     file("WORK/x.txt");
     file("WORK/t/x.txt");
     file("elsewhere/x.txt", "kept");
@@ -184,7 +186,9 @@ TEST_F(Tree, ABindMountInsideTheTreeIsNeverEntered) {
             mount(at("elsewhere").c_str(), at("WORK/t/mnt").c_str(), nullptr, MS_BIND, nullptr) != 0) {
             _exit(kNoMount);
         }
-        support::writeFile(at("out"), nuko({"x.txt", "/S"}).out);
+        support::RunOptions options;
+        options.env = {{"NUKO_THREADS", threads}};
+        support::writeFile(at("out"), nuko({"x.txt", "/S"}, "WORK", options).out);
         _exit(0);
     }
     int status = 0;
@@ -196,6 +200,18 @@ TEST_F(Tree, ABindMountInsideTheTreeIsNeverEntered) {
     EXPECT_EQ(support::readFile(at("elsewhere/x.txt")), "kept");
     EXPECT_EQ(support::readFile(at("elsewhere/deep/x.txt")), "kept");
     EXPECT_FALSE(exists("WORK/t/x.txt"));
+}
+
+TEST_F(Tree, ABindMountInsideTheTreeIsNeverEntered) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to bind-mount a directory in a private mount namespace";
+    bindMountNeverEntered("1");
+}
+
+// Handed to another thread, the directory that holds the mount point is walked by the same
+// rule.
+TEST_F(Tree, ParallelABindMountInsideTheTreeIsNeverEntered) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to bind-mount a directory in a private mount namespace";
+    bindMountNeverEntered("8");
 }
 
 // A path that reaches the 260-character limit costs only that entry: a subdirectory whose

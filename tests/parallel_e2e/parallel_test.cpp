@@ -96,7 +96,8 @@ std::size_t filesIn(const std::string& directory) {
     return count;
 }
 
-support::RunResult walk(const TempDir& drive, const std::vector<std::string>& args, const char* threads, bool keep) {
+support::RunResult walk(const TempDir& drive, const std::vector<std::string>& args, const char* threads, bool keep,
+                        const std::string& cwd = "") {
     support::RunOptions options;
     options.env = {{"NUKO_THREADS", threads}};
     if (keep) {
@@ -104,13 +105,14 @@ support::RunResult walk(const TempDir& drive, const std::vector<std::string>& ar
         options.env.push_back({"HOME", drive / "home"});
         options.env.push_back({"XDG_DATA_HOME", drive / "data"});
     }
-    return support::runOnDrive(support::kNuko, drive, args, "", options);
+    return support::runOnDrive(support::kNuko, drive, args, cwd, options);
 }
 
 struct Scenario {
     const char* name;
     std::vector<std::string> args;
     bool keep = false;  // DELDIR: into the trash
+    std::string cwd;    // the working directory, below the drive's root
 };
 
 class ParallelWalk : public ::testing::TestWithParam<Scenario> {};
@@ -123,8 +125,8 @@ TEST_P(ParallelWalk, PrintsAndLeavesWhatTheSerialWalkDoes) {
     makeTree(parallelDrive);
     ASSERT_EQ(snapshot(serialDrive), snapshot(parallelDrive));
 
-    const support::RunResult serial = walk(serialDrive, scenario.args, "1", scenario.keep);
-    const support::RunResult parallel = walk(parallelDrive, scenario.args, "8", scenario.keep);
+    const support::RunResult serial = walk(serialDrive, scenario.args, "1", scenario.keep, scenario.cwd);
+    const support::RunResult parallel = walk(parallelDrive, scenario.args, "8", scenario.keep, scenario.cwd);
     ASSERT_EQ(serial.status, parallel.status) << parallel.err;
     EXPECT_EQ(parallel.err, "");
     // Compared whole and then line by line, so that a difference is shown where it is.
@@ -155,6 +157,8 @@ const Scenario kScenarios[] = {
     {"ExtendedAttributes", {"C:\\w\\*", "/S", "/N", "/EA"}},
     {"OneExtendedAttribute", {"C:\\w\\*", "/S", "/R", "/N", "/EA:NOTE"}},
     {"IntoTheTrash", {"C:\\w\\*", "/S", "/D", "/N"}, true},
+    // The working directory, deep in a subtree another thread walks, is emptied and kept.
+    {"WorkingDirectoryKept", {"C:\\w\\*", "/S", "/D", "/N"}, false, "w/d05/s1"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, ParallelWalk, ::testing::ValuesIn(kScenarios),
