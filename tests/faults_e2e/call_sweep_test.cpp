@@ -7,6 +7,7 @@
 // print only success lines that are true, and say any fault that changed the outcome with an
 // error line and the failure status; an interrupted call (EINTR) is made again, so that the
 // run is the one without a fault; a terminal is given back as it was, or the failure said.
+#include "platform_io/private_mount.h"
 #include "support/harness.h"
 
 #include <fcntl.h>
@@ -470,8 +471,27 @@ const Scenario kScenarios[] = {
     {"Content", support::kNuko, {"tree\\*.txt", "/S", "/A:password", "/N"}, {}, {}},
     {"Exclusion", support::kNuko, {"tree\\*.txt", "/S", "/U:KEEP.TXT", "/N"}, {}, {}},
     {"Overwrite", support::kNuko, {"tree\\*.txt", "/S", "/O", "/N"}, {}, {}, true},
+    {"RenameMove",
+     support::kNuko,
+     {"tree\\*.txt", "/S", "/O+", "/N"},
+     {},
+     {},
+     true,
+     Trash::None,
+     "ERROR:",
+     Scenario::Before::Stamped1980},
+    {"Truncate",
+     support::kNuko,
+     {"tree\\*.txt", "/S", "/0", "/N"},
+     {},
+     {},
+     true,
+     Trash::None,
+     "ERROR:",
+     Scenario::Before::Truncated},
     {"ReadOnly", support::kNuko, {"tree\\*.txt", "/S", "/R", "/N"}, {}, {}, true},
     {"ExtendedAttributes", support::kNuko, {"tree\\*.txt", "/S", "/EA", "/N"}, {}, {}},
+    {"HomeTrash", support::kNuko, {"tree\\*.txt", "/S", "/D", "/N"}, {{"DELDIR", "1"}}, {}, false, Trash::Home},
     {"List", support::kNuko, {"@names.lst", "/N"}, {}, {}},
     {"VeldrixSambaRecord", support::kVeldrix, {"+H", "C:\\WORK\\D"}, {}, {}, false, Trash::None, "Error:"},
     {"TerminalStart", support::kNuko, {"tree\\*.txt", "/S", "/D"}, {}, {{kStart, "y"}}},
@@ -497,5 +517,30 @@ TEST_P(CallSweepOf, EveryFaultIsSaidAndNothingElseIsLost) {
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, CallSweepOf, ::testing::ValuesIn(kScenarios),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The trash at the top directory of another file system: a tmpfs mounted for this test alone,
+// swept in the child that has the mount.
+TEST(CallSweepOfTopDirectoryTrash, EveryFaultIsSaidAndNothingElseIsLost) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system for the test needs root";
+    support::TempDir root;
+    const std::string mount = root / "WORK";
+    support::makeDir(mount);
+    static const Scenario scenario = {
+        "TopDirectoryTrash", support::kNuko, {"tree\\*.txt", "/S", "/D", "/N"}, {{"DELDIR", "1"}}, {}, false,
+        Trash::TopDirectory};
+    const std::string report = inPrivateMount(mount, "tmpfs", nullptr, [&] {
+        CallSweep sweep(scenario, root.path(), mount);
+        sweep.setInitial();
+        unsigned long faultedRuns = 0;
+        const std::string problems = sweep.sweep(faultedRuns);
+        return std::to_string(faultedRuns) + "\n" + problems;
+    });
+    if (report.starts_with("skip: ")) GTEST_SKIP() << report;
+    const std::string runs = report.substr(0, report.find('\n'));
+    std::printf("TopDirectoryTrash: %s faulted runs\n", runs.c_str());
+    RecordProperty("faulted_runs", runs);
+    EXPECT_NE(runs, "0");
+    EXPECT_EQ(report.substr(report.find('\n') + 1), "");
+}
 
 }  // namespace
