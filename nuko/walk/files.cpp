@@ -165,14 +165,17 @@ WalkResult deleteSelectedFile(const char* path) {
         if (settings.quiet == 0) printWithPath(kDeletedName, path);
         return WalkResult::Ok;
     }
+    // A file left under its temporary name is said to be there, whatever else is said of it;
+    // one whose temporary name holds another entry now is not there to name.
+    const bool leftMoved = deleteName != path && std::strcmp(deleteName, path) != 0 && rc != ERROR_ENTRY_CHANGED;
+    if (leftMoved) sayWhereItIsNow(path, deleteName);
     if (rc == ERROR_WRITE_PROTECT) {
         printWithName(kWriteProtected, target.drive);
         return WalkResult::StopWalk;
     }
+    if (leftMoved) return WalkResult::Ok;
     if (rc == ERROR_NOT_TRASHED) {
         printWithPath(kCannotTrash, path);
-    } else if (deleteName != path && std::strcmp(deleteName, path) != 0) {
-        sayWhereItIsNow(path, deleteName);
     } else {
         printWithPath(rc == ERROR_ACCESS_DENIED || rc == ERROR_ENTRY_CHANGED ? kAccessDenied : kCannotDelete, path);
     }
