@@ -3,7 +3,8 @@
 // terminal) is run once without a fault, counting the calls its program makes, and then once
 // for every call and errno, with that one call failing (LX_TEST_FAIL_CALL). Every run must end
 // cleanly, leave everything outside the selection as it was, leave each selected entry as it
-// was or as the run without a fault left it (in the trash with its info file, under DELDIR),
+// was or as the run without a fault left it (in a trash with its info file, under DELDIR, or
+// deleted for good where the fault told the layer that its file system has no usable trash),
 // print only success lines that are true, and say any fault that changed the outcome with an
 // error line and the failure status; an interrupted call (EINTR) is made again, so that the
 // run is the one without a fault; a terminal is given back as it was, or the failure said.
