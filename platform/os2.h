@@ -371,6 +371,11 @@ APIRET LxPutEnv(PCSZ pszAssignment);
 APIRET LxQueryLinkCount(PCSZ pszPathName, ULONG* pcLinks);
 APIRET LxQueryFileLinkCount(HFILE hf, ULONG* pcLinks);
 
+// Whether a name holds a regular file, the one kind of entry DosOpen opens (a link, device,
+// FIFO, socket or directory is none), without following a link. ERROR_ENTRY_CHANGED when the
+// name no longer holds the entry that was listed or moved there.
+APIRET LxQueryRegularFile(PCSZ pszPathName, bool* pfRegular);
+
 // Moves the file pointer of an open file past a hole (a sparse file's unstored run of zeros) to
 // the next byte of stored data, at or after the pointer, and returns that position.
 // ERROR_HANDLE_EOF when no stored data follows. On a file system that keeps no holes, the

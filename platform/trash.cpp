@@ -61,6 +61,11 @@ Mount mountOf(const struct statx& status) {
     return {(status.stx_mask & STATX_MNT_ID) != 0, status.stx_mnt_id, status.stx_dev_major, status.stx_dev_minor};
 }
 
+// Every call on the way into the trash is made again when a signal interrupts it.
+int openAt(int directory, const char* name, int flags, mode_t mode = 0) {
+    return lx::retryInterrupted([&] { return openat(directory, name, flags, mode); });
+}
+
 bool statusOf(int fd, struct statx& out) {
     return lx::retryInterrupted([&] { return statx(fd, "", AT_EMPTY_PATH, kTrashMask, &out); }) == 0;
 }
@@ -110,7 +115,7 @@ struct Place {
 // (the root), or when its parent lies on another mount.
 bool isTopOf(int directory, const struct statx& status) {
     if (isMountRoot(status)) return true;
-    Descriptor parent(openat(directory, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    Descriptor parent(openAt(directory, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct statx above {};
     if (!parent.valid() || !statusOf(parent.get(), above)) return false;
     return idOf(above) == idOf(status) || !(mountOf(above) == mountOf(status));
@@ -132,7 +137,7 @@ std::string pathOfDescriptor(int fd, std::string_view fallback) {
 
 // Climbs by "..", which no link can redirect, until the top of the directory's mount.
 bool findPlace(int directory, struct statx here, const std::string& path, Place& place) {
-    Descriptor current(openat(directory, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    Descriptor current(openAt(directory, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!current.valid()) return false;
     place.chain.clear();
     place.directory = idOf(here);
@@ -141,7 +146,7 @@ bool findPlace(int directory, struct statx here, const std::string& path, Place&
         if (depth == kMaxDepth) return false;
         place.chain.push_back(idOf(here));
         if (isMountRoot(here)) break;
-        Descriptor parent(openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        Descriptor parent(openAt(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
         struct statx above {};
         if (!parent.valid() || !statusOf(parent.get(), above)) return false;
         if (idOf(above) == idOf(here) || !(mountOf(above) == place.mount)) break;
@@ -216,7 +221,7 @@ Usable homeTrashMount(const std::string& path, Mount& out) {
 void makeDirectories(const std::string& path) {
     for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string prefix = path.substr(0, slash);
-        if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return;
+        if (lx::retryInterrupted([&] { return mkdir(prefix.c_str(), 0700); }) != 0 && errno != EEXIST) return;
         if (slash == std::string::npos) return;
     }
 }
@@ -227,11 +232,11 @@ void makeDirectories(const std::string& path) {
 Usable openTrashDirectory(int parent, const char* name, const Mount& mount, Descriptor& out, EntryId* id = nullptr) {
     const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     if (faulted(LX_FAULT_TRASH)) return usableAfter(errno);
-    int fd = openat(parent, name, flags);
+    int fd = openAt(parent, name, flags);
     if (fd < 0 && errno == ENOENT) {
         if (lx::retryInterrupted([&] { return mkdirat(parent, name, 0700); }) != 0 && errno != EEXIST)
             return usableAfter(errno);
-        fd = openat(parent, name, flags);
+        fd = openAt(parent, name, flags);
     }
     if (fd < 0) return usableAfter(errno);
     out.reset(fd);
@@ -257,10 +262,10 @@ Usable openHomeTrash(const Place& place, const std::string& path, Trash& trash) 
     if (const Usable usable = homeTrashMount(path, mount); usable != Usable::Yes) return usable;
     if (!(mount == place.mount)) return Usable::No;
     const std::string dataHome = parentOf(path);
-    Descriptor parent(open(dataHome.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    Descriptor parent(openAt(AT_FDCWD, dataHome.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!parent.valid() && errno == ENOENT) {
         makeDirectories(dataHome);
-        parent.reset(open(dataHome.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        parent.reset(openAt(AT_FDCWD, dataHome.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     }
     if (!parent.valid()) return usableAfter(errno);
     return openTrashAt(parent.get(), "Trash", place, trash);
@@ -272,7 +277,7 @@ std::string uidText() { return std::to_string(geteuid()); }
 // no user can take another's; else $topdir/.Trash-$uid.
 Usable openTopTrash(const Place& place, Trash& trash) {
     const int top = place.top.get();
-    Descriptor shared(openat(top, ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Descriptor shared(openAt(top, ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct statx status {};
     Usable inShared = Usable::No;
     if (shared.valid() && statusOf(shared.get(), status) && S_ISDIR(status.stx_mode) &&
@@ -379,6 +384,11 @@ int renameIntoFiles(int directory, const char* name, int files, const char* newN
     return lx::retryInterrupted([&] { return renameat(directory, name, files, newName); }) == 0 ? 0 : errno;
 }
 
+// An info file whose entry did not go into files/ goes again.
+void removeInfo(const char* name) {
+    lx::retryInterrupted([&] { return unlinkat(trash.info.get(), name, 0); });
+}
+
 // What the name in files/ holds now is the entry that was checked; anything else the name held
 // when it was moved goes back where it came from, and its info file with it.
 Trashed checkMoved(int directory, const char* name, const struct statx& entry, const std::string& candidate,
@@ -390,8 +400,7 @@ Trashed checkMoved(int directory, const char* name, const struct statx& entry, c
         }) == 0 &&
         sameInode(moved, entry))
         return Trashed::Moved;
-    if (renameNoReplace(trash.files.get(), candidate.c_str(), directory, name) == 0)
-        unlinkat(trash.info.get(), infoName.c_str(), 0);
+    if (renameNoReplace(trash.files.get(), candidate.c_str(), directory, name) == 0) removeInfo(infoName.c_str());
     return Trashed::Changed;
 }
 
@@ -405,11 +414,8 @@ Trashed moveInto(int directory, const char* name, const struct statx& entry, con
     for (int number = first; number < first + kMaxNumber; ++number) {
         const std::string candidate = trashName(name, number);
         const std::string infoName = candidate + std::string(kInfoSuffix);
-        Descriptor info;
-        do {
-            info.reset(
-                openat(trash.info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        } while (!info.valid() && errno == EINTR);
+        Descriptor info(
+            openAt(trash.info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!info.valid()) {
             if (errno == EEXIST) continue;
             return errno == EROFS ? Trashed::NoTrash : Trashed::Failed;
@@ -417,7 +423,7 @@ Trashed moveInto(int directory, const char* name, const struct statx& entry, con
         const bool written = writeAll(info.get(), text);
         const bool closed = ::close(info.release()) == 0;
         if (!written || !closed) {
-            unlinkat(trash.info.get(), infoName.c_str(), 0);
+            removeInfo(infoName.c_str());
             return Trashed::Failed;
         }
         const int error = renameIntoFiles(directory, name, trash.files.get(), candidate.c_str());
@@ -426,7 +432,7 @@ Trashed moveInto(int directory, const char* name, const struct statx& entry, con
             if (moved == Trashed::Moved && number > 1) lastNumbers[name] = number;
             return moved;
         }
-        unlinkat(trash.info.get(), infoName.c_str(), 0);
+        removeInfo(infoName.c_str());
         if (error == ENOENT) return Trashed::Gone;  // since it was checked
         if (error != EEXIST) return Trashed::Failed;
     }
@@ -492,9 +498,10 @@ bool isOwnTrash(int directory, const char* name, const struct statx& entry) {
     const std::string_view entryName(name);
     if (entryName == "Trash") {
         const std::string path = homeTrashPath();
+        if (path.empty()) return false;
         struct statx home {};
-        return !path.empty() && statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO, &home) == 0 &&
-               idOf(home) == idOf(entry);
+        const auto query = [&] { return statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO, &home); };
+        return lx::retryInterrupted(query) == 0 && idOf(home) == idOf(entry);
     }
     const bool shared = entryName == ".Trash" && (entry.stx_mode & S_ISVTX) != 0;
     if (!shared && entryName != ".Trash-" + uidText()) return false;

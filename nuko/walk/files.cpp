@@ -113,6 +113,17 @@ Decision prepare(const char* path, const char*& deleteName) {
     return Decision::Go;
 }
 
+// True when a refused cut (5) had nothing to refuse: the name holds no regular file (a link, a
+// device: nothing to cut), no longer holds the file that was listed (its deletion says so), or
+// holds nothing. A regular file that is still the listed one was refused itself: its owner's
+// permission, an immutable file.
+bool nothingToCut(const char* deleteName) {
+    bool regular = false;
+    const APIRET rc = LxQueryRegularFile(deleteName, &regular);
+    if (rc == NO_ERROR) return !regular;
+    return rc == ERROR_ENTRY_CHANGED || rc == ERROR_FILE_NOT_FOUND;
+}
+
 // Cutting a file that other names share would empty those names too, which the user never
 // asked for; such a file is only deleted under this name. Go, or Skip when the name no
 // longer holds the file that was listed (said). A file that cannot be cut is said and then
@@ -130,9 +141,8 @@ Decision truncateToZero(const char* path, const char* deleteName) {
     if (rc == NO_ERROR)
         rc = file.open(deleteName, OPEN_ACTION_REPLACE_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
                        OPEN_FLAGS_WRITE_THROUGH | OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READWRITE);
-    // Refused (5): no regular file (a link, a device), or no longer the file that was listed,
-    // which its deletion then says.
-    if (rc != NO_ERROR && rc != ERROR_FILE_NOT_FOUND && rc != ERROR_ACCESS_DENIED) printWithPath(kCannotTruncate, path);
+    if (rc == NO_ERROR || rc == ERROR_FILE_NOT_FOUND) return Decision::Go;
+    if (rc != ERROR_ACCESS_DENIED || !nothingToCut(deleteName)) printWithPath(kCannotTruncate, path);
     return Decision::Go;
 }
 
@@ -166,14 +176,17 @@ WalkResult deleteSelectedFile(const char* path) {
         if (settings.quiet == 0) printWithPath(kDeletedName, path);
         return WalkResult::Ok;
     }
+    // A file left under its temporary name is said to be there, whatever else is said of it;
+    // one whose temporary name holds another entry now is not there to name.
+    const bool leftMoved = deleteName != path && std::strcmp(deleteName, path) != 0 && rc != ERROR_ENTRY_CHANGED;
+    if (leftMoved) sayWhereItIsNow(path, deleteName);
     if (rc == ERROR_WRITE_PROTECT) {
         printWithName(kWriteProtected, target.drive);
         return WalkResult::StopWalk;
     }
+    if (leftMoved) return WalkResult::Ok;
     if (rc == ERROR_NOT_TRASHED) {
         printWithPath(kCannotTrash, path);
-    } else if (deleteName != path && std::strcmp(deleteName, path) != 0) {
-        sayWhereItIsNow(path, deleteName);
     } else {
         printWithPath(rc == ERROR_ACCESS_DENIED || rc == ERROR_ENTRY_CHANGED ? kAccessDenied : kCannotDelete, path);
     }

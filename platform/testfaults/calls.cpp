@@ -10,8 +10,10 @@
 //
 //   LX_TEST_FAIL_CALL=statx:3:EIO  the 3rd statx of the process fails with EIO, once
 //   LX_TEST_CALL_COUNTS=file       at exit, each call's name and how often it was made
+//   LX_TEST_CALL_TRACE=file        each call that names an entry (open, openat, mkdir, mkdirat)
+//                                  as it is made: its name, its number and the entry's path
 //
-// Both are inert unless set. No header that declares these functions is included here, so that
+// All three are inert unless set. No header that declares these functions is included here, so that
 // each is defined exactly as the library exports it, whatever its declaration says.
 #include <dlfcn.h>
 
@@ -90,6 +92,7 @@ Armed armed;
 // Counted by every thread of a walk.
 std::atomic<unsigned long> counts[kCallCount];
 const char* countFile = nullptr;
+const char* traceFile = nullptr;
 
 int errnoNamed(const char* text) {
     for (const ErrnoName& known : kErrnos)
@@ -101,6 +104,7 @@ int errnoNamed(const char* text) {
 void readArming() {
     armed.read = true;
     countFile = std::getenv("LX_TEST_CALL_COUNTS");
+    traceFile = std::getenv("LX_TEST_CALL_TRACE");
     const char* text = std::getenv("LX_TEST_FAIL_CALL");
     if (text == nullptr) return;
     const char* colon = std::strchr(text, ':');
@@ -132,6 +136,56 @@ Function real(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
+void appendNumber(char* line, std::size_t& at, unsigned long value) {
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count > 0) line[at++] = digits[--count];
+}
+
+void appendText(char* line, std::size_t& at, std::size_t size, const char* text, std::size_t length) {
+    if (length > size - at) length = size - at;
+    std::memcpy(line + at, text, length);
+    at += length;
+}
+
+// "openat 9 /tmp/nk.1/WORK/.Trash-0/files": the call just counted and the entry it names, a
+// relative name with the path of its directory descriptor (as /proc/self/fd tells it). Written
+// through the library's own calls, so that tracing counts nothing and changes no errno.
+void trace(Call call, int directory, const char* path) {
+    if (traceFile == nullptr) return;
+    static auto openReal = real<int (*)(const char*, int, ...)>("open");
+    static auto writeReal = real<ssize_type (*)(int, const void*, unsigned long)>("write");
+    static auto readlinkReal = real<ssize_type (*)(const char*, char*, unsigned long)>("readlink");
+    static int fd = openReal(traceFile, 01 | 0100 | 02000 | 02000000, 0600);  // O_WRONLY|O_CREAT|O_APPEND|O_CLOEXEC
+    if (fd < 0 || path == nullptr) return;
+    const int saved = errno;
+    char line[8192];
+    const std::size_t size = sizeof line - 1;
+    std::size_t at = 0;
+    appendText(line, at, size, kNames[call], std::strlen(kNames[call]));
+    line[at++] = ' ';
+    appendNumber(line, at, counts[call].load());
+    line[at++] = ' ';
+    constexpr int kCurrentDirectory = -100;  // AT_FDCWD
+    if (path[0] != '/' && directory != kCurrentDirectory) {
+        char link[32] = "/proc/self/fd/";
+        std::size_t linkAt = std::strlen(link);
+        appendNumber(link, linkAt, static_cast<unsigned long>(directory));
+        link[linkAt] = '\0';
+        const ssize_type length = readlinkReal(link, line + at, size - at);
+        if (length > 0) at += std::size_t(length);
+        if (at < size) line[at++] = '/';
+    }
+    appendText(line, at, size, path, std::strlen(path));
+    line[at++] = '\n';
+    writeReal(fd, line, at);
+    errno = saved;
+}
+
 // The counts go out through the library's own calls, so that writing them counts nothing.
 __attribute__((destructor)) void writeCounts() {
     if (countFile == nullptr) return;
@@ -146,14 +200,7 @@ __attribute__((destructor)) void writeCounts() {
         std::memcpy(line, kNames[call], nameLength);
         std::size_t at = nameLength;
         line[at++] = ' ';
-        char digits[24];
-        int count = 0;
-        unsigned long value = counts[call].load();
-        do {
-            digits[count++] = char('0' + value % 10);
-            value /= 10;
-        } while (value != 0);
-        while (count > 0) line[at++] = digits[--count];
+        appendNumber(line, at, counts[call].load());
         line[at++] = '\n';
         if (writeReal(fd, line, at) < 0) break;
     }
@@ -176,7 +223,9 @@ extern "C" int open(const char* path, int flags, ...) {
     va_start(list, flags);
     const mode_type mode = va_arg(list, mode_type);
     va_end(list);
-    if (fails(kOpen)) return -1;
+    const bool failed = fails(kOpen);
+    trace(kOpen, -100, path);
+    if (failed) return -1;
     return next(path, flags, mode);
 }
 
@@ -186,7 +235,9 @@ extern "C" int openat(int directory, const char* path, int flags, ...) {
     va_start(list, flags);
     const mode_type mode = va_arg(list, mode_type);
     va_end(list);
-    if (fails(kOpenat)) return -1;
+    const bool failed = fails(kOpenat);
+    trace(kOpenat, directory, path);
+    if (failed) return -1;
     return next(directory, path, flags, mode);
 }
 
@@ -211,8 +262,21 @@ LX_FAULTY(kRenameat, int, renameat, (int from, const char* old, int to, const ch
 LX_FAULTY(kRenameat2, int, renameat2, (int from, const char* old, int to, const char* name, unsigned flags),
           (from, old, to, name, flags), -1)
 LX_FAULTY(kUnlinkat, int, unlinkat, (int directory, const char* path, int flags), (directory, path, flags), -1)
-LX_FAULTY(kMkdirat, int, mkdirat, (int directory, const char* path, mode_type mode), (directory, path, mode), -1)
-LX_FAULTY(kMkdir, int, mkdir, (const char* path, mode_type mode), (path, mode), -1)
+extern "C" int mkdirat(int directory, const char* path, mode_type mode) {
+    static auto next = real<int (*)(int, const char*, mode_type)>("mkdirat");
+    const bool failed = fails(kMkdirat);
+    trace(kMkdirat, directory, path);
+    if (failed) return -1;
+    return next(directory, path, mode);
+}
+
+extern "C" int mkdir(const char* path, mode_type mode) {
+    static auto next = real<int (*)(const char*, mode_type)>("mkdir");
+    const bool failed = fails(kMkdir);
+    trace(kMkdir, -100, path);
+    if (failed) return -1;
+    return next(path, mode);
+}
 LX_FAULTY(kUtimensat, int, utimensat, (int directory, const char* path, const struct timespec* times, int flags),
           (directory, path, times, flags), -1)
 LX_FAULTY(kFtruncate, int, ftruncate, (int fd, off_type length), (fd, length), -1)

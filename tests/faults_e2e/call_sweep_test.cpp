@@ -3,10 +3,12 @@
 // terminal) is run once without a fault, counting the calls its program makes, and then once
 // for every call and errno, with that one call failing (LX_TEST_FAIL_CALL). Every run must end
 // cleanly, leave everything outside the selection as it was, leave each selected entry as it
-// was or as the run without a fault left it (in the trash with its info file, under DELDIR),
+// was or as the run without a fault left it (in a trash with its info file, under DELDIR, or
+// deleted for good where the fault told the layer that its file system has no usable trash),
 // print only success lines that are true, and say any fault that changed the outcome with an
 // error line and the failure status; an interrupted call (EINTR) is made again, so that the
 // run is the one without a fault; a terminal is given back as it was, or the failure said.
+#include "platform_io/private_mount.h"
 #include "support/harness.h"
 
 #include <fcntl.h>
@@ -85,21 +87,51 @@ TreeState stateOf(const std::string& top) {
     return state;
 }
 
-// The trash of one file system: its files (by name, with their contents) and its info names.
+// The trashes a run may fill: their files (by path, with their contents) and their info files.
 struct TrashState {
     std::map<std::string, std::string> files;
     std::set<std::string> infos;
     bool operator==(const TrashState&) const = default;
 };
 
-TrashState trashAt(const std::string& trash) {
+TrashState trashesAt(const std::vector<std::string>& trashes) {
     TrashState state;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(trash + "/files", error))
-        state.files[entry.path().filename()] = support::readFile(entry.path());
-    for (const auto& entry : fs::directory_iterator(trash + "/info", error))
-        state.infos.insert(entry.path().filename());
+    for (const std::string& trash : trashes) {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(trash + "/files", error))
+            state.files[entry.path()] = support::readFile(entry.path());
+        for (const auto& entry : fs::directory_iterator(trash + "/info", error)) state.infos.insert(entry.path());
+    }
     return state;
+}
+
+// TRASH/files/NAME and TRASH/info/NAME.trashinfo belong together.
+std::string infoOf(const fs::path& file) {
+    return (file.parent_path().parent_path() / "info" / file.filename()).string() + ".trashinfo";
+}
+
+std::string fileOf(const fs::path& info) {
+    const std::string name = info.filename();
+    return info.parent_path().parent_path() / "files" / name.substr(0, name.size() - 10);
+}
+
+// A call of the run without a fault that named an entry, in the order they were made.
+struct TracedCall {
+    std::string call;
+    unsigned long nth = 0;
+    std::string path;
+};
+
+std::vector<TracedCall> traceIn(const std::string& file) {
+    std::vector<TracedCall> trace;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        TracedCall traced;
+        if (fields >> traced.call >> traced.nth && fields.get() == ' ') std::getline(fields, traced.path);
+        trace.push_back(traced);
+    }
+    return trace;
 }
 
 termios freshTerminalMode() {
@@ -170,6 +202,7 @@ struct Outcome {
     TreeState tree;
     TrashState trash;
     std::map<std::string, unsigned long> calls;  // of the run without a fault
+    std::vector<TracedCall> trace;               // of the run without a fault
 };
 
 std::string version4Record() {
@@ -218,6 +251,7 @@ public:
     // The problems found, one a line; empty when every run passed.
     std::string sweep(unsigned long& faultedRuns) {
         const Outcome reference = run("");
+        trace_ = reference.trace;
         if (reference.status < 0 || reference.status == 2) return "the run without a fault failed:\n" + reference.out;
         if (reference.out.find(scenario_.failurePrefix) != std::string::npos)
             return "the run without a fault printed an error:\n" + reference.out;
@@ -233,7 +267,7 @@ public:
                     const std::string fault = call + ":" + std::to_string(nth) + ":" + error;
                     const Outcome outcome = run(fault);
                     ++faultedRuns;
-                    const std::string found = check(reference, outcome, std::string(error) == "EINTR");
+                    const std::string found = check(reference, outcome, error, lostForWantOfATrash(call, nth, error));
                     if (found.empty()) continue;
                     if (++shown <= 12) problems += fault + ": " + found + "\n--- output:\n" + outcome.out + "---\n";
                 }
@@ -250,19 +284,53 @@ private:
         std::error_code error;
         for (const auto& entry : fs::directory_iterator(work_, error)) fs::remove_all(entry.path());
         fs::remove_all(root_ + "/data");
+        fs::remove_all(topTrash());
         makeTree(work_, scenario_);
         support::makeDir(root_ + "/data");
     }
 
-    std::string trashPath() const {
-        if (scenario_.trash == Trash::Home) return root_ + "/data/Trash";
-        return work_ + "/.Trash-" + std::to_string(::geteuid());
+    // The trash at the top directory of the tree's file system: it takes the files where the
+    // home trash lies on another file system, or cannot be used.
+    std::string topTrash() const {
+        return (scenario_.trash == Trash::Home ? root_ : work_) + "/.Trash-" + std::to_string(::geteuid());
+    }
+
+    std::vector<std::string> trashes() const {
+        if (scenario_.trash == Trash::None) return {};
+        return {root_ + "/data/Trash", topTrash()};
+    }
+
+    // A fault that says that the file system has no usable trash: the top directory's trash, or
+    // its files/ or info/, cannot be made or opened on a read-only file system or for want of
+    // permission, or an info file cannot be made on a read-only one. The file in hand is then
+    // deleted for good, as without DELDIR (on a file system that is really read-only that
+    // deletion fails too, and is said). The selected file that may be lost so, or "".
+    std::string lostForWantOfATrash(const std::string& call, unsigned long nth, const std::string& error) const {
+        const auto at = std::find_if(trace_.begin(), trace_.end(), [&](const TracedCall& traced) {
+            return traced.call == call && traced.nth == nth;
+        });
+        if (at == trace_.end() || scenario_.trash == Trash::None) return "";
+        const std::string top = topTrash();
+        const bool trashDirectory = at->path == top || at->path == top + "/files" || at->path == top + "/info";
+        const bool denied = error == "EROFS" || error == "EACCES" || error == "EPERM";
+        bool infoFile = false;
+        for (const std::string& trash : trashes()) infoFile = infoFile || at->path.starts_with(trash + "/info/");
+        if (!(trashDirectory && denied) && !(infoFile && call == "openat" && error == "EROFS")) return "";
+        // The file in hand: the last selected file that a call before this one named.
+        for (auto before = std::make_reverse_iterator(at); before != trace_.rend(); ++before) {
+            if (!before->path.starts_with(root_ + "/")) continue;
+            const auto was = initial_.find(before->path.substr(root_.size() + 1));
+            if (was != initial_.end() && !was->second.directory) return was->first;
+        }
+        return "";
     }
 
     Outcome run(const std::string& fault) {
         prepare();
         const std::string countFile = counts_.path() + "/calls";
+        const std::string traceFile = counts_.path() + "/trace";
         fs::remove(countFile);
+        fs::remove(traceFile);
         support::RunOptions options;
         options.cwd = work_;
         options.timeoutMs = 20000;
@@ -270,6 +338,7 @@ private:
                        {"HOME", root_ + "/home"},
                        {"XDG_DATA_HOME", root_ + "/data"},
                        {"LX_TEST_CALL_COUNTS", fault.empty() ? countFile : ""},
+                       {"LX_TEST_CALL_TRACE", fault.empty() ? traceFile : ""},
                        {"LX_TEST_FAIL_CALL", fault}};
         for (const auto& pair : scenario_.env) options.env.push_back(pair);
         Outcome outcome;
@@ -303,12 +372,13 @@ private:
             ::fstat(fd, &outcome.held[path]);
             ::close(fd);
         }
-        if (scenario_.trash != Trash::None) outcome.trash = trashAt(trashPath());
+        outcome.trash = trashesAt(trashes());
         std::ifstream counts(countFile);
         std::string call;
         unsigned long count = 0;
         while (counts >> call >> count)
             if (count > 0) outcome.calls[call] = count;
+        if (fault.empty()) outcome.trace = traceIn(traceFile);
         return outcome;
     }
 
@@ -318,7 +388,10 @@ private:
         return work_.substr(root_.size() + 1) + "/" + line;
     }
 
-    std::string check(const Outcome& reference, const Outcome& faulted, bool interrupted) const {
+    // `lostForGood`: the one selected file that the fault may have made this run delete for good.
+    std::string check(const Outcome& reference, const Outcome& faulted, const std::string& error,
+                      const std::string& lostForGood) const {
+        const bool interrupted = error == "EINTR";
         // A restore of the terminal that fails is said on standard error, after everything else.
         Outcome outcome = faulted;
         const bool restoreSaid = removeText(outcome.out, kNotRestored) || removeText(outcome.err, kNotRestored);
@@ -343,10 +416,11 @@ private:
         std::string problem = checkEntries(reference, outcome, errorSaid);
         if (problem.empty() && !errorSaid) problem = checkPreparation(reference, outcome);
         if (problem.empty()) problem = checkLines(reference, outcome);
-        if (problem.empty()) problem = checkTrash(reference, outcome);
+        std::size_t lost = 0;
+        if (problem.empty()) problem = checkTrash(reference, outcome, lostForGood, lost);
         if (!problem.empty()) return problem;
         const bool changed = outcome.tree != reference.tree || outcome.out != reference.out ||
-                             outcome.trash.files.size() != reference.trash.files.size();
+                             outcome.trash.files.size() + lost != reference.trash.files.size();
         if (changed && !(errorSaid && outcome.status == 1) && !keysEnded)
             return "the outcome changed, and no error was said with status 1 (status " +
                    std::to_string(outcome.status) + ")";
@@ -431,19 +505,23 @@ private:
         return "";
     }
 
-    // Under DELDIR every selected file that is gone is in the trash, with its info file, and
-    // the trash holds nothing without one.
-    std::string checkTrash(const Outcome& reference, const Outcome& outcome) const {
+    // Under DELDIR every selected file that is gone is in a trash, with its info file, and no
+    // trash holds anything without one; only the file `lostForGood` may be gone for good
+    // (`lost` counts it).
+    std::string checkTrash(const Outcome& reference, const Outcome& outcome, const std::string& lostForGood,
+                           std::size_t& lost) const {
         if (scenario_.trash == Trash::None) return "";
-        for (const auto& [name, data] : outcome.trash.files)
-            if (outcome.trash.infos.count(name + ".trashinfo") == 0) return "trash entry " + name + " without its info";
+        for (const auto& [file, data] : outcome.trash.files)
+            if (outcome.trash.infos.count(infoOf(file)) == 0) return "trash entry " + file + " without its info";
         for (const std::string& info : outcome.trash.infos)
-            if (outcome.trash.files.count(info.substr(0, info.size() - 10)) == 0) return "orphan info file " + info;
+            if (outcome.trash.files.count(fileOf(info)) == 0) return "orphan info file " + info;
         std::multiset<std::string> kept;
-        for (const auto& [name, data] : outcome.trash.files) kept.insert(data);
+        for (const auto& [file, data] : outcome.trash.files) kept.insert(data);
         for (const auto& [path, state] : initial_) {
             if (state.directory || reference.tree.count(path) != 0 || outcome.tree.count(path) != 0) continue;
-            if (kept.count(state.data) == 0) return path + " is in neither its directory nor the trash";
+            if (kept.count(state.data) != 0) continue;
+            if (path != lostForGood) return path + " is in neither its directory nor the trash";
+            ++lost;
         }
         return "";
     }
@@ -459,6 +537,7 @@ private:
     std::string root_;
     std::string work_;
     TreeState initial_;
+    std::vector<TracedCall> trace_;
     support::TempDir counts_;
     const termios freshMode_ = freshTerminalMode();
 };
@@ -470,8 +549,34 @@ const Scenario kScenarios[] = {
     {"Content", support::kNuko, {"tree\\*.txt", "/S", "/A:password", "/N"}, {}, {}},
     {"Exclusion", support::kNuko, {"tree\\*.txt", "/S", "/U:KEEP.TXT", "/N"}, {}, {}},
     {"Overwrite", support::kNuko, {"tree\\*.txt", "/S", "/O", "/N"}, {}, {}, true},
+    {"RenameMove",
+     support::kNuko,
+     {"tree\\*.txt", "/S", "/O+", "/N"},
+     {},
+     {},
+     true,
+     Trash::None,
+     "ERROR:",
+     Scenario::Before::Stamped1980},
+    {"Truncate",
+     support::kNuko,
+     {"tree\\*.txt", "/S", "/0", "/N"},
+     {},
+     {},
+     true,
+     Trash::None,
+     "ERROR:",
+     Scenario::Before::Truncated},
     {"ReadOnly", support::kNuko, {"tree\\*.txt", "/S", "/R", "/N"}, {}, {}, true},
     {"ExtendedAttributes", support::kNuko, {"tree\\*.txt", "/S", "/EA", "/N"}, {}, {}},
+    {"HomeTrash", support::kNuko, {"tree\\*.txt", "/S", "/D", "/N"}, {{"DELDIR", "1"}}, {}, false, Trash::Home},
+    {"TopDirectoryTrash",
+     support::kNuko,
+     {"tree\\*.txt", "/S", "/D", "/N"},
+     {{"DELDIR", "1"}},
+     {},
+     false,
+     Trash::TopDirectory},
     {"List", support::kNuko, {"@names.lst", "/N"}, {}, {}},
     {"VeldrixSambaRecord", support::kVeldrix, {"+H", "C:\\WORK\\D"}, {}, {}, false, Trash::None, "Error:"},
     {"TerminalStart", support::kNuko, {"tree\\*.txt", "/S", "/D"}, {}, {{kStart, "y"}}},
@@ -481,18 +586,35 @@ const Scenario kScenarios[] = {
 
 class CallSweepOf : public ::testing::TestWithParam<Scenario> {};
 
+// Under DELDIR the tree lies on a file system mounted for the test alone, so that the trash at
+// its top directory is the test's own: the drive's root with the home trash on the same file
+// system, or the working directory on one of its own, whose files the home trash never takes.
 TEST_P(CallSweepOf, EveryFaultIsSaidAndNothingElseIsLost) {
+    const Scenario& scenario = GetParam();
     support::TempDir root;
     const std::string work = root / "WORK";
     support::makeDir(work);
-    CallSweep sweep(GetParam(), root.path(), work);
-    sweep.setInitial();
-    unsigned long faultedRuns = 0;
-    const std::string problems = sweep.sweep(faultedRuns);
-    std::printf("%s: %lu faulted runs\n", GetParam().name, faultedRuns);
-    RecordProperty("faulted_runs", std::to_string(faultedRuns));
-    EXPECT_GT(faultedRuns, 0u);
-    EXPECT_EQ(problems, "");
+    const auto sweepAll = [&] {
+        support::makeDir(work);
+        CallSweep sweep(scenario, root.path(), work);
+        sweep.setInitial();
+        unsigned long faultedRuns = 0;
+        const std::string problems = sweep.sweep(faultedRuns);
+        return std::to_string(faultedRuns) + "\n" + problems;
+    };
+    std::string report;
+    if (scenario.trash == Trash::None) {
+        report = sweepAll();
+    } else {
+        if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system for the trash's top directory needs root";
+        report = inPrivateMount(scenario.trash == Trash::Home ? root.path() : work, "tmpfs", nullptr, sweepAll);
+        if (report.starts_with("skip: ")) GTEST_SKIP() << report;
+    }
+    const std::string runs = report.substr(0, report.find('\n'));
+    std::printf("%s: %s faulted runs\n", scenario.name, runs.c_str());
+    RecordProperty("faulted_runs", runs);
+    EXPECT_NE(runs, "0");
+    EXPECT_EQ(report.substr(report.find('\n') + 1), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, CallSweepOf, ::testing::ValuesIn(kScenarios),

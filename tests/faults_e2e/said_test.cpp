@@ -3,6 +3,7 @@
 // system-call faults (LX_TEST_FAIL_CALL).
 #include "support/harness.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -106,6 +107,57 @@ TEST_F(Said, ContentAnOrdinaryUserMayNotReadIsSaid) {
     EXPECT_EQ(result.out, "ERROR: cannot search file secret.txt\nplain.txt\n1 files and 0 directories deleted\n");
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(support::exists(drive / "WORK/secret.txt"));
+}
+
+// Under /0 the file is cut before its name goes; a file that refuses the cut still goes, with
+// its data, so that is said. A link or a FIFO has nothing to cut, which is no failure.
+TEST_F(Said, ACutTheFileRefusesIsSaid) {
+    const std::string cannot = "ERROR: cannot truncate a.txt\n";
+    support::writeFile(drive / "WORK/a.txt", "the data");
+    // The cut opens the file and looks at what it opened last of all.
+    std::map<std::string, unsigned long> calls = callsOf(support::kNuko, {"a.txt", "/0", "/N"});
+    const std::string lastOpen = "openat:" + std::to_string(calls["openat"]) + ":EACCES";
+    const std::string lastStatus = "fstat:" + std::to_string(calls["fstat"]) + ":EACCES";
+    for (const std::string& fault : {lastOpen, lastStatus, std::string("ftruncate:1:EPERM")}) {
+        SCOPED_TRACE(fault);
+        support::writeFile(drive / "WORK/a.txt", "the data");
+        const support::RunResult result = nuko({"a.txt", "/0", "/N"}, fault);
+        EXPECT_EQ(result.out, cannot + "a.txt\n1 files and 0 directories deleted\n");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_FALSE(support::exists(drive / "WORK/a.txt"));
+    }
+}
+
+// A user who may delete another user's file in a directory of their own may not write to it:
+// the file goes with its data in it, and the run says so.
+TEST_F(Said, ACutAnOrdinaryUserMayNotMakeIsSaid) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a file of another user needs root to make";
+    std::string why;
+    const std::optional<unsigned> user = support::ordinaryUser(&why);
+    if (!user) GTEST_SKIP() << why;
+    support::writeFile(drive / "WORK/theirs.txt", "their data");
+    support::writeFile(drive / "WORK/mine.txt", "my data");
+    ASSERT_EQ(::symlink("mine.txt", (drive / "WORK/link.lnk").c_str()), 0);
+    ASSERT_EQ(::mkfifo((drive / "WORK/pipe.fifo").c_str(), 0644), 0);
+    for (const char* entry : {"", "/WORK", "/WORK/mine.txt", "/WORK/pipe.fifo"})
+        ASSERT_EQ(::chown((drive.path() + entry).c_str(), *user, *user), 0);
+    ASSERT_EQ(::lchown((drive / "WORK/link.lnk").c_str(), *user, *user), 0);
+    ASSERT_EQ(::chmod((drive / "WORK/theirs.txt").c_str(), 0644), 0);
+    const int held = ::open((drive / "WORK/theirs.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    support::RunOptions options;
+    options.asUser = user;
+    const support::RunResult result =
+        nuko({"theirs.txt", "link.lnk", "pipe.fifo", "mine.txt", "/0", "/N"}, "", options);
+    struct stat status {};
+    ASSERT_EQ(::fstat(held, &status), 0);
+    ::close(held);
+    EXPECT_EQ(result.out,
+              "ERROR: cannot truncate theirs.txt\ntheirs.txt\nlink.lnk\npipe.fifo\nmine.txt\n"
+              "4 files and 0 directories deleted\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(status.st_size, 10) << "deleted as the user asked, with the data it refused to lose";
+    EXPECT_FALSE(support::exists(drive / "WORK/theirs.txt"));
 }
 
 // A name spelled otherwise than on disk is looked for by reading its directory; a read that

@@ -63,6 +63,13 @@ TEST(SaidFailures, AFailedStepIsSaidAndTheRunGoesOn) {
          R"(ERROR: cannot delete C:\\d\\a\.txt \(now C:\\d\\\d{8}\.tmp\)\n)",
          R"(\d{8}\.tmp)",
          ""},
+        {"/O-: the unlink after the rename meets a write-protected medium",
+         {"/O-"},
+         [] { LxTestFailStep(LX_FAULT_UNLINK, EROFS); },
+         R"(ERROR: cannot delete C:\\d\\a\.txt \(now C:\\d\\\d{8}\.tmp\)\n)"
+         R"(ERROR: the media in drive C: seems to be write protected\n)",
+         R"(\d{8}\.tmp)",
+         ""},
         {"DELDIR: the trash cannot be opened",
          {},
          [] { LxTestFailStep(LX_FAULT_TRASH, EIO); },
