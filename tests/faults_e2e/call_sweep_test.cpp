@@ -10,6 +10,7 @@
 // run is the one without a fault; a terminal is given back as it was, or the failure said.
 #include "platform_io/private_mount.h"
 #include "support/harness.h"
+#include "support/terminal_mode.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -134,22 +135,8 @@ std::vector<TracedCall> traceIn(const std::string& file) {
     return trace;
 }
 
-termios freshTerminalMode() {
-    int master = -1;
-    int slave = -1;
-    termios mode{};
-    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
-        ::tcgetattr(slave, &mode);
-        ::close(master);
-        ::close(slave);
-    }
-    return mode;
-}
-
-bool sameMode(const termios& a, const termios& b) {
-    return a.c_lflag == b.c_lflag && a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
-           std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
-}
+using support::freshTerminalMode;
+using support::sameMode;
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;

@@ -6,6 +6,7 @@
 // "ERROR: not enough memory" where that is its message, and deletes or changes nothing that
 // the run with enough memory would not have deleted or changed.
 #include "support/harness.h"
+#include "support/terminal_mode.h"
 
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -70,23 +71,8 @@ void expectNoOtherChange(const TreeState& before, const TreeState& full, const T
     }
 }
 
-// The mode a new terminal starts in, which every run must leave behind.
-termios freshTerminalMode() {
-    int master = -1;
-    int slave = -1;
-    termios mode{};
-    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
-        ::tcgetattr(slave, &mode);
-        ::close(master);
-        ::close(slave);
-    }
-    return mode;
-}
-
-bool sameMode(const termios& a, const termios& b) {
-    return a.c_lflag == b.c_lflag && a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
-           std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
-}
+using support::freshTerminalMode;
+using support::sameMode;
 
 struct Outcome {
     std::string out;  // the terminal's line ends turned back into line feeds
