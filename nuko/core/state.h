@@ -158,7 +158,6 @@ struct Target {
     char fsName[21] = {};               // file-system driver of the drive, such as "EXT4"
     LONG displayOffset = 2;             // leading characters of a full path left out when shown
     char displayDrive[3] = {};          // the drive as typed, or empty
-    char tmpSetting[264] = {};          // "TMP=" and the drive's root
     char nameBuffer[kPathBuffer] = {};  // the name from the name source, then scratch
     char tempPrefix[7] = {};            // time-based prefix of temporary names
 };

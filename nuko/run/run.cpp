@@ -210,16 +210,13 @@ bool readFileSystemName() {
     return true;
 }
 
-// On HPFS the temporary names of rename-move go to the root of the target's drive.
+// Rename-move gives every file its temporary name in its own directory, through the directory
+// its search holds, on every file system: a name elsewhere (the drive's root, as on HPFS) would
+// carry the file out of the directory it was found in. So nothing is put into TMP, which other
+// threads of the walk may be reading the environment beside.
 void setTargetSwitches() {
     settings.overwrite = settings.overwriteRequested;
     settings.renameMove = settings.renameMoveRequested;
-    if (settings.renameMove != 1 || std::strcmp(target.fsName, "HPFS") != 0) return;
-    std::snprintf(target.tmpSetting, sizeof target.tmpSetting, "TMP=%2.2s\\", target.drive);
-    if (LxPutEnv(target.tmpSetting) != NO_ERROR) {
-        settings.renameMove = 0;
-        settings.overwrite = 1;
-    }
 }
 
 // Every OS2_DRIVES entry that names no drive is said once, before anything is done.
