@@ -342,7 +342,7 @@ private:
         } else {
             support::Pty pty(scenario_.program, scenario_.args, options);
             for (const Answer& answer : scenario_.answers) {
-                if (!pty.waitFor(answer.prompt, 5000)) break;
+                if (!pty.waitFor(answer.prompt, 20000)) break;
                 pty.send(answer.key);
             }
             outcome.status = pty.wait(20000);

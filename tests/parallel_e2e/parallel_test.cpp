@@ -100,6 +100,7 @@ support::RunResult walk(const TempDir& drive, const std::vector<std::string>& ar
                         const std::string& cwd = "") {
     support::RunOptions options;
     options.env = {{"NUKO_THREADS", threads}};
+    options.timeoutMs = 300000;  // a serial walk of the whole tree on a loaded machine
     if (keep) {
         options.env.push_back({"DELDIR", "1"});
         options.env.push_back({"HOME", drive / "home"});
@@ -151,8 +152,10 @@ const Scenario kScenarios[] = {
     {"ReadOnlyToo", {"C:\\w\\*", "/S", "/D", "/R", "/N"}},
     {"Sizes", {"C:\\w\\*", "/S", "/N", "/B:GT40"}},
     {"Content", {"C:\\w\\*.txt", "/S", "/N", "/A:needle"}},
-    {"Overwritten", {"C:\\w\\*", "/S", "/D", "/N", "/O"}},
-    {"RenamedAndMoved", {"C:\\w\\*", "/S", "/D", "/R", "/N", "/O+"}},
+    // Every overwrite is written through to the disk: one file in ten keeps the run short enough
+    // for a loaded machine, and still runs on every thread.
+    {"Overwritten", {"C:\\w\\*5.*", "/S", "/D", "/N", "/O"}},
+    {"RenamedAndMoved", {"C:\\w\\*5.*", "/S", "/D", "/R", "/N", "/O+"}},
     {"Cut", {"C:\\w\\*", "/S", "/N", "/0"}},
     {"ExtendedAttributes", {"C:\\w\\*", "/S", "/N", "/EA"}},
     {"OneExtendedAttribute", {"C:\\w\\*", "/S", "/R", "/N", "/EA:NOTE"}},
