@@ -1,7 +1,8 @@
 // Wildcard matching alone, without the file system: 100,000 names against a few masks, the
 // processor time of each pass printed in milliseconds (processor time, so that other work on
 // the machine counts less). Built and run by bench/match.sh.
-#include "platform/wildcard.h"
+// wildcard.h is found in the tree being measured (bench/match.sh says where).
+#include "wildcard.h"
 
 #include <cstdio>
 #include <cstdlib>

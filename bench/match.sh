@@ -19,10 +19,13 @@ mkdir -p "$out"
 trap 'rm -rf "$out"' EXIT
 
 build() {
-    # The sources the matcher needs in that tree: wildcard.cpp and whatever it came with.
-    sources=$1/platform/wildcard.cpp
-    [ -f "$1/platform/characters.cpp" ] && sources="$sources $1/platform/characters.cpp"
-    g++ -std=c++20 -O2 -I"$1" -o "$2" "$here/bench/match.cpp" $sources
+    # The sources the matcher needs in that tree: wildcard.cpp and whatever it came with, in
+    # platform/names/ or, in a tree from before the layer had folders, in platform/ itself.
+    names=$1/platform/names
+    [ -d "$names" ] || names=$1/platform
+    sources=$names/wildcard.cpp
+    [ -f "$names/characters.cpp" ] && sources="$sources $names/characters.cpp"
+    g++ -std=c++20 -O2 -I"$1" -I"$names" -o "$2" "$here/bench/match.cpp" $sources
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }

@@ -5,7 +5,7 @@
 // valid flag, and is otherwise the text "0x%x" with its NUL.
 #include "fuzz/fuzz.h"
 
-#include "platform/internal.h"
+#include "platform/calls/internal.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 // to itself; and the current disk, when there is one, is a mapped drive.
 #include "fuzz/fuzz.h"
 
-#include "platform/drives.h"
+#include "platform/walk/drives.h"
 
 #include <array>
 

@@ -6,7 +6,7 @@
 // input piece by piece gives the same keys as decoding it whole.
 #include "fuzz/fuzz.h"
 
-#include "platform/keyseq.h"
+#include "platform/console/keyseq.h"
 
 namespace {
 

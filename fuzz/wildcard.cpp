@@ -5,8 +5,8 @@
 // give every name back unchanged, and a name without wildcards edited by itself stays itself.
 #include "fuzz/fuzz.h"
 
+#include "platform/names/wildcard.h"
 #include "platform/os2.h"
-#include "platform/wildcard.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-// Makes platform/casefold_table.inc, the layer's letter case, from the Unicode character
+// Makes platform/names/casefold_table.inc, the layer's letter case, from the Unicode character
 // database's CaseFolding.txt (Debian: package unicode-data, /usr/share/unicode/CaseFolding.txt).
 //
 //     make_fold_table CaseFolding.txt casefold_table.inc

@@ -2,7 +2,7 @@
 // before the sequence is complete, and what has begun is never split into loose letters.
 #include <gtest/gtest.h>
 
-#include "platform/keyseq.h"
+#include "platform/console/keyseq.h"
 
 #include <string>
 #include <vector>

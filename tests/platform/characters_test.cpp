@@ -2,7 +2,7 @@
 // and the table that folding reads, made anew from the Unicode character database.
 #include <gtest/gtest.h>
 
-#include "platform/characters.h"
+#include "platform/names/characters.h"
 #include "support/harness.h"
 
 #include <fstream>
@@ -178,7 +178,7 @@ TEST_F(FoldTable, TheGeneratorMakesTheCheckedInTable) {
     const support::RunResult made = support::run(MAKE_FOLD_TABLE_BINARY, {CASE_FOLDING_TXT, dir / "table.inc"});
     ASSERT_EQ(made.status, 0) << made.err;
     EXPECT_TRUE(support::readFile(dir / "table.inc") == support::readFile(FOLD_TABLE_SOURCE))
-        << "platform/casefold_table.inc is not what the generator makes of " << CASE_FOLDING_TXT;
+        << "platform/names/casefold_table.inc is not what the generator makes of " << CASE_FOLDING_TXT;
 }
 
 TEST(FoldTableGenerator, RefusesWhatIsNotCaseFoldingTxt) {

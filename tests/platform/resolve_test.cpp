@@ -2,7 +2,7 @@
 #include "platform/os2.h"
 #include "support/mapped_drive.h"
 
-#include "platform/internal.h"
+#include "platform/calls/internal.h"
 
 #include <sys/stat.h>
 

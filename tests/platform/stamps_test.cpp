@@ -1,7 +1,7 @@
 // Local stamps across daylight-saving changes and changes of the time zone itself: every
 // conversion gives what the C library's local time gives for that instant in the zone then in
 // force, however often the same instant is converted.
-#include "platform/times.h"
+#include "platform/calls/times.h"
 
 #include <gtest/gtest.h>
 

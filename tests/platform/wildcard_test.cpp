@@ -1,8 +1,8 @@
 // OS/2 wildcard matching, one row per case.
 #include <gtest/gtest.h>
 
-#include "platform/characters.h"
-#include "platform/wildcard.h"
+#include "platform/names/characters.h"
+#include "platform/names/wildcard.h"
 
 #include <random>
 #include <string>

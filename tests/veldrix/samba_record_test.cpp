@@ -1,7 +1,7 @@
 // Samba's binary user.DOSATTRIB, which also holds the entry's creation time: VELDRIX and NUKO's
 // /R change only its attribute word (and the word's valid flag), every other byte stays. And a
 // read-only directory's other attributes changed by its owner without root's rights.
-#include "platform/internal.h"
+#include "platform/calls/internal.h"
 #include "support/harness.h"
 
 #include <sys/stat.h>
