@@ -296,6 +296,17 @@ std::string_view splitSpec(std::string_view spec, std::string& pattern) {
     return ".";
 }
 
+// The status of a directory just opened; false, with the descriptor closed and errno kept,
+// when it was not opened or its status cannot be read.
+bool statusOfOpened(int fd, struct statx& opened) {
+    if (fd < 0) return false;
+    if (lx::retryInterrupted([&] { return statx(fd, "", AT_EMPTY_PATH, lx::kStatusMask, &opened); }) == 0) return true;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return false;
+}
+
 // A directory that a held directory listed is opened through that directory's descriptor,
 // never through a link, and must be the very directory that was listed there: one swapped for
 // another since is not searched, and nothing inside it is touched.
@@ -308,13 +319,7 @@ int openListed(const lx::LexicalPath& lexical, const lx::Entry& entry, struct st
     parked.drop();
     const int fd = lx::retryInterrupted(
         [&] { return ::openat(entry.directory, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
-    if (fd < 0) return -1;
-    if (lx::retryInterrupted([&] { return statx(fd, "", AT_EMPTY_PATH, lx::kStatusMask, &opened); }) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
+    if (!statusOfOpened(fd, opened)) return -1;
     if (!sameInode(opened, entry.expected())) {
         ::close(fd);
         errno = EACCES;
@@ -332,13 +337,7 @@ int openTyped(const lx::Entry& entry, struct statx& opened) {
     }
     const int fd = lx::retryInterrupted(
         [&] { return ::open(entry.resolved.linuxPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-    if (fd < 0) return -1;
-    if (lx::retryInterrupted([&] { return statx(fd, "", AT_EMPTY_PATH, lx::kStatusMask, &opened); }) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
+    if (!statusOfOpened(fd, opened)) return -1;
     if (!lx::stillTheTypedDirectory(entry.resolved.linuxPath, opened)) {
         ::close(fd);
         errno = EACCES;

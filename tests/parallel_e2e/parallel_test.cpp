@@ -96,6 +96,23 @@ std::size_t filesIn(const std::string& directory) {
     return count;
 }
 
+// What an aborted or stopped run printed is true: every line a file gone, each once; the
+// summary counts them, and the files that are left are the rest of the tree.
+void expectTrueLines(const TempDir& drive, const std::vector<std::string>& lines, const std::string& summary,
+                     std::size_t total) {
+    std::set<std::string> seen;
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(seen.insert(line).second) << line;
+        std::string path = line;
+        for (char& c : path)
+            if (c == '\\') c = '/';
+        EXPECT_FALSE(support::exists(drive / path)) << line;
+    }
+    EXPECT_EQ(summary, std::to_string(lines.size()) + " files and 0 directories deleted");
+    EXPECT_EQ(filesIn(drive.path()), total - lines.size());
+    EXPECT_GT(filesIn(drive.path()), 0u);
+}
+
 support::RunResult walk(const TempDir& drive, const std::vector<std::string>& args, const char* threads, bool keep,
                         const std::string& cwd = "") {
     support::RunOptions options;
@@ -229,8 +246,8 @@ TEST(ParallelAbort, EveryThreadWaitsAtTheQuestionAndYesEndsWithWhatWasDone) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(filesIn(drive.path()), atSecond) << "a file was deleted while the question was asked";
     pty.send("y");
-    // Aborted: the run's failure status once the exit status is given.
-    ASSERT_GE(pty.wait(60000), 0);
+    // An aborted run ends with the failure status.
+    ASSERT_EQ(pty.wait(60000), 1);
 
     // Every line is a file gone, once, in the serial walk's order; the count is theirs.
     const std::string& out = pty.output();
@@ -243,21 +260,13 @@ TEST(ParallelAbort, EveryThreadWaitsAtTheQuestionAndYesEndsWithWhatWasDone) {
     const std::string summary = rest.back();
     rest.pop_back();
     for (const std::string& line : rest) lines.push_back(line);
-    std::set<std::string> seen;
     std::size_t last = 0;
     for (const std::string& line : lines) {
-        EXPECT_TRUE(seen.insert(line).second) << line;
         ASSERT_EQ(serialPlace.count(line), 1u) << line;
         EXPECT_GE(serialPlace[line], last) << line << " out of the serial order";
         last = serialPlace[line];
-        std::string path = line;
-        for (char& c : path)
-            if (c == '\\') c = '/';
-        EXPECT_FALSE(support::exists(drive / path)) << line;
     }
-    EXPECT_EQ(summary, std::to_string(lines.size()) + " files and 0 directories deleted");
-    EXPECT_EQ(filesIn(drive.path()), total - lines.size());
-    EXPECT_GT(filesIn(drive.path()), 0u);
+    expectTrueLines(drive, lines, summary, total);
 }
 
 // Reads the terminal's output until `text` has come `times` times; false after a minute.
@@ -351,6 +360,7 @@ TEST(ParallelStop, ASignalStopsEveryThreadAndTheCountIsTrue) {
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "a stopped run ends as an aborted one";
     ASSERT_TRUE(sent);
 
     std::vector<std::string> lines;
@@ -363,17 +373,7 @@ TEST(ParallelStop, ASignalStopsEveryThreadAndTheCountIsTrue) {
     ASSERT_FALSE(lines.empty());
     const std::string summary = lines.back();
     lines.pop_back();
-    std::set<std::string> seen;
-    for (const std::string& line : lines) {
-        EXPECT_TRUE(seen.insert(line).second) << line;
-        std::string path = line;
-        for (char& c : path)
-            if (c == '\\') c = '/';
-        EXPECT_FALSE(support::exists(drive / path)) << line;
-    }
-    EXPECT_EQ(summary, std::to_string(lines.size()) + " files and 0 directories deleted");
-    EXPECT_EQ(filesIn(drive.path()), total - lines.size());
-    EXPECT_GT(filesIn(drive.path()), 0u);
+    expectTrueLines(drive, lines, summary, total);
 }
 
 }  // namespace
