@@ -65,7 +65,15 @@ struct SerialOrder {
 };
 
 std::mutex turn;
-std::condition_variable changed;  // a subtree queued or done, the front moved, the pause
+// Two conditions, so that a change of the one kind wakes none of the threads that wait for the
+// other: the idle threads wait for a queued subtree (or the end of the run, or the end of the
+// pause); every other wait is for a subtree done, the front moved or the pause.
+std::condition_variable work;
+std::condition_variable changed;
+int idle = 0;            // other threads waiting for a queued subtree
+int waitingForRoom = 0;  // threads waiting for the held lines to be written
+// The queue's length, read without the lock for the quick look before a hand-off.
+std::atomic<std::size_t> queued{0};
 std::set<Task*, SerialOrder> queue;
 std::vector<std::thread> workers;
 std::size_t queueBound = 0;
@@ -76,9 +84,10 @@ Place* front = nullptr;
 // Changed with the lock; read without it for the quick look before each entry.
 std::atomic<std::size_t> held{0};
 int working = 0;  // other threads at work on a subtree, not waiting
-std::atomic<Gate> gate{Gate::Running};
+// Read by every thread before every entry, and seldom changed: on a cache line of their own.
+alignas(64) std::atomic<Gate> gate{Gate::Running};
 std::atomic<bool> stopped{false};
-std::atomic<int> outstanding{0};
+alignas(64) std::atomic<int> outstanding{0};
 
 thread_local Position* position = nullptr;  // null: output goes straight out
 thread_local bool workerThread = false;
@@ -112,7 +121,7 @@ void moveFront() {
             std::string().swap(front->text);
         }
     }
-    changed.notify_all();
+    if (waitingForRoom > 0) changed.notify_all();
 }
 
 void finish(Place* place) {
@@ -125,7 +134,7 @@ void finish(Place* place) {
 void waitForChange(std::unique_lock<std::mutex>& lock) {
     if (workerThread) {
         --working;
-        changed.notify_all();
+        if (gate == Gate::Pausing) changed.notify_all();
         changed.wait(lock);
         while (gate == Gate::Pausing) changed.wait(lock);
         ++working;
@@ -164,6 +173,7 @@ void run(Task& task) {
 // With the lock: takes a queued subtree for this thread.
 Task& take(Task& task) {
     queue.erase(&task);
+    --queued;
     task.state = Task::State::Running;
     task.place->begins = nullptr;
     return task;
@@ -173,7 +183,11 @@ void workerLoop() {
     workerThread = true;
     std::unique_lock<std::mutex> lock(turn);
     for (;;) {
-        while (!ending && (queue.empty() || gate == Gate::Pausing)) changed.wait(lock);
+        while (!ending && (queue.empty() || gate == Gate::Pausing)) {
+            ++idle;
+            work.wait(lock);
+            --idle;
+        }
         if (ending) return;
         Task& task = take(**queue.begin());
         ++working;
@@ -181,7 +195,7 @@ void workerLoop() {
         run(task);
         lock.lock();
         --working;
-        changed.notify_all();
+        if (gate == Gate::Pausing) changed.notify_all();
     }
 }
 
@@ -220,6 +234,7 @@ void stop() {
     {
         const std::lock_guard<std::mutex> lock(turn);
         ending = true;
+        work.notify_all();
         changed.notify_all();
     }
     for (std::thread& worker : workers) worker.join();
@@ -277,10 +292,7 @@ void writeName(std::string_view name) {
 
 bool Children::handOff(const char* path) {
     if (position == nullptr || gate != Gate::Running || stopped) return false;
-    {
-        const std::lock_guard<std::mutex> lock(turn);
-        if (queue.size() >= queueBound) return false;
-    }
+    if (queued.load(std::memory_order_relaxed) >= queueBound) return false;
     PLXSUBTREE subtree = nullptr;
     if (LxTakeSubtree(path, &subtree) != NO_ERROR) return false;
     auto task = std::make_unique<Task>();
@@ -301,8 +313,15 @@ bool Children::handOff(const char* path) {
         held += 2 * kPlaceCost;
         position->place = after;
         queue.insert(task.get());
+        ++queued;
         ++outstanding;
         finish(before);
+        // An idle thread takes it; without one, a thread that waits for its own subtrees may.
+        if (idle > 0) {
+            work.notify_one();
+        } else {
+            changed.notify_all();
+        }
     }
     tasks_.push_back(std::move(task));
     return true;
@@ -357,7 +376,9 @@ void roomForOutput() {
             lock.lock();
             continue;
         }
+        ++waitingForRoom;
         waitForChange(lock);
+        --waitingForRoom;
     }
 }
 
@@ -391,12 +412,14 @@ void pauseAll() {
 void resume(bool abort) {
     const std::lock_guard<std::mutex> lock(turn);
     if (gate != Gate::Aborted) gate = abort ? Gate::Aborted : Gate::Running;
+    work.notify_all();
     changed.notify_all();
 }
 
 void abortAll() {
     const std::lock_guard<std::mutex> lock(turn);
     gate = Gate::Aborted;
+    work.notify_all();
     changed.notify_all();
 }
 

@@ -9,8 +9,10 @@
 namespace nuko {
 
 Settings settings;
-RunCounters counters;
-Target target;
+// The counters are added to by every thread of a walk, and the records around them are read by
+// every thread for every entry: each has cache lines of its own.
+alignas(64) RunCounters counters;
+alignas(64) Target target;
 RunControl runControl;
 RunStorage runStorage;
 RunOutcome runOutcome;
