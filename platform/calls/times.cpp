@@ -2,6 +2,7 @@
 #include "platform/calls/times.h"
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -40,8 +41,9 @@ struct Zone {
     long offset = 0;
     int daylight = 0;
 
+    bool sameText(const char* text) const { return (text != nullptr) == tzSet && (text == nullptr || tz == text); }
     bool isCurrent(const char* text) const {
-        if ((text != nullptr) != tzSet || (text != nullptr && tz != text)) return false;
+        if (!sameText(text)) return false;
         return names[0] == tzname[0] && names[1] == tzname[1] && offset == timezone && daylight == ::daylight;
     }
     void takeCurrent(const char* text) {
@@ -65,8 +67,13 @@ struct Conversion {
 
 constexpr std::size_t kKept = 4;
 
+// Counts the loads of the zone that this layer makes (mktime), so that a thread sees without the
+// lock whether the zone can have changed since it last looked.
+std::atomic<unsigned> zoneLoads{0};
+
 struct Recent {
     Zone zone;
+    unsigned loads = 0;  // zoneLoads when the zone was last looked at
     std::array<Conversion, kKept> kept{};
     std::size_t count = 0;
     std::size_t next = 0;
@@ -84,8 +91,13 @@ std::mutex& zoneTurn() {
 }
 
 LocalStamps::LocalStamps() : tz_(std::getenv("TZ")) {
+    // The zone's names and offsets change only when TZ does or the zone is loaded again, so the
+    // lock that every thread's entries would otherwise take in turn is taken only then.
+    const unsigned loads = zoneLoads.load(std::memory_order_acquire);
+    if (recent.count > 0 && recent.loads == loads && recent.zone.sameText(tz_)) return;
     const std::lock_guard<std::mutex> turn(zoneTurn());
     if (!recent.zone.isCurrent(tz_)) recent.forget();
+    recent.loads = loads;
 }
 
 void LocalStamps::pack(std::time_t seconds, FDATE& date, FTIME& time) const {
@@ -127,6 +139,7 @@ bool unpackStamp(FDATE date, FTIME time, std::time_t& seconds) {
     {
         const std::lock_guard<std::mutex> turn(zoneTurn());
         seconds = std::mktime(&local);
+        zoneLoads.fetch_add(1, std::memory_order_release);
     }
     // mktime loads the zone anew, which may now be another one.
     recent.forget();
