@@ -323,6 +323,11 @@ APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, ULONG* pcbActua
 APIRET DosSetFilePtr(HFILE hFile, LONGLONG ib, ULONG method, ULONGLONG* ibActual);
 // Writes the file's buffered data to the storage before it returns (a data sync).
 APIRET DosResetBuffer(HFILE hFile);
+// A second handle of the same open file (*pHfile must be HFILE_NEW: a new handle), which keeps
+// it open until both are closed; it is not for reading beside the first, whose position it
+// shares while the layer keeps the end of the data apart for each.
+inline constexpr HFILE HFILE_NEW = 0xFFFFFFFF;
+APIRET DosDupHandle(HFILE hFile, HFILE* pHfile);
 APIRET DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf);
 // FIL_QUERYEASIZE with an EAOP2: writes the FEA2LIST; a value length of 0 removes the EA.
 APIRET DosSetFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf);

@@ -23,9 +23,10 @@ constexpr auto kPausedLook = std::chrono::milliseconds(1);
 constexpr auto kKeyLookInterval = std::chrono::milliseconds(10);
 
 std::mutex turn;
-std::condition_variable queued;  // a file queued, or the end of the run
+std::condition_variable queued;  // a file queued, one to close, or the end of the run
 std::condition_variable done;    // a search done
 std::deque<Ahead*> queue;
+std::deque<PLXFILE> closing;  // files to close, their names gone
 std::vector<std::thread> searchers;
 bool ending = false;
 SearchWork searchWork = nullptr;
@@ -38,6 +39,11 @@ thread_local bool searcherThread = false;
 thread_local Ahead* current = nullptr;
 std::atomic<int> unwantedCount{0};  // files marked unwanted while a searcher works on them
 
+void closeTicket(PLXFILE ticket) {
+    HFILE handle = 0;
+    if (LxTakeOverFile(ticket, &handle) == NO_ERROR) DosClose(handle);
+}
+
 }  // namespace
 
 // The search of one file on a searcher. The file is taken into this thread's handles for the
@@ -46,8 +52,23 @@ void searcherLoop() {
     searcherThread = true;
     std::unique_lock<std::mutex> lock(turn);
     for (;;) {
-        while (!ending && queue.empty()) queued.wait(lock);
+        while (!ending && queue.empty() && closing.empty()) queued.wait(lock);
         if (ending) return;
+        // Nothing is begun while the abort question is asked.
+        if (parallel::paused()) {
+            lock.unlock();
+            std::this_thread::sleep_for(kPausedLook);
+            lock.lock();
+            continue;
+        }
+        if (!closing.empty()) {
+            PLXFILE ticket = closing.front();
+            closing.pop_front();
+            lock.unlock();
+            closeTicket(ticket);
+            lock.lock();
+            continue;
+        }
         Ahead& file = *queue.front();
         queue.pop_front();
         file.state_ = Ahead::State::Running;
@@ -99,6 +120,8 @@ void stop() {
     }
     for (std::thread& searcher : searchers) searcher.join();
     searchers.clear();
+    for (PLXFILE ticket : closing) closeTicket(ticket);
+    closing.clear();
     windowSize = 0;
     room = 0;
 }
@@ -119,6 +142,15 @@ bool searcherCheckpoint() {
         // Nothing a search does deletes anything, but no thread works while the question is shown.
         std::this_thread::sleep_for(kPausedLook);
     }
+}
+
+void closeElsewhere(OpenFile& file) {
+    PLXFILE ticket = nullptr;
+    if (!file || !on() || LxHandOverFile(file.handle(), &ticket) != NO_ERROR) return;
+    file.release();
+    const std::lock_guard<std::mutex> lock(turn);
+    closing.push_back(ticket);
+    queued.notify_one();
 }
 
 bool Ahead::reserve() {
@@ -221,8 +253,7 @@ Ahead::~Ahead() {
         if (state_ == State::Queued || state_ == State::Running) drop(lock);
         ticket = std::exchange(ticket_, nullptr);
     }
-    HFILE handle = 0;
-    if (ticket != nullptr && LxTakeOverFile(ticket, &handle) == NO_ERROR) DosClose(handle);
+    if (ticket != nullptr) closeTicket(ticket);
     release();
 }
 

@@ -38,6 +38,11 @@ int window();       // how many files may be ahead at a time, in all
 // true when the search is to stop (the run is aborted, or its file is no longer wanted).
 bool searcherCheckpoint();
 
+// A file whose name has just gone: its descriptor is closed by a searcher, which frees the
+// data of a file deleted meanwhile there instead of in the deletion (the kernel frees a
+// deleted file's data with its last descriptor). Closed here when there are no searchers.
+void closeElsewhere(OpenFile& file);
+
 // One file taken ahead of its turn, from the moment it takes room in the window to its turn.
 // Never moved: a searcher works on it in place.
 class Ahead {

@@ -27,6 +27,11 @@ constexpr ULONGLONG kAheadFrom = 64 * 1024;
 
 bool worthSearchingAhead(const FILEFINDBUF3& listed) { return listed.cbFile >= kAheadFrom; }
 
+// A deleted file's data is freed with its last descriptor, which takes a while for a large
+// file: such a file is closed by a searcher after its name has gone, while this thread goes
+// on with the next.
+constexpr ULONGLONG kFreedElsewhereFrom = 1024 * 1024;
+
 // What a file came to when it entered the window.
 enum class Early : short { Search, Skip, TooLong, StatusUnreadable, OpenFailed };
 
@@ -92,8 +97,9 @@ bool Window::admit(const char* directory, DirWorkArea& area) {
 }
 
 // The content test at the file's turn: Go when it holds every string. The name is bound to
-// the file that was searched before anything can change it.
-Decision takeVerdict(AheadFile& file, const char* path) {
+// the file that was searched before anything can change it. A large file selected is kept
+// open in `lingering` until its name has gone, so that its data is freed where that is closed.
+Decision takeVerdict(AheadFile& file, const char* path, OpenFile& lingering) {
     OpenFile opened;
     short found = 0;
     switch (file.search.finish(opened, found)) {
@@ -104,6 +110,10 @@ Decision takeVerdict(AheadFile& file, const char* path) {
     if (found == 1 && LxBindOpenedFile(path, opened.handle()) != NO_ERROR) {
         unsearchable(path);
         return Decision::Skip;
+    }
+    if (found == 1 && file.status.cbFile >= kFreedElsewhereFrom) {
+        HFILE second = HFILE_NEW;
+        if (DosDupHandle(opened.handle(), &second) == NO_ERROR) lingering.adopt(second);
     }
     if (closeSearched(path, opened, found) != FileWork::Ok || found == 0) return Decision::Skip;
     return Decision::Go;
@@ -126,9 +136,13 @@ WalkResult takeTurn(const char* directory, DirWorkArea& area, AheadFile& file) {
     case Early::OpenFailed: unsearchable(area.path, file.openCode); return WalkResult::Skipped;
     }
     area.status = file.status;
-    if (const Decision verdict = takeVerdict(file, area.path); verdict != Decision::Go) return walkOn(verdict);
+    OpenFile lingering;
+    if (const Decision verdict = takeVerdict(file, area.path, lingering); verdict != Decision::Go)
+        return walkOn(verdict);
     if (const Decision kept = readOnlyRule(area.status); kept != Decision::Go) return walkOn(kept);
-    return processSelected(area);
+    const WalkResult result = processSelected(area);
+    readahead::closeElsewhere(lingering);
+    return result;
 }
 
 }  // namespace
