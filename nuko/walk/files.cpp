@@ -1,7 +1,9 @@
 // The directory's files that match the mask, one at a time: the abort key, the selection
 // tests, the read-only rule and the prompt, then the deletion (or, in EA mode, the removal of
 // the file's extended attributes). A file is deleted after it is overwritten or renamed and
-// moved as the options ask and cut to length 0 under /0; it is counted and shown.
+// moved as the options ask and cut to length 0 under /0; it is counted and shown. With /A:
+// on several threads the content of the coming files is searched ahead (files_ahead.cpp), each
+// file taking the same steps at its turn.
 #include "nuko/walk/steps.h"
 
 #include "nuko/core/open_file.h"
