@@ -23,7 +23,7 @@ namespace {
 
 // A file smaller than this is searched faster than it is handed to another thread: it is taken
 // at its turn as in the walk file by file, once the files before it are done.
-constexpr ULONGLONG kAheadFrom = 64 * 1024;
+constexpr ULONGLONG kAheadFrom = 32 * 1024;
 
 bool worthSearchingAhead(const FILEFINDBUF3& listed) { return listed.cbFile >= kAheadFrom; }
 

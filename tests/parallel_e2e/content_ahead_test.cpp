@@ -312,7 +312,7 @@ TEST(ParallelContentAbort, NothingGoesWhileTheQuestionIsAskedAndYesEndsWithWhatW
     TempDir drive;
     // Each file holds every string, and is large enough to be searched ahead.
     const std::string data = fileData(15);
-    ASSERT_GE(data.size(), 64u * 1024);
+    ASSERT_GE(data.size(), 32u * 1024);
     for (int f = 0; f < 400; ++f) support::writeFile(drive / ("w/f" + number(f, 3) + ".bin"), data);
     const std::size_t total = filesIn(drive.path());
     const std::map<std::string, std::size_t> place = listingOrder(drive);
