@@ -323,6 +323,11 @@ APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, ULONG* pcbActua
 APIRET DosSetFilePtr(HFILE hFile, LONGLONG ib, ULONG method, ULONGLONG* ibActual);
 // Writes the file's buffered data to the storage before it returns (a data sync).
 APIRET DosResetBuffer(HFILE hFile);
+// A second handle of the same open file (*pHfile must be HFILE_NEW: a new handle), which keeps
+// it open until both are closed; it is not for reading beside the first, whose position it
+// shares while the layer keeps the end of the data apart for each.
+inline constexpr HFILE HFILE_NEW = 0xFFFFFFFF;
+APIRET DosDupHandle(HFILE hFile, HFILE* pHfile);
 APIRET DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf);
 // FIL_QUERYEASIZE with an EAOP2: writes the FEA2LIST; a value length of 0 removes the EA.
 APIRET DosSetFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf);
@@ -470,6 +475,22 @@ APIRET LxTakeSubtree(PCSZ pszDirectory, PLXSUBTREE* ppSubtree);
 // LxLeaveSubtree, which releases it on the same thread (also one never entered) and frees it.
 APIRET LxEnterSubtree(PLXSUBTREE pSubtree);
 void LxLeaveSubtree(PLXSUBTREE pSubtree);
+// An open file read by another thread than the one that opened it. A handle belongs to the
+// thread that opened it; LxHandOverFile takes the file out of this thread's handles (the handle
+// is free afterwards) into a ticket, and LxTakeOverFile puts it among the handles of the thread
+// that calls it, with its position and what the layer knows of its end, and uses the ticket up.
+// A ticket is taken over exactly once, by one thread; a file that is no longer wanted is taken
+// over and closed. ERROR_INVALID_HANDLE for a handle that names no open file; 4 when this
+// thread has no free handle, and the file is then closed (the ticket is used up all the same).
+typedef struct LxFileTicket* PLXFILE;
+APIRET LxHandOverFile(HFILE hf, PLXFILE* ppFile);
+APIRET LxTakeOverFile(PLXFILE pFile, HFILE* phf);
+// A file of a search's directory that was opened ahead of its turn, while its search had just
+// listed it, and whose turn has come after the search listed further entries: from this call
+// until its directory lists its next entry, every call on that name acts only on the file the
+// handle has open, or fails as for a name that no longer holds what was listed or moved there
+// (as after DosMove). ERROR_PATH_NOT_FOUND when the name lies in no directory a search holds.
+APIRET LxBindOpenedFile(PCSZ pszFileName, HFILE hf);
 // Shows a name as LxWriteName would write it, into `out` (at least cbText bytes: what is shown
 // is never longer), for output that is held back before it is written; the length shown.
 ULONG LxShownName(const char* text, ULONG cbText, char* out);

@@ -1,10 +1,12 @@
 // The abort key: long work polls it, and a key pressed meanwhile brings up the abort question;
 // a stop asked for by a signal, where no key can be pressed, stops at once. Only the main
 // thread reads the keyboard: while it asks, every other thread of the walk waits before its
-// next entry, and after Yes none begins another.
+// next entry (a searcher of files ahead before its next slice), and after Yes none begins
+// another.
 #include "nuko/console/console.h"
 
 #include "nuko/core/parallel.h"
+#include "nuko/core/read_ahead.h"
 #include "nuko/core/texts.h"
 #include "platform/os2.h"
 
@@ -38,6 +40,7 @@ bool lookAtKeyboard() {
 }  // namespace
 
 bool checkAbortKey() {
+    if (readahead::onSearcher()) return readahead::searcherCheckpoint();
     if (parallel::isWorker()) return parallel::workerCheckpoint();
     return lookAtKeyboard();
 }

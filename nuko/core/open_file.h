@@ -28,6 +28,17 @@ public:
         return rc;
     }
 
+    // Takes a handle this guard is to close (it holds none yet), or gives its handle up to
+    // another owner without closing it.
+    void adopt(HFILE handle) {
+        handle_ = handle;
+        open_ = true;
+    }
+    HFILE release() {
+        open_ = false;
+        return handle_;
+    }
+
     explicit operator bool() const { return open_; }
     HFILE handle() const { return handle_; }
 

@@ -424,6 +424,7 @@ void abortAll() {
 }
 
 bool aborted() { return gate == Gate::Aborted; }
+bool paused() { return gate == Gate::Pausing; }
 
 void stopWalk() { stopped = true; }
 bool walkStopped() { return stopped; }

@@ -81,6 +81,7 @@ void pauseAll();          // the main thread: every other thread stops before it
 void resume(bool abort);  // No: they go on; Yes: none starts another entry
 void abortAll();          // a stop signal: no question, nobody could answer it
 bool aborted();
+bool paused();  // the abort question is being asked
 
 // A write-protected medium ends the name's walk in every thread.
 void stopWalk();

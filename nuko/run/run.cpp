@@ -7,9 +7,11 @@
 #include "nuko/core/parallel.h"
 #include "nuko/core/paths.h"
 #include "nuko/core/print.h"
+#include "nuko/core/read_ahead.h"
 #include "nuko/run/long_options.h"
 #include "nuko/run/names.h"
 #include "nuko/run/options.h"
+#include "nuko/select/select.h"
 #include "nuko/walk/walk.h"
 
 #include <cstdio>
@@ -273,8 +275,12 @@ int runNuko(int argc, char** argv) {
     }
     if (start) {
         // A dry run remembers entry after entry what it would have removed: it stays serial.
-        parallel::start(settings.dryRun == 1 ? 1 : parallel::threadsWanted(), walkSubtree, lookAtKeyboardWhileWaiting);
+        const int threads = settings.dryRun == 1 ? 1 : parallel::threadsWanted();
+        parallel::start(threads, walkSubtree, lookAtKeyboardWhileWaiting);
+        // The content of a directory's coming files is searched ahead on threads of its own.
+        if (settings.searchStrings.count > 0) readahead::start(threads, searchAllStrings, checkAbortKey);
         processAllNames(argv);
+        readahead::stop();
         parallel::stop();
         printSummary();
     }

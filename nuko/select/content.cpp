@@ -10,22 +10,22 @@ namespace nuko {
 
 namespace {
 
-bool rewind(const OpenFile& file) {
+bool rewind(HFILE file) {
     ULONGLONG position = 0;
-    return DosSetFilePtr(file.handle(), 0, FILE_BEGIN, &position) == NO_ERROR;
+    return DosSetFilePtr(file, 0, FILE_BEGIN, &position) == NO_ERROR;
 }
+
+}  // namespace
 
 // A file that could not be searched to a verdict is said: it stays, but not because it lacks
 // a string. Only one that has vanished, or that another process holds open for writing (which
 // deny-write sharing refuses on purpose), is passed over in silence.
-FileWork unsearchable(const char* path, APIRET openCode = NO_ERROR) {
+FileWork unsearchable(const char* path, APIRET openCode) {
     const bool silent =
         openCode == ERROR_FILE_NOT_FOUND || openCode == ERROR_PATH_NOT_FOUND || openCode == ERROR_SHARING_VIOLATION;
     if (!silent) printWithPath(kCannotSearchFile, path);
     return FileWork::Failed;
 }
-
-}  // namespace
 
 SearchParse addSearchString(const char* text) {
     if (*text == '\0') return SearchParse::InvalidValue;
@@ -39,33 +39,50 @@ SearchParse addSearchString(const char* text) {
     return SearchParse::Stored;
 }
 
-FileWork containsAllStrings(const char* path, short& found) {
-    found = 0;
+APIRET openForSearch(const char* path, OpenFile& file) {
     // Others may read the file meanwhile, but no one may write it.
-    OpenFile file;
-    if (const APIRET rc = file.open(path, OPEN_ACTION_FAIL_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS,
-                                    OPEN_ACCESS_READONLY | OPEN_SHARE_DENYWRITE);
-        rc != NO_ERROR)
-        return unsearchable(path, rc);
+    return file.open(path, OPEN_ACTION_FAIL_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS,
+                     OPEN_ACCESS_READONLY | OPEN_SHARE_DENYWRITE);
+}
+
+FileWork searchAllStrings(HFILE file, short& found) {
+    found = 0;
     // Each string from the start of the file, so that they may come in any order and overlap.
     const OptionList<TextSlot256>& list = settings.searchStrings;
     for (short i = 0; i < list.count; ++i) {
         // A file is opened at its start; only the later strings need it rewound.
-        if (i > 0 && !rewind(file)) return unsearchable(path);
+        if (i > 0 && !rewind(file)) return FileWork::Failed;
         const char* string = list.entries[i].text;
-        switch (searchFile(file.handle(), string, int(std::strlen(string)))) {
+        switch (searchFile(file, string, int(std::strlen(string)))) {
         case Scan::Found: break;
-        case Scan::NotFound: return file.close() == NO_ERROR ? FileWork::Ok : unsearchable(path);
-        case Scan::Abort:
-            // The user has stopped the run; a failing close must not make it go on.
-            file.close();
-            return FileWork::Abort;
-        case Scan::Failed: return unsearchable(path);
+        case Scan::NotFound: return FileWork::Ok;
+        case Scan::Abort: return FileWork::Abort;
+        case Scan::Failed: return FileWork::Failed;
         }
     }
-    if (file.close() != NO_ERROR) return unsearchable(path);
     found = 1;
     return FileWork::Ok;
+}
+
+FileWork closeSearched(const char* path, OpenFile& file, short& found) {
+    if (file.close() == NO_ERROR) return FileWork::Ok;
+    found = 0;
+    return unsearchable(path);
+}
+
+FileWork containsAllStrings(const char* path, short& found) {
+    found = 0;
+    OpenFile file;
+    if (const APIRET rc = openForSearch(path, file); rc != NO_ERROR) return unsearchable(path, rc);
+    switch (searchAllStrings(file.handle(), found)) {
+    case FileWork::Ok: return closeSearched(path, file, found);
+    case FileWork::Abort:
+        // The user has stopped the run; a failing close must not make it go on.
+        file.close();
+        return FileWork::Abort;
+    case FileWork::Failed: return unsearchable(path);
+    }
+    return FileWork::Failed;
 }
 
 }  // namespace nuko

@@ -10,6 +10,7 @@
 #include "nuko/console/console.h"
 #include "nuko/core/memory.h"
 #include "nuko/core/parallel.h"
+#include "nuko/core/read_ahead.h"
 
 #include <cstring>
 
@@ -40,10 +41,10 @@ Scan scan(const BYTE* data, std::size_t available, const char* string, std::size
 void releaseSearchWindow() { runStorage.searchWindow = MemoryBlock(); }
 
 Scan searchFile(HFILE file, const char* string, int length) {
-    // The run's window on the main thread; every other thread of a walk has its own, released
-    // when the thread ends.
+    // The run's window on the main thread; every other thread of a walk, and every searcher of
+    // files ahead, has its own, released when the thread ends.
     thread_local MemoryBlock own;
-    MemoryBlock& window = parallel::isWorker() ? own : runStorage.searchWindow;
+    MemoryBlock& window = parallel::isWorker() || readahead::onSearcher() ? own : runStorage.searchWindow;
     if (!window) window = MemoryBlock(kCarryBytes + kBlockBytes);
     if (!window) return Scan::Failed;
     const std::size_t n = std::size_t(length);

@@ -3,6 +3,7 @@
 // options are parsed, and tests one file during the walk.
 #pragma once
 
+#include "nuko/core/open_file.h"
 #include "nuko/core/state.h"
 
 namespace nuko {
@@ -43,6 +44,15 @@ bool matchSizes(ULONGLONG size);
 SearchParse addSearchString(const char* text);
 // Ok with found set, Abort (user confirmed the abort), Failed (the file cannot be searched).
 FileWork containsAllStrings(const char* path, short& found);
+// Its steps, for a file searched ahead of its turn: the open for reading (deny-write), NO_ERROR
+// or the open's code; every string in the file opened at its start, Ok with found set, Abort or
+// Failed (nothing said); the close, Ok or Failed (said, found cleared). unsearchable says what
+// the failure of a search means (nothing for a file that has vanished or that another process
+// writes) and gives Failed.
+APIRET openForSearch(const char* path, OpenFile& file);
+FileWork searchAllStrings(HFILE file, short& found);
+FileWork closeSearched(const char* path, OpenFile& file, short& found);
+FileWork unsearchable(const char* path, APIRET openCode = NO_ERROR);
 // One pass over an open file for one string. Failed: no memory, or a read failed.
 enum class Scan : short { Found = 0, NotFound = -1, Abort = -2, Failed = -3 };
 Scan searchFile(HFILE file, const char* string, int length);

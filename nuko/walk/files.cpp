@@ -1,11 +1,14 @@
 // The directory's files that match the mask, one at a time: the abort key, the selection
 // tests, the read-only rule and the prompt, then the deletion (or, in EA mode, the removal of
 // the file's extended attributes). A file is deleted after it is overwritten or renamed and
-// moved as the options ask and cut to length 0 under /0; it is counted and shown.
+// moved as the options ask and cut to length 0 under /0; it is counted and shown. With /A:
+// on several threads the content of the coming files is searched ahead (files_ahead.cpp), each
+// file taking the same steps at its turn.
 #include "nuko/walk/steps.h"
 
 #include "nuko/core/open_file.h"
 #include "nuko/core/parallel.h"
+#include "nuko/core/read_ahead.h"
 #include "nuko/ea/ea.h"
 #include "nuko/select/select.h"
 #include "nuko/wipe/wipe.h"
@@ -23,26 +26,43 @@ bool eaMode() { return settings.eaNames.count != 0; }
 
 bool isReadOnly(const FILESTATUS3& status) { return (status.attrFile & FILE_READONLY) != 0; }
 
-// Go: the file is selected.
-Decision selectFile(DirWorkArea& area) {
+}  // namespace
+
+Before selectBeforeContent(DirWorkArea& area) {
     const char* path = area.path;
     FILESTATUS3& status = area.status;
     // A file a dry run would have deleted for an earlier name is no longer there.
-    if (settings.dryRun == 1 && isGone(path)) return Decision::Skip;
-    if (settings.excludePatterns.count > 0 && isExcluded(path)) return Decision::Skip;
+    if (settings.dryRun == 1 && isGone(path)) return Before::Skip;
+    if (settings.excludePatterns.count > 0 && isExcluded(path)) return Before::Skip;
     if (const APIRET rc = DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status); rc != NO_ERROR) {
         // Gone since it was listed: nothing to say. Otherwise it stays, and that is said.
-        if (rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND)
-            printWithPath(eaMode() ? kCannotDeleteEas : kCannotDelete, path);
-        return Decision::Skip;
+        return rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND ? Before::Skip : Before::StatusUnreadable;
     }
-    if ((status.attrFile & FILE_DIRECTORY) != 0) return Decision::Skip;
+    if ((status.attrFile & FILE_DIRECTORY) != 0) return Before::Skip;
     if (settings.dateConditions.count > 0 && !matchDates(status.fdateLastWrite, status.ftimeLastWrite))
-        return Decision::Skip;
-    if (settings.sizeConditions.count > 0 && !matchSizes(status.cbFile)) return Decision::Skip;
+        return Before::Skip;
+    if (settings.sizeConditions.count > 0 && !matchSizes(status.cbFile)) return Before::Skip;
+    return Before::Go;
+}
+
+void sayStatusUnreadable(const char* path) { printWithPath(eaMode() ? kCannotDeleteEas : kCannotDelete, path); }
+
+Decision readOnlyRule(const FILESTATUS3& status) {
+    return isReadOnly(status) && settings.deleteReadOnly != 1 ? Decision::Skip : Decision::Go;
+}
+
+namespace {
+
+// Go: the file is selected.
+Decision selectFile(DirWorkArea& area) {
+    switch (selectBeforeContent(area)) {
+    case Before::Go: break;
+    case Before::Skip: return Decision::Skip;
+    case Before::StatusUnreadable: sayStatusUnreadable(area.path); return Decision::Skip;
+    }
     if (settings.searchStrings.count > 0) {
         short found = 0;
-        switch (containsAllStrings(path, found)) {
+        switch (containsAllStrings(area.path, found)) {
         case FileWork::Abort: return Decision::Abort;
         case FileWork::Failed: return Decision::Skip;
         case FileWork::Ok:
@@ -50,8 +70,7 @@ Decision selectFile(DirWorkArea& area) {
             break;
         }
     }
-    if (isReadOnly(status) && settings.deleteReadOnly != 1) return Decision::Skip;
-    return Decision::Go;
+    return readOnlyRule(area.status);
 }
 
 Decision askAboutFile(const char* path) {
@@ -77,9 +96,6 @@ WalkResult clearReadOnly(DirWorkArea& area) {
     printWithPath(rc == ERROR_ACCESS_DENIED ? kAccessDenied : kCannotClearReadOnly, area.path);
     return WalkResult::Skipped;
 }
-
-// The walk's answer to a decision against the file: Skip goes on with the next one.
-WalkResult walkOn(Decision decision) { return decision == Decision::Abort ? WalkResult::Abort : WalkResult::Skipped; }
 
 void removeExtendedAttributes(const char* path) {
     const int removed = removeEas(path);
@@ -210,17 +226,40 @@ WalkResult tellWouldGo(DirWorkArea& area) {
     return WalkResult::Ok;
 }
 
-// One entry of the file search. Ok or Skipped: next entry; Abort; StopWalk.
+}  // namespace
+
 WalkResult processFile(const char* directory, DirWorkArea& area) {
-    parallel::roomForOutput();
-    if (parallel::walkStopped()) return WalkResult::StopWalk;
-    if (checkAbortKey()) return WalkResult::Abort;
+    if (const WalkResult begun = beginEntry(); begun != WalkResult::Ok) return begun;
     const char* name = area.findBuffer.achName;
     if (!joinPath(area.path, directory, name)) {
         printPathError(kTooLong, {directory, name});
         return WalkResult::Skipped;
     }
     if (const Decision selected = selectFile(area); selected != Decision::Go) return walkOn(selected);
+    return processSelected(area);
+}
+
+namespace {
+
+// The files read ahead of their turn while the walk runs on several threads; not where the
+// user is asked about each file or directory, nor in a dry run, which stay on one thread.
+bool readsAhead() {
+    return settings.searchStrings.count > 0 && readahead::on() && settings.pauseEachFile == 0 &&
+           settings.pauseEachDir == 0 && settings.dryRun == 0;
+}
+
+}  // namespace
+
+WalkResult walkOn(Decision decision) { return decision == Decision::Abort ? WalkResult::Abort : WalkResult::Skipped; }
+
+WalkResult beginEntry() {
+    parallel::roomForOutput();
+    if (parallel::walkStopped()) return WalkResult::StopWalk;
+    if (checkAbortKey()) return WalkResult::Abort;
+    return WalkResult::Ok;
+}
+
+WalkResult processSelected(DirWorkArea& area) {
     if (const Decision answer = askAboutFile(area.path); answer != Decision::Go) return walkOn(answer);
     if (settings.dryRun == 1) return tellWouldGo(area);
     // In EA mode the file stays, and so does its read-only attribute.
@@ -235,8 +274,6 @@ WalkResult processFile(const char* directory, DirWorkArea& area) {
     return deleteSelectedFile(area.path);
 }
 
-}  // namespace
-
 // Ok, Abort or StopWalk.
 WalkResult processFiles(const char* directory, DirWorkArea& area) {
     // No file has an empty name: a name that is neither file nor directory selects nothing.
@@ -246,9 +283,15 @@ WalkResult processFiles(const char* directory, DirWorkArea& area) {
     const ULONG literal = target.maskForm == NameForm::Literal ? LX_FIND_LITERAL : 0;
     Search search(area.path, kFindFiles | literal, area.findBuffer);
     if (search.ambiguous()) printWithPath(kAmbiguousName, area.path);
-    for (; search.found(); search.next()) {
-        const WalkResult result = processFile(directory, area);
-        if (result == WalkResult::Abort || result == WalkResult::StopWalk) return result;
+    if (readsAhead()) {
+        if (const WalkResult result = processFilesAhead(directory, area, search);
+            result == WalkResult::Abort || result == WalkResult::StopWalk)
+            return result;
+    } else {
+        for (; search.found(); search.next()) {
+            const WalkResult result = processFile(directory, area);
+            if (result == WalkResult::Abort || result == WalkResult::StopWalk) return result;
+        }
     }
     // The files it could not list are not there for its removal to count on either.
     if (search.unreadable()) {

@@ -19,7 +19,8 @@ struct Table {
     DataExtent extents[kMaxOpenFiles];
 };
 
-// Each thread has its own table: a file is read, written and closed by the thread that opened it.
+// Each thread has its own table: a file is read, written and closed by the thread whose table
+// holds it, the one that opened it unless it was handed over (handover.cpp).
 Table& table() {
     thread_local Table files;
     return files;
@@ -32,11 +33,13 @@ int slotOf(HFILE handle) {
 
 }  // namespace
 
-HFILE addOpenFile(int fd, ULONGLONG size) {
+HFILE addOpenFile(int fd, ULONGLONG size) { return addOpenFile(fd, DataExtent{size, 0}); }
+
+HFILE addOpenFile(int fd, const DataExtent& extent) {
     for (int slot = 0; slot < kMaxOpenFiles; ++slot) {
         if (table().fds[slot] != kFree) continue;
         table().fds[slot] = fd;
-        table().extents[slot] = DataExtent{size, 0};
+        table().extents[slot] = extent;
         return kFirstHandle + HFILE(slot);
     }
     return 0;

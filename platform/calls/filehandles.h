@@ -24,6 +24,9 @@ struct DataExtent {
 DataExtent* extentOf(HFILE handle);
 // Forgets the handle and returns its descriptor for the caller to close; -1 when not open.
 int takeOpenFile(HFILE handle);
+// A file handed from the thread that opened it to another (LxHandOverFile): its descriptor and
+// what the layer knows of it, added again with the same extent.
+HFILE addOpenFile(int fd, const DataExtent& extent);
 
 class Descriptor {
 public:

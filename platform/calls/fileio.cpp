@@ -5,6 +5,7 @@
 #include "platform/testhooks.h"
 #include "platform/walk/held.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -115,5 +116,19 @@ APIRET DosResetBuffer(HFILE hFile) {
     int fd = lx::descriptorOf(hFile);
     if (fd < 0) return ERROR_INVALID_HANDLE;
     if (lx::retryInterrupted([&] { return fdatasync(fd); }) != 0) return lx::fromErrno(errno);
+    return NO_ERROR;
+}
+
+// Only a new handle: OS/2's replacing of a given handle has no caller here.
+APIRET DosDupHandle(HFILE hFile, HFILE* pHfile) {
+    int fd = lx::descriptorOf(hFile);
+    if (fd < 0) return ERROR_INVALID_HANDLE;
+    if (pHfile == nullptr || *pHfile != HFILE_NEW) return ERROR_INVALID_PARAMETER;
+    lx::Descriptor copy(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    if (!copy.valid()) return lx::fromErrno(errno);
+    const HFILE handle = lx::addOpenFile(copy.get(), *lx::extentOf(hFile));
+    if (handle == 0) return ERROR_TOO_MANY_OPEN_FILES;
+    copy.release();
+    *pHfile = handle;
     return NO_ERROR;
 }

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -79,6 +80,58 @@ TEST_F(FileTest, ClosedAndUnknownHandlesAreInvalid) {
         EXPECT_EQ(DosResetBuffer(h), ERROR_INVALID_HANDLE);
         EXPECT_EQ(DosQueryFileInfo(h, FIL_STANDARD, &status, sizeof status), ERROR_INVALID_HANDLE);
     }
+}
+
+// A file handed over leaves the handles of the thread that opened it and is read on by the
+// thread that takes it over, from where it stood, with its end known as before.
+TEST_F(FileTest, AFileHandedToAnotherThreadIsReadThereFromWhereItStood) {
+    support::writeFile(drive / "data.bin", "0123456789");
+    HFILE handle = 0;
+    ULONG action = 0;
+    ASSERT_EQ(DosOpen(os2("data.bin").c_str(), &handle, &action, 0, FILE_NORMAL, kOpenExisting, kSearchMode, nullptr),
+              NO_ERROR);
+    APIRET rc = 1;
+    EXPECT_EQ(readAll(handle, 3, rc), "012");
+    PLXFILE ticket = nullptr;
+    ASSERT_EQ(LxHandOverFile(handle, &ticket), NO_ERROR);
+    char byte;
+    ULONG moved = 0;
+    EXPECT_EQ(DosRead(handle, &byte, 1, &moved), ERROR_INVALID_HANDLE) << "the handle left with the file";
+    EXPECT_EQ(LxHandOverFile(handle, &ticket), ERROR_INVALID_HANDLE);
+    std::string there;
+    APIRET readThere = 1;
+    APIRET closedThere = 1;
+    std::thread([&] {
+        HFILE taken = 0;
+        if (LxTakeOverFile(ticket, &taken) != NO_ERROR) return;
+        there = readAll(taken, 4096, readThere);
+        closedThere = DosClose(taken);
+    }).join();
+    EXPECT_EQ(there, "3456789");
+    EXPECT_EQ(readThere, NO_ERROR);
+    EXPECT_EQ(closedThere, NO_ERROR);
+}
+
+// A second handle keeps the file open after the first is closed, and after its name has gone.
+TEST_F(FileTest, ASecondHandleKeepsTheFileOpenUntilBothAreClosed) {
+    support::writeFile(drive / "data.bin", "0123");
+    OpenFile file(os2("data.bin"), kOpenExisting, kSearchMode);
+    ASSERT_EQ(file.rc, NO_ERROR);
+    HFILE second = 0;
+    EXPECT_EQ(DosDupHandle(file.handle, &second), ERROR_INVALID_PARAMETER) << "only a new handle";
+    HFILE none = HFILE_NEW;
+    EXPECT_EQ(DosDupHandle(0xFFFF, &none), ERROR_INVALID_HANDLE);
+    second = HFILE_NEW;
+    ASSERT_EQ(DosDupHandle(file.handle, &second), NO_ERROR);
+    EXPECT_NE(second, file.handle);
+    ASSERT_EQ(DosClose(file.handle), NO_ERROR);
+    file.handle = 0;
+    ASSERT_EQ(::unlink((drive / "data.bin").c_str()), 0);
+    APIRET rc = 1;
+    EXPECT_EQ(readAll(second, 10, rc), "0123");
+    EXPECT_EQ(rc, NO_ERROR);
+    EXPECT_EQ(DosClose(second), NO_ERROR);
+    EXPECT_EQ(DosClose(second), ERROR_INVALID_HANDLE);
 }
 
 // The status of an open file is the one its name gives, to the bit; sizes are 64-bit.

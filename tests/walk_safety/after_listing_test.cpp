@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -268,6 +269,93 @@ TEST(AfterTheListing, AFileWithASecondNameKeepsItsModeAndEas) {
         EXPECT_EQ(st.st_nlink, 2u);
         EXPECT_EQ(support::userEas(secret), std::vector<std::string>{"KEEP"});
     }
+}
+
+// The file searched ahead of its turn on another thread is exchanged for another entry of its
+// directory (att/keep.dat) as soon as the search lists the next file: after it was opened for
+// its search, before its turn. At its turn every change to its name is refused, as for a name
+// exchanged meanwhile: the entry now under the name was never searched and stays, and so does
+// the file that was searched, under its new name.
+struct AheadExchange {
+    std::string first;  // the first file listed
+    bool done = false;
+};
+
+void exchangeFirstWhenNextListed(const char* directory, const char* name, void* context) {
+    auto& exchange = *static_cast<AheadExchange*>(context);
+    if (exchange.done || ::fnmatch("*.bin", name, 0) != 0) return;
+    if (exchange.first.empty()) exchange.first = name;
+    if (exchange.first == name) return;
+    exchange.done = true;
+    const std::string here = std::string(directory) + "/" + exchange.first;
+    const std::string there = std::string(directory) + "/keep.dat";
+    ASSERT_EQ(::renameat2(AT_FDCWD, here.c_str(), AT_FDCWD, there.c_str(), RENAME_EXCHANGE), 0) << here;
+}
+
+void allReadOnly(const support::TempDir& drive) {
+    for (int i = 1; i <= 6; ++i) ASSERT_EQ(::chmod((drive / ("att/f" + std::to_string(i) + ".bin")).c_str(), 0444), 0);
+}
+
+TEST(AfterTheListing, ParallelSearchAheadAFileExchangedBeforeItsTurnIsLeftAlone) {
+    const struct {
+        const char* what;
+        std::vector<std::string> options;
+        const char* said;  // before the file's name
+        std::function<void(const support::TempDir&)> prepare = nullptr;
+        bool trash = false;
+    } rows[] = {
+        {"deleted", {}, "ERROR: access denied "},
+        {"/R: its read-only bit cleared", {"/R"}, "ERROR: cannot remove READ ONLY attribute of file ", allReadOnly},
+        {"/O+: overwritten, then moved to a temporary name", {"/O+"}, "ERROR: failed to overwrite "},
+        {"/0: cut", {"/0"}, "ERROR: access denied "},
+        {"DELDIR: moved into the trash", {}, "ERROR: access denied ", nullptr, true},
+    };
+    // Large enough to be searched ahead.
+    const std::string searched = std::string(100000, '-') + "secret";
+    ::setenv("NUKO_THREADS", "8", 1);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        support::TempDir drive;
+        const support::MappedDrives onDrive("C=" + drive.path(), drive.path());
+        for (int i = 1; i <= 6; ++i) support::writeFile(drive / ("att/f" + std::to_string(i) + ".bin"), searched);
+        support::writeFile(drive / "att/keep.dat", "never searched");
+        if (row.prepare) row.prepare(drive);
+        if (row.trash) {
+            ::setenv("DELDIR", "1", 1);
+            ::setenv("XDG_DATA_HOME", (drive / "data").c_str(), 1);
+        }
+        std::vector<std::string> args = {"C:\\att\\*.bin", "/A:secret"};
+        args.insert(args.end(), row.options.begin(), row.options.end());
+
+        AheadExchange exchange;
+        LxTestAfterListing(exchangeFirstWhenNextListed, &exchange);
+        const std::string out = runNuko(args);
+        LxTestAfterListing(nullptr, nullptr);
+        ::unsetenv("DELDIR");
+        ::unsetenv("XDG_DATA_HOME");
+
+        ASSERT_TRUE(exchange.done);
+        // Its turn comes first, as it was listed first; the other five go. A failed overwrite
+        // is said, and then the deletion that it is followed by.
+        const std::string name = std::string("C:\\att\\") + exchange.first + "\n";
+        std::string refused = row.said + name;
+        if (row.options == std::vector<std::string>{"/O+"}) refused += "ERROR: access denied " + name;
+        EXPECT_EQ(out.substr(0, refused.size()), refused) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), std::count(refused.begin(), refused.end(), '\n') + 6)
+            << out;
+        EXPECT_NE(out.find("5 files and 0 directories deleted\n"), std::string::npos) << out;
+        std::vector<std::string> left = namesIn(drive / "att");
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{exchange.first, "keep.dat"}));
+        EXPECT_EQ(support::readFile(drive / ("att/" + exchange.first)), "never searched");
+        EXPECT_EQ(support::readFile(drive / "att/keep.dat"), searched);
+        // Only the other five, when they go into the trash.
+        const std::vector<std::string> trashed = namesIn(drive / "data/Trash/files");
+        EXPECT_EQ(trashed.size(), row.trash ? 5u : 0u);
+        for (const std::string& file : trashed)
+            EXPECT_EQ(support::readFile(drive / ("data/Trash/files/" + file)), searched);
+    }
+    ::unsetenv("NUKO_THREADS");
 }
 
 }  // namespace
