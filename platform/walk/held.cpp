@@ -21,6 +21,8 @@ namespace {
 // first.
 thread_local std::vector<HeldDirectory*> held;
 thread_local unsigned long generation = 1;
+// The change counter right after the last change that may have reached beyond the entry it named.
+thread_local unsigned long lastWideChange = 0;
 
 struct Queried {
     std::string key;
@@ -117,8 +119,23 @@ const struct statx* workingDirectory() {
 unsigned long changeGeneration() { return generation; }
 void noteChange() {
     ++generation;
+    lastWideChange = generation;
     queried.key.clear();
 }
+
+void noteChangeOfNameOnly() {
+    ++generation;
+    queried.key.clear();
+}
+
+void noteUnlinkOf(const struct statx& status) {
+    if (!S_ISDIR(status.stx_mode) && status.stx_nlink == 1)
+        noteChangeOfNameOnly();
+    else
+        noteChange();
+}
+
+bool onlyNamesChangedSince(unsigned long since) { return lastWideChange <= since; }
 
 const ListedEntry* Entry::freshListing() const {
     if (held == nullptr || held->recent.generation != generation || held->recent.name != name) return nullptr;
