@@ -291,8 +291,7 @@ void readAhead(Search& search) {
     // Read before any status is: a status read before a change of this walk is never taken
     // for one read after it.
     search.aheadGeneration = lx::changeGeneration();
-    search.aheadCount = wanted;
-    batch->begin(search.dir->fd(), wanted);
+    if (batch->begin(search.dir->fd(), wanted)) search.aheadCount = wanted;
 }
 
 // True when the entry is the next one read ahead (so it is wanted and needs its status).

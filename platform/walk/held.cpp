@@ -3,6 +3,7 @@
 
 #include "platform/testhooks.h"
 #include "platform/walk/paths.h"
+#include "platform/walk/read_ahead.h"
 
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -93,7 +94,10 @@ bool sameInode(const struct statx& a, const struct statx& b) {
     return a.stx_ino == b.stx_ino && a.stx_dev_major == b.stx_dev_major && a.stx_dev_minor == b.stx_dev_minor;
 }
 
-void holdDirectory(HeldDirectory& directory) { held.push_back(&directory); }
+void holdDirectory(HeldDirectory& directory) {
+    if (held.empty()) noteWalking(1);
+    held.push_back(&directory);
+}
 
 bool anyDirectoryHeld() { return !held.empty(); }
 
@@ -104,7 +108,10 @@ void releaseDirectory(HeldDirectory& directory) {
             break;
         }
     }
-    if (held.empty()) working.read = false;
+    if (held.empty()) {
+        working.read = false;
+        noteWalking(-1);
+    }
     if (moved.held == &directory) moved.bound = false;
 }
 

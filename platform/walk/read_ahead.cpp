@@ -33,6 +33,13 @@ struct Pool {
 };
 Pool pool;
 std::atomic<unsigned> helperCount{0};
+// Helpers waiting for a batch: while none is, a batch is read by its own search alone, so that
+// walks busy on every core do not queue up behind two helpers.
+std::atomic<unsigned> idleHelpers{0};
+// Threads whose walk holds a directory, and how many may while the helpers still have a
+// processor of their own.
+std::atomic<int> walking{0};
+std::atomic<int> walkingRoom{0};
 // LxSetReadAhead is called by the main thread; the lock keeps two calls apart all the same.
 std::mutex setting;
 
@@ -72,7 +79,9 @@ void helperLoop() {
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
     std::unique_lock held(pool.lock);
     for (;;) {
+        idleHelpers.fetch_add(1, std::memory_order_relaxed);
         pool.work.wait(held, [] { return pool.stopping || pool.first != nullptr; });
+        idleHelpers.fetch_sub(1, std::memory_order_relaxed);
         if (pool.stopping) return;
         AheadBatch& batch = *pool.first;
         batch.enter();
@@ -114,8 +123,11 @@ bool AheadBatch::reserve(std::size_t count) {
     return true;
 }
 
-void AheadBatch::begin(int fd, std::size_t count) {
+bool AheadBatch::begin(int fd, std::size_t count) {
     end();
+    if (idleHelpers.load(std::memory_order_relaxed) == 0 ||
+        walking.load(std::memory_order_relaxed) > walkingRoom.load(std::memory_order_relaxed))
+        return false;
     for (std::size_t index = 0; index < count; ++index)
         slots_[index].state.store(AheadSlot::Free, std::memory_order_relaxed);
     fd_ = fd;
@@ -128,7 +140,8 @@ void AheadBatch::begin(int fd, std::size_t count) {
         pool.last = this;
         inQueue = true;
     }
-    pool.work.notify_one();
+    pool.work.notify_all();
+    return true;
 }
 
 int AheadBatch::take(std::size_t index, struct statx& status, bool& selfRead) {
@@ -177,8 +190,13 @@ APIRET setReadAheadThreads(unsigned threads) {
         // As many as could be started read ahead; none is no worse than the walk alone.
     }
     helperCount.store(unsigned(pool.helpers.size()), std::memory_order_relaxed);
+    // One walk alone is always helped: it is the flat directory that the helpers are for.
+    const int room = int(std::thread::hardware_concurrency()) - int(pool.helpers.size());
+    walkingRoom.store(std::max(room, 1), std::memory_order_relaxed);
     return pool.helpers.size() == threads ? NO_ERROR : ERROR_NOT_ENOUGH_MEMORY;
 }
+
+void noteWalking(int change) { walking.fetch_add(change, std::memory_order_relaxed); }
 
 bool readAheadOn() { return helperCount.load(std::memory_order_relaxed) != 0; }
 

@@ -7,8 +7,9 @@
 // status, each in a slot. Helpers claim slots in small chunks and read them; the walk takes the
 // slots in the listing's order, and a slot no helper has begun it claims and reads itself, so
 // it never waits for a helper that has not started, and waits for one that has for one statx at
-// most. Helpers touch nothing but the slots of the batch and its directory's descriptor: the
-// held directories, listings and caches stay the walk's thread's.
+// most. While every helper is busy, or the walks keep every processor busy, a batch is read
+// by its own search alone. Helpers touch nothing but the slots of the batch and its
+// directory's descriptor: the held directories, listings and caches stay the walk's thread's.
 #pragma once
 
 #include "platform/calls/internal.h"
@@ -41,8 +42,9 @@ public:
     bool reserve(std::size_t count);
     AheadSlot& slot(std::size_t index) { return slots_[index]; }
 
-    // Hands slots 0 to count - 1 of directory `fd` to the helpers.
-    void begin(int fd, std::size_t count);
+    // Hands slots 0 to count - 1 of directory `fd` to the helpers; false, with nothing
+    // handed, while no helper is free to take them.
+    bool begin(int fd, std::size_t count);
     // The status of slot `index`: NO_ERROR, else the errno of its read (ENOENT: gone since the
     // directory was read). `selfRead` says that this thread read it just now.
     int take(std::size_t index, struct statx& status, bool& selfRead);
@@ -71,6 +73,11 @@ private:
 // A batch is read ahead only when it has at least this many names left to read: a small
 // directory does not pay for waking the helpers.
 inline constexpr std::size_t kReadAheadLeast = 64;
+
+// A thread's walk begins (1: its first directory held) or ends (-1: its last released). While
+// the walks keep every processor busy, the helpers would only take turns with them: batches
+// are then read by their own searches.
+void noteWalking(int change);
 
 // The helper threads: 0 (none, the default) makes every read on the walk's own thread.
 APIRET setReadAheadThreads(unsigned threads);
