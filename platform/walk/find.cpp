@@ -275,7 +275,7 @@ bool needsStatus(const Search& search, const struct dirent64& entry) {
 void readAhead(Search& search) {
     search.aheadCount = 0;
     search.aheadNext = 0;
-    if (!lx::readAheadOn() || !search.held.storedUnneeded || search.exactOnly) return;
+    if (!lx::readAheadOn() || !search.held.storedUnneeded || search.exactOnly || !lx::helpersFree()) return;
     std::size_t most = 0;
     search.dir->forEachInBatch([&](const struct dirent64& entry) {
         if (!isDotEntry(entry.d_name) && !ruledOutByType(search, entry.d_type)) ++most;

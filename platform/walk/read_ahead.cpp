@@ -125,9 +125,7 @@ bool AheadBatch::reserve(std::size_t count) {
 
 bool AheadBatch::begin(int fd, std::size_t count) {
     end();
-    if (idleHelpers.load(std::memory_order_relaxed) == 0 ||
-        walking.load(std::memory_order_relaxed) > walkingRoom.load(std::memory_order_relaxed))
-        return false;
+    if (!helpersFree()) return false;
     for (std::size_t index = 0; index < count; ++index)
         slots_[index].state.store(AheadSlot::Free, std::memory_order_relaxed);
     fd_ = fd;
@@ -194,6 +192,11 @@ APIRET setReadAheadThreads(unsigned threads) {
     const int room = int(std::thread::hardware_concurrency()) - int(pool.helpers.size());
     walkingRoom.store(std::max(room, 1), std::memory_order_relaxed);
     return pool.helpers.size() == threads ? NO_ERROR : ERROR_NOT_ENOUGH_MEMORY;
+}
+
+bool helpersFree() {
+    return idleHelpers.load(std::memory_order_relaxed) != 0 &&
+           walking.load(std::memory_order_relaxed) <= walkingRoom.load(std::memory_order_relaxed);
 }
 
 void noteWalking(int change) { walking.fetch_add(change, std::memory_order_relaxed); }

@@ -79,6 +79,9 @@ inline constexpr std::size_t kReadAheadLeast = 64;
 // are then read by their own searches.
 void noteWalking(int change);
 
+// A helper waits for work, and the walks leave the helpers a processor.
+bool helpersFree();
+
 // The helper threads: 0 (none, the default) makes every read on the walk's own thread.
 APIRET setReadAheadThreads(unsigned threads);
 bool readAheadOn();
