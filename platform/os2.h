@@ -491,6 +491,13 @@ APIRET LxTakeOverFile(PLXFILE pFile, HFILE* phf);
 // handle has open, or fails as for a name that no longer holds what was listed or moved there
 // (as after DosMove). ERROR_PATH_NOT_FOUND when the name lies in no directory a search holds.
 APIRET LxBindOpenedFile(PCSZ pszFileName, HFILE hf);
+// Helper threads that read the statuses of a directory's coming entries while a walk's thread
+// works through the entries before them (a search that reads stored attributes, or one of a
+// few entries, reads its own). 0, the default, ends them: every status is read by the thread
+// whose search lists the entry. Several threads' searches may be served at once; what a search
+// reports, and in what order, is the same either way. ERROR_INVALID_PARAMETER above 16, and
+// ERROR_NOT_ENOUGH_MEMORY when not all could be started (those that could are used).
+APIRET LxSetReadAhead(ULONG threads);
 // Shows a name as LxWriteName would write it, into `out` (at least cbText bytes: what is shown
 // is never longer), for output that is held back before it is written; the length shown.
 ULONG LxShownName(const char* text, ULONG cbText, char* out);

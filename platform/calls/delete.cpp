@@ -43,7 +43,7 @@ APIRET deleteChecked(PCSZ path) {
     if (!lx::sameInode(entry.resolved.status, entry.expected())) return ERROR_ENTRY_CHANGED;
     if (S_ISDIR(entry.resolved.status.stx_mode)) return ERROR_ACCESS_DENIED;
     lx::atStep(LX_STEP_CHECKED, entry);
-    lx::noteChange();
+    lx::noteUnlinkOf(entry.resolved.status);
     const APIRET rc = deleteEntry(entry.directory, entry.name.c_str());
     if (rc == NO_ERROR) lx::unbindMoved(entry);
     return rc;
@@ -57,7 +57,12 @@ APIRET deleteFile(PCSZ path) {
     thread_local lx::Entry entry;
     if (APIRET rc = lx::locate(path, entry, false)) return rc;
     if (entry.checkedBeforeUnlink()) return deleteChecked(path);
-    lx::noteChange();
+    // What the walk was told of this name a moment ago says whether the unlink can reach
+    // another name: unknown counts as a change that can.
+    if (const lx::ListedEntry* known = entry.freshListing())
+        lx::noteUnlinkOf(known->status);
+    else
+        lx::noteChange();
     APIRET rc = NO_ERROR;
     if (entry.held != nullptr) {
         rc = deleteEntry(entry.directory, entry.name.c_str());
@@ -143,7 +148,7 @@ APIRET DosDeleteDir(PCSZ pszDir) {
     if (!entry.resolved.exists || !S_ISDIR(entry.resolved.status.stx_mode)) return ERROR_PATH_NOT_FOUND;
     if (entry.held == nullptr && entry.resolved.linuxPath == entry.resolved.driveRoot) return ERROR_ACCESS_DENIED;
     if (isWorkingDirectory(entry.resolved.status)) return ERROR_CURRENT_DIRECTORY;
-    lx::noteChange();
+    lx::noteChangeOfNameOnly();
     // unlinkat never follows a link: a directory swapped for one is not removed, nor its target.
     if (lx::retryInterrupted([&] { return unlinkat(entry.directory, entry.name.c_str(), AT_REMOVEDIR); }) == 0)
         return NO_ERROR;

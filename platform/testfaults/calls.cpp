@@ -9,6 +9,9 @@
 // layer is covered as it stands, with nothing added to it.
 //
 //   LX_TEST_FAIL_CALL=statx:3:EIO  the 3rd statx of the process fails with EIO, once
+//   LX_TEST_FAIL_CALL=statx:1:EIO:f7.dat  the 1st statx that names an entry f7.dat (its last
+//                                  component) fails, whichever thread makes it: only calls that
+//                                  name it count towards the nth
 //   LX_TEST_CALL_COUNTS=file       at exit, each call's name and how often it was made
 //   LX_TEST_CALL_TRACE=file        each call that names an entry (open, openat, mkdir, mkdirat)
 //                                  as it is made: its name, its number and the entry's path
@@ -17,6 +20,7 @@
 // each is defined exactly as the library exports it, whatever its declaration says.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -85,12 +89,14 @@ struct Armed {
     int call = -1;  // none
     unsigned long nth = 0;
     int error = 0;
+    const char* name = nullptr;  // only the calls that name this entry count
 };
 
 // Read at the first call, which the main thread makes before a walk starts any other thread.
 Armed armed;
 // Counted by every thread of a walk.
 std::atomic<unsigned long> counts[kCallCount];
+std::atomic<unsigned long> namedCount{0};
 const char* countFile = nullptr;
 const char* traceFile = nullptr;
 
@@ -117,16 +123,34 @@ void readArming() {
             std::strncmp(kNames[call], text, std::size_t(colon - text)) == 0) {
             armed.call = call;
             armed.nth = nth;
-            armed.error = errnoNamed(rest + 1);
+            char error[16] = {};
+            const char* name = std::strchr(rest + 1, ':');
+            std::strncpy(
+                error, rest + 1,
+                std::min(sizeof error - 1, std::size_t((name ? name : rest + 1 + std::strlen(rest + 1)) - (rest + 1))));
+            armed.error = errnoNamed(error);
+            if (name != nullptr) armed.name = name + 1;
         }
     }
 }
 
-// Counts the call; true (errno set) when it is the one to fail.
-bool fails(Call call) {
+bool namesArmedEntry(const char* path) {
+    if (path == nullptr) return false;
+    const char* slash = std::strrchr(path, '/');
+    return std::strcmp(slash != nullptr ? slash + 1 : path, armed.name) == 0;
+}
+
+// Counts the call (`path`: the entry it names, if any); true (errno set) when it is the one to
+// fail.
+bool fails(Call call, const char* path = nullptr) {
     if (!armed.read) readArming();
-    const unsigned long count = counts[call].fetch_add(1, std::memory_order_relaxed) + 1;
-    if (call != armed.call || count != armed.nth || armed.error == 0) return false;
+    unsigned long count = counts[call].fetch_add(1, std::memory_order_relaxed) + 1;
+    if (call != armed.call || armed.error == 0) return false;
+    if (armed.name != nullptr) {
+        if (!namesArmedEntry(path)) return false;
+        count = namedCount.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
+    if (count != armed.nth) return false;
     errno = armed.error;
     return true;
 }
@@ -250,8 +274,11 @@ struct termios;
 LX_FAULTY(kRead, ssize_type, read, (int fd, void* buffer, unsigned long size), (fd, buffer, size), -1)
 LX_FAULTY(kWrite, ssize_type, write, (int fd, const void* buffer, unsigned long size), (fd, buffer, size), -1)
 LX_FAULTY(kGetdents64, ssize_type, getdents64, (int fd, void* buffer, unsigned long size), (fd, buffer, size), -1)
-LX_FAULTY(kStatx, int, statx, (int directory, const char* path, int flags, unsigned mask, struct statx* out),
-          (directory, path, flags, mask, out), -1)
+extern "C" int statx(int directory, const char* path, int flags, unsigned mask, struct statx* out) {
+    static auto next = real<int (*)(int, const char*, int, unsigned, struct statx*)>("statx");
+    if (fails(kStatx, path)) return -1;
+    return next(directory, path, flags, mask, out);
+}
 LX_FAULTY(kFstatat, int, fstatat, (int directory, const char* path, struct stat* out, int flags),
           (directory, path, out, flags), -1)
 LX_FAULTY(kFstat, int, fstat, (int fd, struct stat* out), (fd, out), -1)

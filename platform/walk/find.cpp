@@ -5,6 +5,7 @@
 #include "platform/trash/trash.h"
 #include "platform/walk/held.h"
 #include "platform/walk/paths.h"
+#include "platform/walk/read_ahead.h"
 #include "platform/walk/spelling.h"
 
 #include <dirent.h>
@@ -14,7 +15,9 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -25,13 +28,15 @@ class DirectoryStream {
 public:
     explicit DirectoryStream(int fd) : fd_(fd), buffer_(new char[kBufferBytes]) {}
     ~DirectoryStream() {
+        ahead_.reset();
         if (fd_ >= 0) ::close(fd_);
     }
     DirectoryStream(const DirectoryStream&) = delete;
     DirectoryStream& operator=(const DirectoryStream&) = delete;
     int fd() const { return fd_; }
-    // Gives up the descriptor without closing it.
+    // Gives up the descriptor without closing it (and without reads ahead still made on it).
     int release() {
+        if (ahead_) ahead_->end();
         const int fd = fd_;
         fd_ = -1;
         return fd;
@@ -41,17 +46,38 @@ public:
     // (`error` then says why: a directory that cannot be read is not one that has ended).
     const struct dirent64* next() {
         if (offset_ >= size_) {
+            // The names read ahead point into the buffer that is about to be read over.
+            if (ahead_) ahead_->end();
             const ssize_t got = lx::retryInterrupted([&] { return getdents64(fd_, buffer_.get(), kBufferBytes); });
             if (got < 0) error_ = lx::fromErrno(errno);
             if (got <= 0) return nullptr;
             size_ = std::size_t(got);
             offset_ = 0;
+            began_ = true;
         }
         const auto* entry = reinterpret_cast<const struct dirent64*>(buffer_.get() + offset_);
         offset_ += entry->d_reclen;
         return entry;
     }
     APIRET error() const { return error_; }
+
+    // True once after next() has read a new batch, whose first entry it has just returned.
+    bool batchBegan() { return std::exchange(began_, false); }
+    // Each entry of the batch, from the first on.
+    template <typename Visit>
+    void forEachInBatch(Visit visit) const {
+        for (std::size_t at = 0; at < size_;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer_.get() + at);
+            visit(*entry);
+            at += entry->d_reclen;
+        }
+    }
+    // The slots of the batch's reads ahead, made on first use.
+    lx::AheadBatch* ahead() {
+        if (!ahead_) ahead_.reset(new (std::nothrow) lx::AheadBatch);
+        return ahead_.get();
+    }
+    bool readingAhead() const { return ahead_ && ahead_->active(); }
 
 private:
     static constexpr std::size_t kBufferBytes = 32 * 1024;
@@ -60,6 +86,8 @@ private:
     std::size_t size_ = 0;
     std::size_t offset_ = 0;
     APIRET error_ = NO_ERROR;
+    bool began_ = false;
+    std::unique_ptr<lx::AheadBatch> ahead_;
 };
 
 // An open search holds its directory: what it lists is reached through its descriptor for as
@@ -76,6 +104,11 @@ struct Search {
     bool atDriveRoot = false;
     lx::HeldDirectory held;
     bool holding = false;
+    // The batch read ahead: its slots are taken in order, from `aheadNext` on, and were
+    // published at change counter `aheadGeneration`.
+    std::size_t aheadNext = 0;
+    std::size_t aheadCount = 0;
+    unsigned long aheadGeneration = 0;
 
     Search() = default;
     Search(const Search&) = delete;
@@ -227,12 +260,59 @@ bool storedBitsUnneeded(ULONG mask) {
     return (mask & (FILE_HIDDEN | FILE_SYSTEM)) == (FILE_HIDDEN | FILE_SYSTEM) && ((mask >> 8) & kStoredBits) == 0;
 }
 
+APIRET statusCode(int error) {
+    if (error == 0) return NO_ERROR;
+    return error == ENOENT ? ERROR_FILE_NOT_FOUND : lx::fromErrno(error);
+}
+
+bool needsStatus(const Search& search, const struct dirent64& entry) {
+    return !isDotEntry(entry.d_name) && !ruledOutByType(search, entry.d_type) && nameWanted(search, entry.d_name);
+}
+
+// When a batch has enough entries whose status the search reads, those statuses are read ahead
+// by the helpers while the walk goes through the batch in order. A search that reads stored
+// attributes as well, or looks for one name, reads each status itself.
+void readAhead(Search& search) {
+    search.aheadCount = 0;
+    search.aheadNext = 0;
+    if (!lx::readAheadOn() || !search.held.storedUnneeded || search.exactOnly || !lx::helpersFree()) return;
+    std::size_t most = 0;
+    search.dir->forEachInBatch([&](const struct dirent64& entry) {
+        if (!isDotEntry(entry.d_name) && !ruledOutByType(search, entry.d_type)) ++most;
+    });
+    if (most < lx::kReadAheadLeast) return;
+    lx::AheadBatch* batch = search.dir->ahead();
+    if (batch == nullptr || !batch->reserve(most)) return;
+    std::size_t wanted = 0;
+    search.dir->forEachInBatch([&](const struct dirent64& entry) {
+        if (needsStatus(search, entry)) batch->slot(wanted++).name = entry.d_name;
+    });
+    if (wanted < lx::kReadAheadLeast) return;
+    // Read before any status is: a status read before a change of this walk is never taken
+    // for one read after it.
+    search.aheadGeneration = lx::changeGeneration();
+    if (batch->begin(search.dir->fd(), wanted)) search.aheadCount = wanted;
+}
+
+// True when the entry is the next one read ahead (so it is wanted and needs its status).
+bool readAheadNext(Search& search, const struct dirent64& entry) {
+    return search.aheadNext < search.aheadCount && search.dir->readingAhead() &&
+           search.dir->ahead()->slot(search.aheadNext).name == entry.d_name;
+}
+
 // An entry's status: NO_ERROR, ERROR_FILE_NOT_FOUND for one gone since the directory was read,
-// else the code of a status that cannot be read, which ends the search as a failure.
-APIRET entryStatus(int fd, const char* name, struct statx& status) {
-    if (lx::retryInterrupted([&] { return statx(fd, name, AT_SYMLINK_NOFOLLOW, lx::kStatusMask, &status); }) == 0)
-        return NO_ERROR;
-    return errno == ENOENT ? ERROR_FILE_NOT_FOUND : lx::fromErrno(errno);
+// else the code of a status that cannot be read, which ends the search as a failure. Taken from
+// the batch's reads ahead for the next entry read ahead; `generation` is then the change
+// counter the status answers for: the present one, unless this walk has since made a change
+// that could have reached the entry, which the status then must not be taken to have seen.
+APIRET entryStatus(Search& search, const struct dirent64& entry, bool ahead, struct statx& status,
+                   unsigned long& generation) {
+    generation = lx::changeGeneration();
+    if (!ahead) return statusCode(lx::readStatus(search.dir->fd(), entry.d_name, status));
+    bool selfRead = false;
+    const int error = search.dir->ahead()->take(search.aheadNext++, status, selfRead);
+    if (!selfRead && !lx::onlyNamesChangedSince(search.aheadGeneration)) generation = search.aheadGeneration;
+    return statusCode(error);
 }
 
 // NO_ERROR with the next entry in `out`; ERROR_NO_MORE_FILES at the end of the directory; any
@@ -242,13 +322,16 @@ APIRET nextMatch(Search& search, FILEFINDBUF3& out) {
     const int fd = search.dir->fd();
     lx::ListedEntry& listed = search.held.listed;
     while (const struct dirent64* entry = search.dir->next()) {
-        if (!nameWanted(search, entry->d_name) || ruledOutByType(search, entry->d_type)) continue;
+        if (search.dir->batchBegan()) readAhead(search);
+        const bool ahead = readAheadNext(search, *entry);
+        if (!ahead && (!nameWanted(search, entry->d_name) || ruledOutByType(search, entry->d_type))) continue;
         const struct statx& status = listed.status;
         ULONG stored = 0;
+        unsigned long generation = lx::changeGeneration();
         const bool dot = isDotEntry(entry->d_name);
         if (dot) {
             if (!dotStatus(search, entry->d_name, listed.status, stored)) continue;
-        } else if (const APIRET rc = entryStatus(fd, entry->d_name, listed.status); rc != NO_ERROR) {
+        } else if (const APIRET rc = entryStatus(search, *entry, ahead, listed.status, generation); rc != NO_ERROR) {
             if (rc == ERROR_FILE_NOT_FOUND) continue;  // gone since the directory was read
             listed.name.clear();
             return rc;
@@ -270,7 +353,7 @@ APIRET nextMatch(Search& search, FILEFINDBUF3& out) {
         listed.storedRead = !search.held.storedUnneeded;
         if (!attributesWanted(listed.record.attrFile, search.attributes)) continue;
         listed.name.assign(entry->d_name);
-        listed.generation = lx::changeGeneration();
+        listed.generation = generation;
         search.held.recent = listed;
         fill(listed.record, entry->d_name, out);
         lx::afterListing(search.held, entry->d_name);

@@ -3,6 +3,7 @@
 
 #include "platform/testhooks.h"
 #include "platform/walk/paths.h"
+#include "platform/walk/read_ahead.h"
 
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -21,6 +22,8 @@ namespace {
 // first.
 thread_local std::vector<HeldDirectory*> held;
 thread_local unsigned long generation = 1;
+// The change counter right after the last change that may have reached beyond the entry it named.
+thread_local unsigned long lastWideChange = 0;
 
 struct Queried {
     std::string key;
@@ -91,7 +94,10 @@ bool sameInode(const struct statx& a, const struct statx& b) {
     return a.stx_ino == b.stx_ino && a.stx_dev_major == b.stx_dev_major && a.stx_dev_minor == b.stx_dev_minor;
 }
 
-void holdDirectory(HeldDirectory& directory) { held.push_back(&directory); }
+void holdDirectory(HeldDirectory& directory) {
+    if (held.empty()) noteWalking(1);
+    held.push_back(&directory);
+}
 
 bool anyDirectoryHeld() { return !held.empty(); }
 
@@ -102,7 +108,10 @@ void releaseDirectory(HeldDirectory& directory) {
             break;
         }
     }
-    if (held.empty()) working.read = false;
+    if (held.empty()) {
+        working.read = false;
+        noteWalking(-1);
+    }
     if (moved.held == &directory) moved.bound = false;
 }
 
@@ -117,8 +126,23 @@ const struct statx* workingDirectory() {
 unsigned long changeGeneration() { return generation; }
 void noteChange() {
     ++generation;
+    lastWideChange = generation;
     queried.key.clear();
 }
+
+void noteChangeOfNameOnly() {
+    ++generation;
+    queried.key.clear();
+}
+
+void noteUnlinkOf(const struct statx& status) {
+    if (!S_ISDIR(status.stx_mode) && status.stx_nlink == 1)
+        noteChangeOfNameOnly();
+    else
+        noteChange();
+}
+
+bool onlyNamesChangedSince(unsigned long since) { return lastWideChange <= since; }
 
 const ListedEntry* Entry::freshListing() const {
     if (held == nullptr || held->recent.generation != generation || held->recent.name != name) return nullptr;

@@ -65,6 +65,15 @@ void releaseDirectory(HeldDirectory& directory);
 // answers a status query only while nothing has been changed since.
 unsigned long changeGeneration();
 void noteChange();
+// A change that can have altered no entry but the one it names, and the directory that holds
+// it: a file or link of one name unlinked (another name of its inode would see its link count
+// change), an empty directory removed. Statuses read ahead of the walk stay true across it.
+void noteChangeOfNameOnly();
+// The change an unlink of an entry with this status makes.
+void noteUnlinkOf(const struct statx& status);
+// True when nothing this thread changed since `since` (a changeGeneration()) can have altered
+// an entry other than the one the change named.
+bool onlyNamesChangedSince(unsigned long since);
 
 // Closes the directory a search left open for the next search of it (find.cpp).
 void forgetParked();

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -68,6 +69,36 @@ void makeTree(const TempDir& drive) {
     support::writeFile(drive / "w/root.txt", "root");
 }
 
+// w/flat: 20,000 files in one directory, whose statuses are read ahead of the thread that
+// deletes them: sizes, dates, read-only and hidden files that differ from file to file, a few
+// subdirectories, links to files and to a directory, and a file with two names.
+constexpr int kFlatFiles = 20000;
+
+void makeFlat(const TempDir& drive) {
+    for (int n = 0; n < kFlatFiles; ++n) {
+        const std::string name = drive / ("w/flat/f" + number(n, 5) + ".dat");
+        support::writeFile(name, std::string(std::size_t(n % 7) * 10, 'a' + char(n % 26)));
+        const timespec stamps[2] = {{0, UTIME_OMIT}, {n % 3 == 0 ? 978307200 : 1262304000, 0}};  // 2001, 2010
+        EXPECT_EQ(::utimensat(AT_FDCWD, name.c_str(), stamps, 0), 0);
+        if (n % 13 == 0) {
+            EXPECT_EQ(::chmod(name.c_str(), 0444), 0);
+        }
+        if (n % 17 == 0) {
+            EXPECT_EQ(::setxattr(name.c_str(), "user.DOSATTRIB", "0x2", 4, 0), 0);
+        }
+    }
+    for (int d = 0; d < 5; ++d)
+        for (int f = 0; f < 3; ++f)
+            support::writeFile(drive / ("w/flat/sub" + std::to_string(d) + "/g" + std::to_string(f) + ".dat"), "in");
+    for (int l = 0; l < 10; ++l)
+        EXPECT_EQ(::symlink(("f" + number(l * 1000, 5) + ".dat").c_str(),
+                            (drive / ("w/flat/link" + std::to_string(l) + ".dat")).c_str()),
+                  0);
+    EXPECT_EQ(::symlink("sub0", (drive / "w/flat/linkdir").c_str()), 0);
+    support::writeFile(drive / "w/flat/pair_a.dat", "shared");
+    EXPECT_EQ(::link((drive / "w/flat/pair_a.dat").c_str(), (drive / "w/flat/pair_b.dat").c_str()), 0);
+}
+
 // Every entry below the drive: its type, mode, size, contents and user attributes. The trash
 // (data/) is left out: the numbers it gives the many files of one name follow the order in
 // which they arrive.
@@ -114,9 +145,10 @@ void expectTrueLines(const TempDir& drive, const std::vector<std::string>& lines
 }
 
 support::RunResult walk(const TempDir& drive, const std::vector<std::string>& args, const char* threads, bool keep,
-                        const std::string& cwd = "") {
+                        const std::string& cwd = "", const char* fault = nullptr) {
     support::RunOptions options;
     options.env = {{"NUKO_THREADS", threads}};
+    if (fault != nullptr) options.env.push_back({"LX_TEST_FAIL_CALL", fault});
     options.timeoutMs = 300000;  // a serial walk of the whole tree on a loaded machine
     if (keep) {
         options.env.push_back({"DELDIR", "1"});
@@ -131,6 +163,8 @@ struct Scenario {
     std::vector<std::string> args;
     bool keep = false;  // DELDIR: into the trash
     std::string cwd;    // the working directory, below the drive's root
+    void (*make)(const TempDir&) = makeTree;
+    const char* fault = nullptr;  // LX_TEST_FAIL_CALL of both runs
 };
 
 class ParallelWalk : public ::testing::TestWithParam<Scenario> {};
@@ -139,12 +173,14 @@ TEST_P(ParallelWalk, PrintsAndLeavesWhatTheSerialWalkDoes) {
     const Scenario& scenario = GetParam();
     TempDir serialDrive;
     TempDir parallelDrive;
-    makeTree(serialDrive);
-    makeTree(parallelDrive);
+    scenario.make(serialDrive);
+    scenario.make(parallelDrive);
     ASSERT_EQ(snapshot(serialDrive), snapshot(parallelDrive));
 
-    const support::RunResult serial = walk(serialDrive, scenario.args, "1", scenario.keep, scenario.cwd);
-    const support::RunResult parallel = walk(parallelDrive, scenario.args, "8", scenario.keep, scenario.cwd);
+    const support::RunResult serial =
+        walk(serialDrive, scenario.args, "1", scenario.keep, scenario.cwd, scenario.fault);
+    const support::RunResult parallel =
+        walk(parallelDrive, scenario.args, "8", scenario.keep, scenario.cwd, scenario.fault);
     ASSERT_EQ(serial.status, parallel.status) << parallel.err;
     EXPECT_EQ(parallel.err, "");
     // Compared whole and then line by line, so that a difference is shown where it is.
@@ -179,6 +215,16 @@ const Scenario kScenarios[] = {
     {"IntoTheTrash", {"C:\\w\\*", "/S", "/D", "/N"}, true},
     // The working directory, deep in a subtree another thread walks, is emptied and kept.
     {"WorkingDirectoryKept", {"C:\\w\\*", "/S", "/D", "/N"}, false, "w/d05/s1"},
+    // One directory: its statuses are read ahead while one thread deletes in order.
+    {.name = "Flat", .args = {"C:\\w\\flat\\*", "/S", "/D", "/N"}, .make = makeFlat},
+    {.name = "FlatSizes", .args = {"C:\\w\\flat\\*", "/S", "/D", "/N", "/B:GT30"}, .make = makeFlat},
+    {.name = "FlatDates", .args = {"C:\\w\\flat\\*", "/S", "/N", "/T:LT2005"}, .make = makeFlat},
+    {.name = "FlatReadOnlyToo", .args = {"C:\\w\\flat\\*", "/S", "/D", "/R", "/N"}, .make = makeFlat},
+    // A status that cannot be read ends the directory's search at that entry, on every thread.
+    {.name = "FlatStatusFails",
+     .args = {"C:\\w\\flat\\*", "/S", "/D", "/N"},
+     .make = makeFlat,
+     .fault = "statx:1:EIO:f10000.dat"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, ParallelWalk, ::testing::ValuesIn(kScenarios),

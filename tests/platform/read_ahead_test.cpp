@@ -1,0 +1,235 @@
+// Statuses read ahead by helper threads: a search reports what it reports without them, in the
+// same order; an entry changed after its status was read ahead is handled as a walk without
+// helpers handles it; and a change the walk itself makes is seen at the next entry it reaches.
+#include "platform/os2.h"
+#include "support/mapped_drive.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using support::DriveTest;
+
+namespace {
+
+// Enough files in one directory for its batch to be read ahead, few enough for one batch.
+constexpr int kFiles = 300;
+constexpr ULONG kFilesMask = FILE_ARCHIVED | FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM;
+
+class ReadAhead : public DriveTest {
+protected:
+    void SetUp() override { ASSERT_EQ(LxSetReadAhead(2), NO_ERROR); }
+    void TearDown() override { EXPECT_EQ(LxSetReadAhead(0), NO_ERROR); }
+
+    // A directory of its own for each row: a name typed again must lead to the directory it led
+    // to before.
+    void makeFiles(const std::string& directory) {
+        dir = directory;
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string name = drive / (dir + "/f" + std::to_string(i));
+            support::writeFile(name, std::string(std::size_t(i % 17), 'x'));
+            if (i % 7 == 0) {
+                ASSERT_EQ(chmod(name.c_str(), 0444), 0);
+            }
+        }
+        support::makeDir(drive / (dir + "/sub"));
+        ASSERT_EQ(symlink("f1", (drive / (dir + "/link")).c_str()), 0);
+    }
+    std::string in(const std::string& name) const { return "C:\\" + dir + "\\" + name; }
+
+    // A walk's pass over the directory: each entry listed, `atEntry` run, the entry queried (its
+    // attributes and size) and, when `remove`, deleted; one line per entry and one for the end.
+    std::vector<std::string> walk(bool remove, const std::function<void(const std::string&)>& atEntry = {}) {
+        std::vector<std::string> lines;
+        HDIR handle = HDIR_CREATE;
+        FILEFINDBUF3 found{};
+        ULONG count = 1;
+        APIRET rc = DosFindFirst(in("*").c_str(), &handle, kFilesMask, &found, sizeof found, &count, FIL_STANDARD);
+        // The helpers have the batch's statuses read before the first entry is worked on.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        while (rc == NO_ERROR) {
+            const std::string name = found.achName;
+            if (atEntry) atEntry(name);
+            const std::string path = in(name);
+            FILESTATUS3 status{};
+            std::string line = name + " listed " + std::to_string(found.attrFile) + "/" + std::to_string(found.cbFile);
+            const APIRET queried = DosQueryPathInfo(path.c_str(), FIL_STANDARD, &status, sizeof status);
+            line += " queried " + std::to_string(queried) + " " + std::to_string(status.attrFile) + "/" +
+                    std::to_string(status.cbFile);
+            if (remove) {
+                if (status.attrFile & FILE_READONLY) {
+                    status.attrFile &= ~FILE_READONLY;
+                    line += " cleared " +
+                            std::to_string(DosSetPathInfo(path.c_str(), FIL_STANDARD, &status, sizeof status, 0));
+                }
+                line += " deleted " + std::to_string(DosDelete(path.c_str()));
+            }
+            lines.push_back(line);
+            count = 1;
+            rc = DosFindNext(handle, &found, sizeof found, &count);
+        }
+        lines.push_back("end " + std::to_string(rc));
+        if (handle != HDIR_CREATE) DosFindClose(handle);
+        return lines;
+    }
+
+    std::string dir;
+};
+
+TEST_F(ReadAhead, ASearchReportsWhatItReportsWithoutHelpers) {
+    makeFiles("t");
+    const std::vector<std::string> ahead = walk(false);
+    ASSERT_EQ(LxSetReadAhead(0), NO_ERROR);
+    const std::vector<std::string> alone = walk(false);
+    EXPECT_EQ(ahead, alone);
+    EXPECT_EQ(ahead.size(), std::size_t(kFiles) + 2);  // the files, the link and the end
+
+    ASSERT_EQ(LxSetReadAhead(3), NO_ERROR);
+    for (const std::string& line : walk(true)) {
+        if (line.rfind("end ", 0) == 0) continue;
+        EXPECT_NE(line.find(" deleted 0"), std::string::npos) << line;
+    }
+    EXPECT_TRUE(support::exists(drive / "t/sub"));
+    EXPECT_FALSE(support::exists(drive / "t/f1"));
+    EXPECT_FALSE(support::exists(drive / "t/link"));
+}
+
+// Another process changes the entry the search will reach last, after its status was read
+// ahead and before its turn: it is never deleted as the file it was.
+TEST_F(ReadAhead, AnEntryChangedAfterItsReadIsHandledAsWithoutHelpers) {
+    struct Row {
+        const char* what;
+        std::function<void(const std::string& path)> change;
+        // With the lines of the entry that was changed, if it was listed.
+        std::function<void(const std::string& path, const std::vector<std::string>& lines)> check;
+    };
+    const std::string aside = drive / "aside";
+    const Row rows[] = {
+        {"removed", [](const std::string& path) { ASSERT_EQ(unlink(path.c_str()), 0); },
+         [](const std::string&, const std::vector<std::string>& lines) {
+             // Listed from the status read before it went, or passed over as gone.
+             for (const std::string& line : lines)
+                 EXPECT_NE(line.find(" deleted " + std::to_string(ERROR_FILE_NOT_FOUND)), std::string::npos) << line;
+         }},
+        {"replaced by a directory",
+         [](const std::string& path) {
+             ASSERT_EQ(unlink(path.c_str()), 0);
+             support::writeFile(path + "/inside", "kept");
+         },
+         [](const std::string& path, const std::vector<std::string>& lines) {
+             EXPECT_EQ(support::readFile(path + "/inside"), "kept");
+             for (const std::string& line : lines) EXPECT_EQ(line.find(" deleted 0"), std::string::npos) << line;
+         }},
+        {"moved away and replaced by a link to it",
+         [aside](const std::string& path) {
+             ASSERT_EQ(rename(path.c_str(), aside.c_str()), 0);
+             ASSERT_EQ(symlink(aside.c_str(), path.c_str()), 0);
+         },
+         [aside](const std::string&, const std::vector<std::string>&) {
+             EXPECT_TRUE(support::exists(aside)) << "the file the link leads to was deleted";
+         }},
+    };
+    int rowNumber = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        makeFiles("t" + std::to_string(rowNumber++));
+        const std::vector<std::string> order = walk(false);
+        ASSERT_GE(order.size(), 2u);
+        const std::string last = order[order.size() - 2].substr(0, order[order.size() - 2].find(' '));
+        const std::string path = drive / (dir + "/" + last);
+        bool changed = false;
+        const std::vector<std::string> lines = walk(true, [&](const std::string&) {
+            if (!changed) row.change(path);
+            changed = true;
+        });
+        EXPECT_EQ(lines.back(), "end " + std::to_string(ERROR_NO_MORE_FILES));
+        for (const std::string& line : lines) {
+            if (line.rfind(last + " ", 0) != 0 && line.rfind("end ", 0) != 0) {
+                EXPECT_NE(line.find(" deleted 0"), std::string::npos) << line;
+            }
+        }
+        std::vector<std::string> changedLines;
+        for (const std::string& line : lines)
+            if (line.rfind(last + " ", 0) == 0) changedLines.push_back(line);
+        row.check(path, changedLines);
+        unlink(aside.c_str());
+    }
+}
+
+// A file with two names in the directory: what the walk does to the first name it reaches is
+// seen when it reaches the second, although the second's status was read before.
+TEST_F(ReadAhead, TheWalksOwnChangeIsSeenThroughAnotherName) {
+    struct Row {
+        const char* what;
+        std::function<void(const std::string& path)> change;
+        std::function<void(const std::string& path)> check;
+    };
+    const Row rows[] = {
+        {"the first name deleted", [](const std::string& path) { EXPECT_EQ(DosDelete(path.c_str()), NO_ERROR); },
+         [](const std::string& path) {
+             ULONG links = 0;
+             EXPECT_EQ(LxQueryLinkCount(path.c_str(), &links), NO_ERROR);
+             EXPECT_EQ(links, 1u);
+         }},
+        {"stamps set through the first name",
+         [](const std::string& path) {
+             FILESTATUS3 status{};
+             ASSERT_EQ(DosQueryPathInfo(path.c_str(), FIL_STANDARD, &status, sizeof status), NO_ERROR);
+             status.fdateLastWrite = makeDate(USHORT((5 << 9) | (6 << 5) | 7));
+             ASSERT_EQ(DosSetPathInfo(path.c_str(), FIL_STANDARD, &status, sizeof status, 0), NO_ERROR);
+         },
+         [](const std::string& path) {
+             FILESTATUS3 status{};
+             ASSERT_EQ(DosQueryPathInfo(path.c_str(), FIL_STANDARD, &status, sizeof status), NO_ERROR);
+             EXPECT_EQ(dateWord(status.fdateLastWrite), (5 << 9) | (6 << 5) | 7);
+         }},
+        {"read-only cleared through the first name",
+         [](const std::string& path) {
+             FILESTATUS3 status{};
+             ASSERT_EQ(DosQueryPathInfo(path.c_str(), FIL_STANDARD, &status, sizeof status), NO_ERROR);
+             status.attrFile &= ~FILE_READONLY;
+             ASSERT_EQ(DosSetPathInfo(path.c_str(), FIL_STANDARD, &status, sizeof status, 0), NO_ERROR);
+         },
+         [](const std::string& path) {
+             FILESTATUS3 status{};
+             ASSERT_EQ(DosQueryPathInfo(path.c_str(), FIL_STANDARD, &status, sizeof status), NO_ERROR);
+             EXPECT_EQ(status.attrFile & FILE_READONLY, 0u);
+         }},
+    };
+    int rowNumber = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        makeFiles("t" + std::to_string(rowNumber++));
+        const std::string first = drive / (dir + "/pair_a");
+        support::writeFile(first, "shared");
+        ASSERT_EQ(link(first.c_str(), (drive / (dir + "/pair_b")).c_str()), 0);
+        // Read-only, and what the walk leaves of it, only on the row that clears it: otherwise
+        // a link count of two would keep the bit and the deletion from going the same way.
+        if (std::strcmp(row.what, "read-only cleared through the first name") == 0) {
+            ASSERT_EQ(chmod(first.c_str(), 0444), 0);
+        }
+        int reached = 0;
+        HDIR handle = HDIR_CREATE;
+        FILEFINDBUF3 found{};
+        ULONG count = 1;
+        APIRET rc = DosFindFirst(in("*").c_str(), &handle, kFilesMask, &found, sizeof found, &count, FIL_STANDARD);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        while (rc == NO_ERROR) {
+            const std::string path = in(found.achName);
+            if (std::strncmp(found.achName, "pair_", 5) == 0) (reached++ == 0 ? row.change : row.check)(path);
+            count = 1;
+            rc = DosFindNext(handle, &found, sizeof found, &count);
+        }
+        EXPECT_EQ(rc, ERROR_NO_MORE_FILES);
+        EXPECT_EQ(reached, 2);
+        DosFindClose(handle);
+    }
+}
+
+}  // namespace
