@@ -10,9 +10,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -46,6 +49,7 @@ public:
     // (`error` then says why: a directory that cannot be read is not one that has ended).
     const struct dirent64* next() {
         if (offset_ >= size_) {
+            if (ended_) return nullptr;
             // The names read ahead point into the buffer that is about to be read over.
             if (ahead_) ahead_->end();
             const ssize_t got = lx::retryInterrupted([&] { return getdents64(fd_, buffer_.get(), kBufferBytes); });
@@ -60,6 +64,25 @@ public:
         return entry;
     }
     APIRET error() const { return error_; }
+
+    // The directory's own two entries, and nothing after them, without reading it: for a
+    // search of subdirectories in a directory known to hold none.
+    void listDotsOnly(std::uint64_t inode) {
+        std::size_t at = 0;
+        for (const char* name : {".", ".."}) {
+            auto* entry = reinterpret_cast<struct dirent64*>(buffer_.get() + at);
+            const std::size_t length = offsetof(struct dirent64, d_name) + std::strlen(name) + 1;
+            entry->d_ino = inode;
+            entry->d_off = 0;
+            entry->d_reclen = static_cast<unsigned short>((length + 7) & ~std::size_t(7));
+            entry->d_type = DT_DIR;
+            std::strcpy(entry->d_name, name);
+            at += entry->d_reclen;
+        }
+        size_ = at;
+        offset_ = 0;
+        ended_ = true;
+    }
 
     // True once after next() has read a new batch, whose first entry it has just returned.
     bool batchBegan() { return std::exchange(began_, false); }
@@ -87,6 +110,7 @@ private:
     std::size_t offset_ = 0;
     APIRET error_ = NO_ERROR;
     bool began_ = false;
+    bool ended_ = false;  // nothing follows what the buffer holds
     std::unique_ptr<lx::AheadBatch> ahead_;
 };
 
@@ -452,6 +476,28 @@ APIRET chooseExactEntry(int fd, Search& search) {
     return ERROR_FILE_NOT_FOUND;
 }
 
+// On the file systems whose directories count 2 links plus one for each subdirectory (ext2 to
+// ext4, XFS, tmpfs), a directory with 2 holds no subdirectory, and the search for its
+// subdirectories need not read it: a walk's leaves are then read once, not twice. On the others
+// (btrfs counts 1, a network file system may count anything) the directory is read.
+bool holdsNoSubdirectory(int fd, const struct statx& self) {
+    if ((self.stx_mask & STATX_NLINK) == 0 || self.stx_nlink != 2) return false;
+    struct Known {
+        bool looked = false;
+        unsigned major = 0;
+        unsigned minor = 0;
+        bool counts = false;
+    };
+    thread_local Known last;
+    if (!last.looked || last.major != self.stx_dev_major || last.minor != self.stx_dev_minor) {
+        struct statfs fs {};
+        if (lx::retryInterrupted([&] { return fstatfs(fd, &fs); }) != 0) return false;
+        const bool counts = fs.f_type == TMPFS_MAGIC || fs.f_type == EXT4_SUPER_MAGIC || fs.f_type == XFS_SUPER_MAGIC;
+        last = Known{true, self.stx_dev_major, self.stx_dev_minor, counts};
+    }
+    return last.counts;
+}
+
 APIRET openSearch(PCSZ spec, ULONG attributes, Search& search) {
     const std::string directory(splitSpec(spec, search.pattern));
     if (search.pattern.empty()) return ERROR_FILE_NOT_FOUND;
@@ -493,7 +539,11 @@ APIRET openSearch(PCSZ spec, ULONG attributes, Search& search) {
     search.held.fd = fd;
     lx::holdDirectory(search.held);
     search.holding = true;
-    return chooseExactEntry(fd, search);
+    const APIRET rc = chooseExactEntry(fd, search);
+    if (rc == NO_ERROR && !search.exactOnly && (attributes & MUST_HAVE_DIRECTORY) != 0 &&
+        holdsNoSubdirectory(fd, status))
+        search.dir->listDotsOnly(status.stx_ino);
+    return rc;
 }
 
 Search* find(HDIR handle) {

@@ -6,10 +6,12 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -118,6 +120,89 @@ TEST_F(Find, DirectoryOnAnotherFileSystemIsNoSubdirectory) {
         const bool skipped = list("C:\\d\\*", 0x1037).names == Names{".", "..", "plain"};
         const bool stillThere = list("C:\\d\\*", 0x37).names == Names{".", "..", "mnt", "plain"};
         return skipped && stillThere ? 0 : 1;
+    });
+    if (result == kNoMountNamespace) GTEST_SKIP() << "mounting is not permitted here";
+    EXPECT_EQ(result, 0);
+}
+
+// A directory without subdirectories is not read by a search for subdirectories where its
+// link count says so; the search lists the same all the same, on the disk and on a tmpfs, as
+// subdirectories come and go.
+TEST_F(Find, SubdirectoriesAreListedAsTheyComeAndGo) {
+    // The rows change C:\\<top> one after the other; true when every listing was as it should be.
+    const auto listsAsItShould = [this](const std::string& top) {
+        const std::string root = drive / top;
+        std::string below = top;
+        std::replace(below.begin(), below.end(), '/', '\\');
+        const std::string pattern = "C:\\" + below + "\\*";
+        support::writeFile(root + "/file.txt", "x");
+        const std::string leaf = root + "/leaf";
+        struct Row {
+            const char* change;
+            std::function<void()> make;
+            Names subdirectories;  // with "." and ".."
+            Names everything;
+        };
+        const Row rows[] = {
+            {"files only", [] {}, {".", ".."}, {".", "..", "file.txt"}},
+            {"a subdirectory made",
+             [&] { support::makeDir(leaf); },
+             {".", "..", "leaf"},
+             {".", "..", "file.txt", "leaf"}},
+            {"a link to it",
+             [&] { EXPECT_EQ(::symlink(leaf.c_str(), (root + "/link").c_str()), 0); },
+             {".", "..", "leaf"},
+             {".", "..", "file.txt", "leaf", "link"}},
+            {"the subdirectory removed",
+             [&] { EXPECT_EQ(::rmdir(leaf.c_str()), 0); },
+             {".", ".."},
+             {".", "..", "file.txt", "link"}},
+            {"another made",
+             [&] { support::makeDir(root + "/new"); },
+             {".", "..", "new"},
+             {".", "..", "file.txt", "link", "new"}},
+        };
+        bool same = true;
+        for (const Row& row : rows) {
+            row.make();
+            const bool subdirectories = list(pattern, 0x1037).names == row.subdirectories;
+            const bool everything = list(pattern, 0x37).names == row.everything;
+            EXPECT_TRUE(subdirectories && everything) << top << ": " << row.change;
+            same = same && subdirectories && everything;
+        }
+        // A leaf's own two entries: "." with the directory's status, then "..", then the end.
+        FILEFINDBUF3 found{};
+        FILESTATUS3 self{};
+        HDIR handle = HDIR_CREATE;
+        ULONG count = 1;
+        const std::string inLeaf = "C:\\" + below + "\\new\\*";
+        if (DosFindFirst(inLeaf.c_str(), &handle, 0x1037, &found, sizeof found, &count, FIL_STANDARD) != NO_ERROR)
+            return false;
+        const std::string leafName = "C:\\" + below + "\\new";
+        const bool dotIsSelf =
+            DosQueryPathInfo(leafName.c_str(), FIL_STANDARD, &self, sizeof self) == NO_ERROR &&
+            std::strcmp(found.achName, ".") == 0 && (found.attrFile & FILE_DIRECTORY) != 0 &&
+            std::memcmp(&found.fdateLastWrite, &self.fdateLastWrite, sizeof self.fdateLastWrite) == 0 &&
+            std::memcmp(&found.ftimeLastWrite, &self.ftimeLastWrite, sizeof self.ftimeLastWrite) == 0;
+        count = 1;
+        const bool dotDot =
+            DosFindNext(handle, &found, sizeof found, &count) == NO_ERROR && std::strcmp(found.achName, "..") == 0;
+        const bool ends = DosFindNext(handle, &found, sizeof found, &count) == ERROR_NO_MORE_FILES;
+        EXPECT_EQ(DosFindClose(handle), NO_ERROR);
+        EXPECT_TRUE(dotIsSelf && dotDot && ends) << top;
+        return same && dotIsSelf && dotDot && ends;
+    };
+    support::makeDir(drive / "d");
+    EXPECT_TRUE(listsAsItShould("d"));
+    support::makeDir(drive / "t");
+    const std::string mountPoint = drive / "t";
+    // Two levels inside the tmpfs: its root is a volume of its own, reported neither as "." nor
+    // as "..".
+    const int result = inMountNamespace([&] {
+        if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, nullptr) != 0) return kNoMountNamespace;
+        support::makeDir(mountPoint + "/in");
+        support::makeDir(mountPoint + "/in/d");
+        return listsAsItShould("t/in/d") ? 0 : 1;
     });
     if (result == kNoMountNamespace) GTEST_SKIP() << "mounting is not permitted here";
     EXPECT_EQ(result, 0);
