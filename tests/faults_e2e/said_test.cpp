@@ -10,7 +10,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <map>
 
 namespace {
@@ -32,12 +31,7 @@ protected:
         support::RunOptions options;
         options.env = {{"LX_TEST_CALL_COUNTS", counts / "calls"}};
         support::runOnDrive(program, drive, args, cwd, options);
-        std::map<std::string, unsigned long> calls;
-        std::ifstream in(counts / "calls");
-        std::string call;
-        unsigned long count = 0;
-        while (in >> call >> count) calls[call] = count;
-        return calls;
+        return support::readCallCounts(counts / "calls");
     }
 
     support::TempDir drive;

@@ -2,6 +2,7 @@
 // in order: with 8 threads the output is the serial walk's byte for byte and the tree is left
 // as it leaves it, a read that fails is said for its file alone, and the abort key stops the
 // searches ahead as it stops the walk.
+#include "parallel_e2e/same_output.h"
 #include "support/harness.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -160,14 +160,7 @@ TEST_P(ParallelContent, PrintsAndLeavesWhatTheSerialWalkDoes) {
     const support::RunResult parallel = walk(parallelDrive, args, "8", parallelOptions);
     ASSERT_EQ(serial.status, parallel.status) << parallel.err;
     EXPECT_EQ(parallel.err, "");
-    EXPECT_GT(serial.out.size(), 0u);
-    if (serial.out != parallel.out) {
-        std::size_t at = 0;
-        while (at < serial.out.size() && at < parallel.out.size() && serial.out[at] == parallel.out[at]) ++at;
-        const std::size_t from = serial.out.rfind('\n', at) == std::string::npos ? 0 : serial.out.rfind('\n', at);
-        ADD_FAILURE() << "the outputs differ at byte " << at << ":\nserial:   " << serial.out.substr(from, 300)
-                      << "\nparallel: " << parallel.out.substr(from, 300);
-    }
+    parallel_e2e::expectSameOutput(serial.out, parallel.out);
     EXPECT_EQ(snapshot(serialDrive), snapshot(parallelDrive));
     if (user) {
         EXPECT_NE(serial.out.find("ERROR: cannot search file "), std::string::npos) << "no file was unreadable";
@@ -221,12 +214,7 @@ std::map<std::string, unsigned long> callsOf(const TempDir& drive, const std::ve
     options.env = {{"LX_TEST_CALL_COUNTS", counts / "calls"}};
     const support::RunResult ran = walk(drive, args, "8", options);
     if (result != nullptr) *result = ran;
-    std::map<std::string, unsigned long> calls;
-    std::ifstream in(counts / "calls");
-    std::string call;
-    unsigned long count = 0;
-    while (in >> call >> count) calls[call] = count;
-    return calls;
+    return support::readCallCounts(counts / "calls");
 }
 
 TEST(ParallelContentFaults, AFailedReadIsSaidForItsFileAloneInItsPlace) {

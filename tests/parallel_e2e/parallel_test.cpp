@@ -2,6 +2,7 @@
 // entries, once with NUKO_THREADS=1 (the serial walk) and once with 8 threads, prints the same
 // output byte for byte and leaves the same tree; the abort key on a terminal stops every thread
 // before its next entry.
+#include "parallel_e2e/same_output.h"
 #include "support/harness.h"
 #include "support/xattrs.h"
 
@@ -183,15 +184,8 @@ TEST_P(ParallelWalk, PrintsAndLeavesWhatTheSerialWalkDoes) {
         walk(parallelDrive, scenario.args, "8", scenario.keep, scenario.cwd, scenario.fault);
     ASSERT_EQ(serial.status, parallel.status) << parallel.err;
     EXPECT_EQ(parallel.err, "");
-    // Compared whole and then line by line, so that a difference is shown where it is.
-    EXPECT_GT(serial.out.size(), 0u);
-    if (serial.out != parallel.out) {
-        std::size_t at = 0;
-        while (at < serial.out.size() && at < parallel.out.size() && serial.out[at] == parallel.out[at]) ++at;
-        const std::size_t from = serial.out.rfind('\n', at) == std::string::npos ? 0 : serial.out.rfind('\n', at);
-        ADD_FAILURE() << "the outputs differ at byte " << at << ":\nserial:   " << serial.out.substr(from, 300)
-                      << "\nparallel: " << parallel.out.substr(from, 300);
-    }
+    // Compared whole, so that a difference is shown where it is.
+    parallel_e2e::expectSameOutput(serial.out, parallel.out);
     EXPECT_EQ(snapshot(serialDrive), snapshot(parallelDrive));
     if (scenario.keep) {
         EXPECT_EQ(filesIn(serialDrive / "data"), filesIn(parallelDrive / "data"));

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 namespace support {
@@ -595,6 +596,15 @@ int Pty::wait(int timeoutMs) {
     }
     pid_ = -1;
     return exitStatus(waitStatus);
+}
+
+std::map<std::string, unsigned long> readCallCounts(const std::string& file) {
+    std::map<std::string, unsigned long> calls;
+    std::ifstream in(file);
+    std::string call;
+    unsigned long count = 0;
+    while (in >> call >> count) calls[call] = count;
+    return calls;
 }
 
 }  // namespace support

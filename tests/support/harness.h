@@ -3,6 +3,7 @@
 // keyboard.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,6 +76,10 @@ std::optional<unsigned> ordinaryUser(std::string* why = nullptr);
 // working directory at dir/<cwd> (the drive's root when cwd is empty).
 RunResult runOnDrive(const std::string& program, const TempDir& drive, const std::vector<std::string>& args,
                      const std::string& cwd = "", RunOptions options = {});
+
+// The calls a run of the test build made, as LX_TEST_CALL_COUNTS wrote them into `file`: each
+// call's name and how many times it was made (none when the file is missing).
+std::map<std::string, unsigned long> readCallCounts(const std::string& file);
 
 // What a terminal shows for a program's text: each line feed after a carriage return.
 std::string crlf(std::string_view text);
