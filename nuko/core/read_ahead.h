@@ -15,6 +15,7 @@
 #include "nuko/core/open_file.h"
 #include "nuko/core/state.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace nuko::readahead {
@@ -68,7 +69,9 @@ private:
     enum class State { Idle, Reserved, Kept, Queued, Running, Done };
     void drop(std::unique_lock<std::mutex>& lock);
 
-    State state_ = State::Idle;
+    // Changed by a searcher while the file is queued or being searched (with the lock), and
+    // looked at by the file's own thread without it when it is neither, as when it goes.
+    std::atomic<State> state_{State::Idle};
     PLXFILE ticket_ = nullptr;  // the file while no thread holds it
     OpenFile kept_;             // the file when it could not be handed over
     FileWork work_ = FileWork::Failed;
