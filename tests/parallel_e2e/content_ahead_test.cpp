@@ -23,6 +23,8 @@
 
 namespace {
 
+using parallel_e2e::filesIn;
+using parallel_e2e::snapshot;
 using support::TempDir;
 
 constexpr std::size_t kBlock = 256 * 1024;  // what a search reads at a time
@@ -84,31 +86,6 @@ void chownTree(const TempDir& drive, unsigned user) {
     ASSERT_EQ(::chown(drive.path().c_str(), user, user), 0);
     for (const auto& item : std::filesystem::recursive_directory_iterator(drive.path()))
         ASSERT_EQ(::lchown(item.path().c_str(), user, user), 0);
-}
-
-// Every entry below the drive but the trash (whose numbers follow the order of arrival): its
-// type, mode, size and the hash of its contents.
-std::map<std::string, std::string> snapshot(const TempDir& drive) {
-    std::map<std::string, std::string> entries;
-    for (const auto& item : std::filesystem::recursive_directory_iterator(drive.path())) {
-        const std::string path = item.path().string();
-        const std::string relative = path.substr(drive.path().size());
-        if (relative.rfind("/data", 0) == 0) continue;
-        struct stat st {};
-        EXPECT_EQ(::lstat(path.c_str(), &st), 0);
-        std::string line = std::to_string(st.st_mode) + " " + std::to_string(st.st_size);
-        if (S_ISREG(st.st_mode) && (st.st_mode & 0400) != 0)
-            line += " " + std::to_string(std::hash<std::string>{}(support::readFile(path)));
-        entries[relative] = line;
-    }
-    return entries;
-}
-
-std::size_t filesIn(const std::string& directory) {
-    std::size_t count = 0;
-    for (const auto& item : std::filesystem::recursive_directory_iterator(directory))
-        if (item.is_regular_file()) ++count;
-    return count;
 }
 
 support::RunResult walk(const TempDir& drive, std::vector<std::string> args, const char* threads,

@@ -26,6 +26,8 @@
 
 namespace {
 
+using parallel_e2e::filesIn;
+using parallel_e2e::snapshot;
 using support::TempDir;
 
 constexpr int kTopDirs = 40;
@@ -98,34 +100,6 @@ void makeFlat(const TempDir& drive) {
     EXPECT_EQ(::symlink("sub0", (drive / "w/flat/linkdir").c_str()), 0);
     support::writeFile(drive / "w/flat/pair_a.dat", "shared");
     EXPECT_EQ(::link((drive / "w/flat/pair_a.dat").c_str(), (drive / "w/flat/pair_b.dat").c_str()), 0);
-}
-
-// Every entry below the drive: its type, mode, size, contents and user attributes. The trash
-// (data/) is left out: the numbers it gives the many files of one name follow the order in
-// which they arrive.
-std::map<std::string, std::string> snapshot(const TempDir& drive) {
-    std::map<std::string, std::string> entries;
-    for (const auto& item : std::filesystem::recursive_directory_iterator(drive.path())) {
-        const std::string path = item.path().string();
-        const std::string relative = path.substr(drive.path().size());
-        if (relative.rfind("/data", 0) == 0) continue;
-        struct stat st {};
-        EXPECT_EQ(::lstat(path.c_str(), &st), 0);
-        std::string line = std::to_string(st.st_mode) + " " + std::to_string(st.st_size);
-        if (S_ISREG(st.st_mode)) line += " [" + support::readFile(path) + "]";
-        if (!S_ISLNK(st.st_mode))
-            for (const std::string& ea : support::userEas(path)) line += " " + ea + "=" + support::eaValue(path, ea);
-        entries[relative] = line;
-    }
-    return entries;
-}
-
-std::size_t filesIn(const std::string& directory) {
-    std::size_t count = 0;
-    std::error_code error;
-    for (const auto& item : std::filesystem::recursive_directory_iterator(directory, error))
-        if (item.is_regular_file()) ++count;
-    return count;
 }
 
 // What an aborted or stopped run printed is true: every line a file gone, each once; the
