@@ -47,13 +47,7 @@ protected:
     // attributes and size) and, when `remove`, deleted; one line per entry and one for the end.
     std::vector<std::string> walk(bool remove, const std::function<void(const std::string&)>& atEntry = {}) {
         std::vector<std::string> lines;
-        HDIR handle = HDIR_CREATE;
-        FILEFINDBUF3 found{};
-        ULONG count = 1;
-        APIRET rc = DosFindFirst(in("*").c_str(), &handle, kFilesMask, &found, sizeof found, &count, FIL_STANDARD);
-        // The helpers have the batch's statuses read before the first entry is worked on.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        while (rc == NO_ERROR) {
+        const APIRET rc = forEachListed([&](const FILEFINDBUF3& found) {
             const std::string name = found.achName;
             if (atEntry) atEntry(name);
             const std::string path = in(name);
@@ -71,12 +65,26 @@ protected:
                 line += " deleted " + std::to_string(DosDelete(path.c_str()));
             }
             lines.push_back(line);
+        });
+        lines.push_back("end " + std::to_string(rc));
+        return lines;
+    }
+
+    // Each entry of the directory's file search, in its order, once the helpers have had the
+    // time to read the batch's statuses; the code the search ended with.
+    APIRET forEachListed(const std::function<void(const FILEFINDBUF3&)>& visit) {
+        HDIR handle = HDIR_CREATE;
+        FILEFINDBUF3 found{};
+        ULONG count = 1;
+        APIRET rc = DosFindFirst(in("*").c_str(), &handle, kFilesMask, &found, sizeof found, &count, FIL_STANDARD);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        while (rc == NO_ERROR) {
+            visit(found);
             count = 1;
             rc = DosFindNext(handle, &found, sizeof found, &count);
         }
-        lines.push_back("end " + std::to_string(rc));
         if (handle != HDIR_CREATE) DosFindClose(handle);
-        return lines;
+        return rc;
     }
 
     std::string dir;
@@ -215,20 +223,12 @@ TEST_F(ReadAhead, TheWalksOwnChangeIsSeenThroughAnotherName) {
             ASSERT_EQ(chmod(first.c_str(), 0444), 0);
         }
         int reached = 0;
-        HDIR handle = HDIR_CREATE;
-        FILEFINDBUF3 found{};
-        ULONG count = 1;
-        APIRET rc = DosFindFirst(in("*").c_str(), &handle, kFilesMask, &found, sizeof found, &count, FIL_STANDARD);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        while (rc == NO_ERROR) {
-            const std::string path = in(found.achName);
-            if (std::strncmp(found.achName, "pair_", 5) == 0) (reached++ == 0 ? row.change : row.check)(path);
-            count = 1;
-            rc = DosFindNext(handle, &found, sizeof found, &count);
-        }
+        const APIRET rc = forEachListed([&](const FILEFINDBUF3& found) {
+            if (std::strncmp(found.achName, "pair_", 5) == 0)
+                (reached++ == 0 ? row.change : row.check)(in(found.achName));
+        });
         EXPECT_EQ(rc, ERROR_NO_MORE_FILES);
         EXPECT_EQ(reached, 2);
-        DosFindClose(handle);
     }
 }
 
