@@ -475,6 +475,10 @@ APIRET LxTakeSubtree(PCSZ pszDirectory, PLXSUBTREE* ppSubtree);
 // LxLeaveSubtree, which releases it on the same thread (also one never entered) and frees it.
 APIRET LxEnterSubtree(PLXSUBTREE pSubtree);
 void LxLeaveSubtree(PLXSUBTREE pSubtree);
+// Releases an entered subtree on this thread and keeps it, so that the thread that ends the
+// subdirectory's last steps (its removal) enters it again: what this thread read through it is
+// read afresh there. ERROR_INVALID_PARAMETER when it is not entered.
+APIRET LxSuspendSubtree(PLXSUBTREE pSubtree);
 // An open file read by another thread than the one that opened it. A handle belongs to the
 // thread that opened it; LxHandOverFile takes the file out of this thread's handles (the handle
 // is free afterwards) into a ticket, and LxTakeOverFile puts it among the handles of the thread

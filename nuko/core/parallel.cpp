@@ -54,6 +54,16 @@ struct Task {
     Place* place = nullptr;
     enum class State { Queued, Running, Done } state = State::Queued;
     short result = 0;
+    // The directory this one was handed off from, once that one's last steps were carried over:
+    // the thread that ends this task counts it off there.
+    Task* parent = nullptr;
+    // Once this directory's last steps are carried over: the subdirectories it handed off, how
+    // many of them are still walked, what its own steps came to, and where its last lines go.
+    std::vector<std::unique_ptr<Task>> children;
+    std::size_t childrenLeft = 0;
+    short own = 0;
+    Place* rest = nullptr;
+    unsigned handedOff = 0;
 };
 
 namespace {
@@ -78,6 +88,7 @@ std::set<Task*, SerialOrder> queue;
 std::vector<std::thread> workers;
 std::size_t queueBound = 0;
 SubtreeWork subtreeWork = nullptr;
+CarriedEnd carriedEnd = nullptr;
 KeyLook keyLook = nullptr;
 bool ending = false;
 Place* front = nullptr;
@@ -91,6 +102,10 @@ alignas(64) std::atomic<int> outstanding{0};
 
 thread_local Position* position = nullptr;  // null: output goes straight out
 thread_local bool workerThread = false;
+// The task this thread has begun, until its directory's walk takes it (Children), and whether
+// that walk carried its last steps over.
+thread_local Task* handedTop = nullptr;
+thread_local bool carriedOver = false;
 // Subtrees this thread walks while one of its own waits for a child, one inside the other.
 thread_local int nesting = 0;
 constexpr int kNestingMax = 8;
@@ -146,10 +161,59 @@ void waitForChange(std::unique_lock<std::mutex>& lock) {
     lock.lock();
 }
 
+// With the lock: the task has come to `result`, its last lines in `place`. True when it was
+// the last child that its parent, carried over, waited for: this thread ends the parent then.
+bool ended(Task& task, Place* place, short result) {
+    finish(place);
+    Task* parent = task.parent;
+    task.state = Task::State::Done;
+    task.result = result;
+    --outstanding;
+    changed.notify_all();
+    return parent != nullptr && --parent->childrenLeft == 0;
+}
+
+// The last steps of a directory carried over to this thread, and of each parent, carried over
+// too, whose last child that directory was. Every subtree below each has ended.
+void endCarried(Task* task) {
+    while (task != nullptr) {
+        short handedOff = 0;
+        for (const std::unique_ptr<Task>& child : task->children) {
+            if (child->result == kAbort) handedOff = kAbort;
+            if (child->result == kStopWalk && handedOff != kAbort) handedOff = kStopWalk;
+        }
+        task->children.clear();
+        Position mine{task->rest, task->order, task->handedOff};
+        Position* outer = position;
+        position = &mine;
+        Task* outerTop = handedTop;
+        handedTop = nullptr;
+        short result = handedOff != 0 ? handedOff : kSkipped;
+        if (LxEnterSubtree(task->subtree) == NO_ERROR)
+            result = carriedEnd(task->directory.c_str(), task->own, handedOff);
+        LxLeaveSubtree(task->subtree);
+        task->subtree = nullptr;
+        handedTop = outerTop;
+        position = outer;
+        if (result == kStopWalk) stopped = true;
+        Task* parent = nullptr;
+        bool last = false;
+        {
+            const std::lock_guard<std::mutex> lock(turn);
+            parent = task->parent;
+            last = ended(*task, mine.place, result);
+        }
+        task = last ? parent : nullptr;
+    }
+}
+
 void run(Task& task) {
     Position mine{task.place, task.order, 0};
     Position* outer = position;
     position = &mine;
+    Task* outerTop = handedTop;
+    handedTop = &task;
+    carriedOver = false;
     short result = kSkipped;
     if (gate == Gate::Aborted) {
         result = kAbort;
@@ -158,16 +222,25 @@ void run(Task& task) {
     } else if (LxEnterSubtree(task.subtree) == NO_ERROR) {
         result = subtreeWork(task.directory.c_str());
     }
+    handedTop = outerTop;
+    position = outer;
+    // Carried over, the task belongs to the thread that ends its last child, which may have
+    // ended it already: it is not touched here again.
+    if (carriedOver) {
+        carriedOver = false;
+        return;
+    }
     LxLeaveSubtree(task.subtree);
     task.subtree = nullptr;
     if (result == kStopWalk) stopped = true;
-    position = outer;
-    const std::lock_guard<std::mutex> lock(turn);
-    finish(mine.place);
-    task.state = Task::State::Done;
-    task.result = result;
-    --outstanding;
-    changed.notify_all();
+    Task* parent = nullptr;
+    bool last = false;
+    {
+        const std::lock_guard<std::mutex> lock(turn);
+        parent = task.parent;
+        last = ended(task, mine.place, result);
+    }
+    if (last) endCarried(parent);
 }
 
 // With the lock: takes a queued subtree for this thread.
@@ -216,10 +289,11 @@ int threadsWanted() {
 #endif
 }
 
-void start(int threads, SubtreeWork work, KeyLook look) {
+void start(int threads, SubtreeWork work, CarriedEnd end, KeyLook look) {
     gate = Gate::Running;
     stopped = false;
     subtreeWork = work;
+    carriedEnd = end;
     keyLook = look;
     ending = false;
     if (threads <= 1) return;
@@ -361,7 +435,30 @@ short Children::wait() {
     return result;
 }
 
-Children::Children() = default;
+bool Children::carryOver(short own) {
+    if (handed_ == nullptr || tasks_.empty()) return false;
+    Task& task = *handed_;
+    const std::lock_guard<std::mutex> lock(turn);
+    std::size_t left = 0;
+    for (const std::unique_ptr<Task>& child : tasks_)
+        if (child->state != Task::State::Done) ++left;
+    if (left == 0) return false;
+    // Let go of here before any child can end the directory elsewhere.
+    if (LxSuspendSubtree(task.subtree) != NO_ERROR) return false;
+    for (const std::unique_ptr<Task>& child : tasks_)
+        if (child->state != Task::State::Done) child->parent = &task;
+    task.children = std::move(tasks_);
+    tasks_.clear();
+    task.childrenLeft = left;
+    task.own = own;
+    task.rest = position->place;
+    task.handedOff = position->children;
+    carriedOver = true;
+    return true;
+}
+
+// The first directory a thread's walk of a handed-off task makes this for is the task's own.
+Children::Children() : handed_(handedTop) { handedTop = nullptr; }
 Children::~Children() { wait(); }
 
 void roomForOutput() {

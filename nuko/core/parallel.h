@@ -20,6 +20,10 @@ namespace nuko::parallel {
 
 // What a handed-off subtree came to: the walk's result code (WalkResult).
 using SubtreeWork = short (*)(const char* directory);
+// The last steps of a handed-off directory whose removal was carried over (Children::carryOver)
+// to the thread that ended the last subdirectory it handed off: its own steps came to `own`,
+// those subdirectories to `handedOff` (result codes); what the directory came to.
+using CarriedEnd = short (*)(const char* directory, short own, short handedOff);
 // The main thread's look at the keyboard while it waits for other threads.
 using KeyLook = void (*)();
 
@@ -28,7 +32,7 @@ using KeyLook = void (*)();
 int threadsWanted();
 
 // Starts the other threads of a run (none for 1) and ends them; each run starts anew.
-void start(int threads, SubtreeWork work, KeyLook look);
+void start(int threads, SubtreeWork work, CarriedEnd end, KeyLook look);
 void stop();
 bool on();        // there are other threads
 bool isWorker();  // this thread is one of them
@@ -65,9 +69,15 @@ public:
     // Waits until each has been walked, taking back those no thread has begun; the first
     // Abort (-1) else the first StopWalk (-3) among them, else 0.
     short wait();
+    // After the own steps (`own`) of the directory a thread was handed, while some subdirectory
+    // it handed off is still walked: the directory's last steps are carried over to the thread
+    // that ends the last of them, and this thread goes on with other work at once. True then;
+    // false (wait() follows) for any other directory, or when every child has ended.
+    bool carryOver(short own);
 
 private:
     std::vector<std::unique_ptr<Task>> tasks_;
+    Task* handed_ = nullptr;  // the task whose directory this is, at the top of its walk
 };
 
 // Before each entry of a walk: a thread whose lines are held waits while the held lines fill

@@ -279,7 +279,7 @@ int runNuko(int argc, char** argv) {
     if (start) {
         // A dry run remembers entry after entry what it would have removed: it stays serial.
         const int threads = settings.dryRun == 1 ? 1 : parallel::threadsWanted();
-        parallel::start(threads, walkSubtree, lookAtKeyboardWhileWaiting);
+        parallel::start(threads, walkSubtree, endCarriedDirectory, lookAtKeyboardWhileWaiting);
         // A flat directory is deleted by one thread, in order; others read the statuses ahead,
         // and the content of a directory's coming files is searched ahead on threads of its own.
         if (threads > 1) LxSetReadAhead(kReadAheadHelpers);

@@ -1,7 +1,8 @@
 // processDirectory: one directory of one target, in its four steps. Subdirectories come first
 // and each call ends with its own removal, so under /S with /D a tree is emptied and removed
 // from the bottom up. This file holds the first two steps: the subdirectories, each processed
-// whole before the directory's own files, and the directory's own status.
+// whole before the directory's own files (or handed to another thread, whose lines come in
+// their place all the same), and the directory's own status.
 #include "nuko/walk/steps.h"
 
 #include "nuko/core/memory.h"
@@ -31,10 +32,10 @@ bool isRealDirectory(DirWorkArea& area) {
 bool mayHandOff() { return settings.pauseEachFile == 0 && settings.pauseEachDir == 0 && settings.dryRun == 0; }
 
 // Ok, or a child's Abort or StopWalk, which ends this directory too. A child handed to another
-// thread is walked there as it would be here; its lines come in this order all the same.
-WalkResult processSubdirectories(const char* directory, DirWorkArea& area) {
+// thread is walked there as it would be here, and is waited for only before the directory's
+// removal: its lines come before the directory's own all the same.
+WalkResult processSubdirectories(const char* directory, DirWorkArea& area, parallel::Children& children) {
     if (!joinPath(area.path, directory, "*")) return WalkResult::Ok;
-    parallel::Children children;
     bool unreadable = false;
     {
         Search search(area.path, kFindSubdirectories, area.findBuffer);
@@ -56,7 +57,6 @@ WalkResult processSubdirectories(const char* directory, DirWorkArea& area) {
         // removal wait for a run that can see all of it.
         unreadable = search.unreadable();
     }
-    if (const WalkResult handedOff = WalkResult(children.wait()); handedOff != WalkResult::Ok) return handedOff;
     if (unreadable) {
         reportUnsearchable(directory);
         return WalkResult::Skipped;
@@ -79,6 +79,22 @@ WalkResult checkDirectoryItself(const char* directory, DirWorkArea& area) {
 }  // namespace
 }  // namespace walk
 
+namespace walk {
+namespace {
+
+// The last step, once every subdirectory has been walked: the directory is removed when its own
+// steps and its subdirectories came to Ok. A child's Abort or StopWalk ends the directory too;
+// the files' walk stopped at its next entry then, and the removal is not tried.
+WalkResult endDirectory(const char* directory, DirWorkArea& area, WalkResult own, WalkResult handedOff) {
+    if (own == WalkResult::Abort || own == WalkResult::StopWalk) return own;
+    if (handedOff != WalkResult::Ok) return handedOff;
+    if (own != WalkResult::Ok) return own;
+    return removeIfEmpty(directory, area);
+}
+
+}  // namespace
+}  // namespace walk
+
 WalkResult processDirectory(const char* directory) {
     if (std::strlen(directory) + std::strlen(target.mask) >= std::size_t(kPathBuffer)) {
         printPathError(kTooLong, {directory, target.mask});
@@ -91,18 +107,31 @@ WalkResult processDirectory(const char* directory) {
     if (!block) return WalkResult::Skipped;
     walk::DirWorkArea& area = *block.as<walk::DirWorkArea>();
 
-    if (settings.recurse == 1) {
-        if (const WalkResult result = walk::processSubdirectories(directory, area); result != WalkResult::Ok)
-            return result;
-    }
-    if (const WalkResult result = walk::checkDirectoryItself(directory, area); result != WalkResult::Ok) return result;
-    if (const WalkResult result = walk::processFiles(directory, area); result != WalkResult::Ok) return result;
-    return walk::removeIfEmpty(directory, area);
+    // While other threads walk the subdirectories handed to them, this one goes on with the
+    // directory's own files. A directory handed to this thread leaves its removal to whichever
+    // thread ends its last subdirectory, and this one goes on with other work; any other waits.
+    parallel::Children children;
+    WalkResult result = WalkResult::Ok;
+    if (settings.recurse == 1) result = walk::processSubdirectories(directory, area, children);
+    if (result == WalkResult::Ok) result = walk::checkDirectoryItself(directory, area);
+    if (result == WalkResult::Ok) result = walk::processFiles(directory, area);
+    if (children.carryOver(short(result))) return WalkResult::Ok;
+    const WalkResult handedOff = WalkResult(children.wait());
+    return walk::endDirectory(directory, area, result, handedOff);
 }
 
 short walkSubtree(const char* directory) {
     const WalkResult result = processDirectory(directory);
     // A write-protected medium ends the name's walk in every thread.
+    if (result == WalkResult::StopWalk) parallel::stopWalk();
+    return short(result);
+}
+
+short endCarriedDirectory(const char* directory, short own, short handedOff) {
+    const MemoryBlock block(sizeof(walk::DirWorkArea));
+    if (!block) return short(WalkResult::Skipped);
+    const WalkResult result =
+        walk::endDirectory(directory, *block.as<walk::DirWorkArea>(), WalkResult(own), WalkResult(handedOff));
     if (result == WalkResult::StopWalk) parallel::stopWalk();
     return short(result);
 }

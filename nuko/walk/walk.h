@@ -24,6 +24,9 @@ enum class WalkResult : short {
 WalkResult processDirectory(const char* directory);
 // The same for a subdirectory another thread hands over (the walk's result as its code).
 short walkSubtree(const char* directory);
+// The removal of such a subdirectory, carried over to the thread that ended the last of its own
+// handed-off subdirectories: its own steps came to `own`, those to `handedOff`.
+short endCarriedDirectory(const char* directory, short own, short handedOff);
 
 // True when the directory holds nothing but "." and "..".
 bool dirIsEmpty(const char* directory, EmptinessArea& area);

@@ -1,9 +1,10 @@
-// LxTakeSubtree, LxEnterSubtree, LxLeaveSubtree: a subdirectory handed to another thread's
-// walk. The thread that enters it holds a copy of the parent (a duplicate of its descriptor,
-// its identity and the listing of the subdirectory) at the bottom of its own directories, so
-// that every rule of the walk holds there as in the thread that listed it: the subdirectory is
-// opened through the parent's descriptor without following a link and only when it is the
-// directory that was listed, and removed at the end through the same descriptor.
+// LxTakeSubtree, LxEnterSubtree, LxSuspendSubtree, LxLeaveSubtree: a subdirectory handed to
+// another thread's walk. The thread that enters it holds a copy of the parent (a duplicate of
+// its descriptor, its identity and the listing of the subdirectory) at the bottom of its own
+// directories, so that every rule of the walk holds there as in the thread that listed it: the
+// subdirectory is opened through the parent's descriptor without following a link and only
+// when it is the directory that was listed, and removed at the end through the same
+// descriptor, also by a third thread that the removal was carried over to.
 #include "platform/calls/internal.h"
 #include "platform/walk/held.h"
 
@@ -54,6 +55,17 @@ APIRET LxEnterSubtree(PLXSUBTREE pSubtree) {
     if (pSubtree == nullptr || pSubtree->entered) return ERROR_INVALID_PARAMETER;
     pSubtree->entered = true;
     lx::holdDirectory(pSubtree->parent);
+    return NO_ERROR;
+}
+
+APIRET LxSuspendSubtree(PLXSUBTREE pSubtree) {
+    if (pSubtree == nullptr || !pSubtree->entered) return ERROR_INVALID_PARAMETER;
+    lx::releaseDirectory(pSubtree->parent);
+    lx::forgetParked();
+    pSubtree->entered = false;
+    // The change counter is this thread's: nothing read here is taken for fresh on another.
+    pSubtree->parent.listed.generation = 0;
+    pSubtree->parent.recent.generation = 0;
     return NO_ERROR;
 }
 

@@ -16,8 +16,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -320,6 +322,61 @@ TEST_F(Swapped, NukoRChangesNoOtherFilePutInItsPlace) {
     ASSERT_TRUE(swap.done);
     EXPECT_EQ(out, "ERROR: access denied C:\\t\\a.txt\n");
     EXPECT_EQ(stateOf(swap.watched), swap.before);
+}
+
+// A directory whose removal waits for a subdirectory still walked, and is swapped meanwhile for
+// another empty directory: the subdirectory's walk is held up at its file's listing long enough
+// for the directory's own thread to go on without it (on eight threads its removal is then made
+// by the thread that ends the subdirectory), and swaps it there. The directory removed is the one
+// listed, never the newcomer. On eight threads the directory's own file went before the swap.
+struct LateSwap {
+    std::string trigger;
+    std::string directory;
+    std::atomic<bool> done = false;
+};
+
+void holdUpThenSwap(const char* /*directory*/, const char* name, void* context) {
+    auto& swap = *static_cast<LateSwap*>(context);
+    if (swap.trigger != name || swap.done.exchange(true)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(::rename(swap.directory.c_str(), (swap.directory + ".old").c_str()), 0);
+    ASSERT_EQ(::mkdir(swap.directory.c_str(), 0755), 0);
+}
+
+TEST_F(Swapped, ParallelRemovalLeftToTheLastSubdirectoryRemovesOnlyTheDirectoryListed) {
+    const struct {
+        const char* threads;
+        const char* out;
+    } rows[] = {
+        {"1",
+         "C:\\t\\sub\\big\\y.txt\nDirectory C:\\t\\sub\\big removed\nERROR: cannot search directory C:\\t\\sub\n"
+         "C:\\t\\z.txt\n2 files and 1 directories deleted\n"},
+        {"8",
+         "C:\\t\\sub\\big\\y.txt\nDirectory C:\\t\\sub\\big removed\nC:\\t\\sub\\x.txt\n"
+         "ERROR: cannot search directory C:\\t\\sub\nC:\\t\\z.txt\n3 files and 1 directories deleted\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.threads);
+        support::TempDir drive;
+        const support::MappedDrives onDrive("C=" + drive.path(), drive.path());
+        makeTree(drive, {"t/sub/x.txt", "t/sub/big/y.txt", "t/z.txt"});
+        LateSwap swap{"y.txt", drive / "t/sub"};
+        setenv("NUKO_THREADS", row.threads, 1);
+        std::string program = "nuko", target = "C:\\t", recurse = "/S", remove = "/D", quiet = "/N";
+        char* argv[] = {program.data(), target.data(), recurse.data(), remove.data(), quiet.data(), nullptr};
+        LxTestAfterListing(holdUpThenSwap, &swap);
+        testing::internal::CaptureStdout();
+        nuko::runNuko(5, argv);
+        std::fflush(stdout);
+        const std::string out = testing::internal::GetCapturedStdout();
+        LxTestAfterListing(nullptr, nullptr);
+        unsetenv("NUKO_THREADS");
+        ASSERT_TRUE(swap.done);
+        EXPECT_EQ(out, row.out);
+        EXPECT_TRUE(support::exists(drive / "t/sub"));
+        EXPECT_TRUE(support::exists(drive / "t/sub.old"));
+        EXPECT_FALSE(support::exists(drive / "t/sub.old/big"));
+    }
 }
 
 }  // namespace
