@@ -195,6 +195,12 @@ public:
         if (mask & kInputModeBits) inputMode_ = mask & kInputModeBits;
     }
 
+    // A terminal that could not be made raw at the first call is tried again here, so that it is
+    // raw before the program shows a question, not only at the read that waits for its key.
+    void lookAtTerminal() {
+        if (source_ == Source::Terminal) lx::keepTerminalRaw();
+    }
+
     Outcome next(Key& key, bool wait) {
         switch (source_) {
         case Source::Terminal: return terminalKeys_.next(key, wait);
@@ -259,7 +265,9 @@ APIRET KbdGetStatus(KBDINFO* pkbdinfo, HKBD hkbd) {
 APIRET KbdSetStatus(KBDINFO* pkbdinfo, HKBD hkbd) {
     if (hkbd != kDefaultKeyboard) return ERROR_INVALID_HANDLE;
     if (!validStatusRecord(pkbdinfo)) return ERROR_INVALID_PARAMETER;
-    Keyboard::get().setMask(pkbdinfo->fsMask);
+    Keyboard& keyboard = Keyboard::get();
+    keyboard.setMask(pkbdinfo->fsMask);
+    keyboard.lookAtTerminal();
     return NO_ERROR;
 }
 
