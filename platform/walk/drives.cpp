@@ -1,5 +1,6 @@
 // Drives: OS2_DRIVES maps letters onto Linux directories; by default C: is /. The table is
-// read again whenever the variable's text changes, so a process can remap its drives.
+// read again whenever the variable's text changes, so a process can remap its drives between
+// two walks (a walk reads the text once, as it begins).
 #include "platform/walk/drives.h"
 #include "platform/calls/internal.h"
 
@@ -92,7 +93,7 @@ void build(std::string_view source) {
 }
 
 const DriveTable& current() {
-    const char* env = std::getenv("OS2_DRIVES");
+    const char* env = walkEnvironment(WalkVariable::Drives);
     const std::string_view text = env == nullptr ? std::string_view{} : std::string_view(env);
     if (!table.built || text != table.source) {
         build(text);

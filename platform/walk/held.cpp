@@ -95,7 +95,10 @@ bool sameInode(const struct statx& a, const struct statx& b) {
 }
 
 void holdDirectory(HeldDirectory& directory) {
-    if (held.empty()) noteWalking(1);
+    if (held.empty()) {
+        noteWalking(1);
+        keepWalkEnvironment(true);
+    }
     held.push_back(&directory);
 }
 
@@ -111,6 +114,7 @@ void releaseDirectory(HeldDirectory& directory) {
     if (held.empty()) {
         working.read = false;
         noteWalking(-1);
+        keepWalkEnvironment(false);
     }
     if (moved.held == &directory) moved.bound = false;
 }
