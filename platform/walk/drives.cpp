@@ -24,6 +24,7 @@ struct Unusable {
 
 struct DriveTable {
     bool built = false;
+    unsigned version = 0;                   // counts the builds
     std::vector<Unusable> unusable;         // entries that name no drive, in their order
     std::string source;                     // the OS2_DRIVES text the table was built from
     std::array<std::string, 26> roots;      // empty = not mapped
@@ -99,6 +100,7 @@ const DriveTable& current() {
         build(text);
         table.source.assign(text);
         table.built = true;
+        ++table.version;
     }
     return table;
 }
@@ -162,6 +164,8 @@ bool driveHolding(std::string_view path, char& letter, std::string_view& rest) {
     letter = char('A' + best);
     return true;
 }
+
+unsigned drivesVersion() { return current().version; }
 
 ULONG mappedDrives() {
     const DriveTable& drives = current();
