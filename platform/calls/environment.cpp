@@ -18,19 +18,17 @@ constexpr std::array<const char*, 3> kNames = {"OS2_DRIVES", "DELDIR", "TZ"};
 // lock that what it keeps may be out of date.
 std::atomic<unsigned> environmentChanges{0};
 
-struct Kept {
-    bool read = false;
-    bool set = false;
-    std::string value;
-};
-
+// What a walk's thread keeps: plain values only, so that reaching them costs no more than a
+// load (the texts themselves are copied aside, and looked at only when a variable is read).
 struct WalkEnvironment {
     bool walking = false;
-    unsigned changes = 0;  // environmentChanges when the values below were read
-    std::array<Kept, kNames.size()> kept{};
+    unsigned changes = 0;                             // environmentChanges when the values below were read
+    unsigned read = 0;                                // one bit per variable read since
+    std::array<const char*, kNames.size()> values{};  // into `texts`; nullptr: not set
 };
 
 thread_local WalkEnvironment environment;
+thread_local std::array<std::string, kNames.size()> texts;
 
 }  // namespace
 
@@ -39,22 +37,22 @@ const char* walkEnvironment(WalkVariable variable) {
     if (!environment.walking) return std::getenv(kNames[index]);
     const unsigned changes = environmentChanges.load(std::memory_order_acquire);
     if (changes != environment.changes) {
-        for (Kept& kept : environment.kept) kept.read = false;
+        environment.read = 0;
         environment.changes = changes;
     }
-    Kept& kept = environment.kept[index];
-    if (!kept.read) {
+    const unsigned bit = 1u << index;
+    if ((environment.read & bit) == 0) {
         const char* value = std::getenv(kNames[index]);
-        kept.set = value != nullptr;
-        kept.value.assign(value != nullptr ? value : "");
-        kept.read = true;
+        texts[index].assign(value != nullptr ? value : "");
+        environment.values[index] = value != nullptr ? texts[index].c_str() : nullptr;
+        environment.read |= bit;
     }
-    return kept.set ? kept.value.c_str() : nullptr;
+    return environment.values[index];
 }
 
 void keepWalkEnvironment(bool walking) {
     environment.walking = walking;
-    for (Kept& kept : environment.kept) kept.read = false;
+    environment.read = 0;
 }
 
 }  // namespace lx

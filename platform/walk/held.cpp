@@ -217,12 +217,14 @@ APIRET takeApart(PCSZ os2Path, LexicalPath& lexical) {
     thread_local unsigned lastDrives = 0;
     const bool absolute = os2Path != nullptr && isAsciiLetter(os2Path[0]) && os2Path[1] == ':' &&
                           (os2Path[2] == '\\' || os2Path[2] == '/');
-    if (absolute && lastDrives == drivesVersion() && lastText == os2Path) return NO_ERROR;
+    // Read first, so that the table the path is then taken apart with is this very one.
+    const unsigned drives = drivesVersion();
+    if (absolute && lastDrives == drives && lastText == os2Path) return NO_ERROR;
     lastText.clear();
     if (APIRET rc = parsePath(os2Path, lexical)) return rc;
     if (absolute) {
         lastText.assign(os2Path);
-        lastDrives = drivesVersion();
+        lastDrives = drives;
     }
     return NO_ERROR;
 }
