@@ -112,4 +112,15 @@ APIRET statusOfFd(int fd, FILESTATUS3& out);
 // The test hook LxTestFailStep: true (errno set) when this call of the step is to fail.
 bool faulted(int step);
 
+// The environment variables that the layer looks at for every entry of a walk: the drives,
+// the trash and the time zone. While a thread's walk holds a directory, each is read once and
+// kept until the walk ends (the programs change none of them while they walk, and LxPutEnv
+// forgets them all the same); outside a walk every call reads it anew, so that a change made
+// between two walks is always seen.
+enum class WalkVariable { Drives, Trash, Zone };
+// The variable's value, nullptr when it is not set.
+const char* walkEnvironment(WalkVariable variable);
+// A thread's walk begins (true: its first directory held) or ends.
+void keepWalkEnvironment(bool walking);
+
 }  // namespace lx

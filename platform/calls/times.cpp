@@ -1,5 +1,6 @@
 // Stamps are local time, as on OS/2, and kept to two seconds.
 #include "platform/calls/times.h"
+#include "platform/calls/internal.h"
 
 #include <array>
 #include <atomic>
@@ -90,7 +91,7 @@ std::mutex& zoneTurn() {
     return turn;
 }
 
-LocalStamps::LocalStamps() : tz_(std::getenv("TZ")) {
+LocalStamps::LocalStamps() : tz_(walkEnvironment(WalkVariable::Zone)) {
     // The zone's names and offsets change only when TZ does or the zone is loaded again, so the
     // lock that every thread's entries would otherwise take in turn is taken only then.
     const unsigned loads = zoneLoads.load(std::memory_order_acquire);

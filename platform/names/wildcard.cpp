@@ -109,6 +109,8 @@ bool matchesEitherWay(std::string_view pattern, std::string_view name) {
 }  // namespace
 
 bool matchesWildcard(std::string_view pattern, std::string_view name) {
+    // Stars alone take every name: the mask of a whole directory, met for each of its entries.
+    if (!pattern.empty() && pattern.find_first_not_of('*') == std::string_view::npos) return true;
     if (isAscii(name) && isAscii(pattern)) {
         return matchesEitherWay<matchesAscii<false>, matchesAscii<true>>(pattern, name);
     }

@@ -454,7 +454,7 @@ bool originalPlace(const char* name, std::string& out) {
 }  // namespace
 
 bool trashRequested() {
-    const char* value = std::getenv("DELDIR");
+    const char* value = walkEnvironment(WalkVariable::Trash);
     return value != nullptr && value[0] != '\0';
 }
 

@@ -1,5 +1,6 @@
 // Drives: OS2_DRIVES maps letters onto Linux directories; by default C: is /. The table is
-// read again whenever the variable's text changes, so a process can remap its drives.
+// read again whenever the variable's text changes, so a process can remap its drives between
+// two walks (a walk reads the text once, as it begins).
 #include "platform/walk/drives.h"
 #include "platform/calls/internal.h"
 
@@ -23,6 +24,7 @@ struct Unusable {
 
 struct DriveTable {
     bool built = false;
+    unsigned version = 0;                   // counts the builds
     std::vector<Unusable> unusable;         // entries that name no drive, in their order
     std::string source;                     // the OS2_DRIVES text the table was built from
     std::array<std::string, 26> roots;      // empty = not mapped
@@ -92,12 +94,13 @@ void build(std::string_view source) {
 }
 
 const DriveTable& current() {
-    const char* env = std::getenv("OS2_DRIVES");
+    const char* env = walkEnvironment(WalkVariable::Drives);
     const std::string_view text = env == nullptr ? std::string_view{} : std::string_view(env);
     if (!table.built || text != table.source) {
         build(text);
         table.source.assign(text);
         table.built = true;
+        ++table.version;
     }
     return table;
 }
@@ -161,6 +164,8 @@ bool driveHolding(std::string_view path, char& letter, std::string_view& rest) {
     letter = char('A' + best);
     return true;
 }
+
+unsigned drivesVersion() { return current().version; }
 
 ULONG mappedDrives() {
     const DriveTable& drives = current();

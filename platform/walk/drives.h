@@ -20,6 +20,10 @@ bool driveRoot(char letter, std::string& root);
 // text: false when no drive holds it.
 bool driveHolding(std::string_view path, char& letter, std::string_view& rest);
 
+// Counts the drive tables built from OS2_DRIVES: the same count means the same drives, so that
+// a path taken apart a moment ago can be taken as it was.
+unsigned drivesVersion();
+
 // One bit per mapped drive, bit 0 = A:.
 ULONG mappedDrives();
 

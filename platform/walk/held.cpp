@@ -2,6 +2,7 @@
 #include "platform/walk/held.h"
 
 #include "platform/testhooks.h"
+#include "platform/walk/drives.h"
 #include "platform/walk/paths.h"
 #include "platform/walk/read_ahead.h"
 
@@ -95,7 +96,10 @@ bool sameInode(const struct statx& a, const struct statx& b) {
 }
 
 void holdDirectory(HeldDirectory& directory) {
-    if (held.empty()) noteWalking(1);
+    if (held.empty()) {
+        noteWalking(1);
+        keepWalkEnvironment(true);
+    }
     held.push_back(&directory);
 }
 
@@ -111,6 +115,7 @@ void releaseDirectory(HeldDirectory& directory) {
     if (held.empty()) {
         working.read = false;
         noteWalking(-1);
+        keepWalkEnvironment(false);
     }
     if (moved.held == &directory) moved.bound = false;
 }
@@ -200,13 +205,39 @@ bool stillTheTypedDirectory(const std::string& linuxPath, const struct statx& st
     return true;
 }
 
+namespace {
+
+bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// A walk asks about an entry and then deletes it by the same path: the path as taken apart the
+// last time is taken again while the drives are the same. Only a path with a drive and a
+// separator after it, which depends on nothing else (not on the working directory).
+APIRET takeApart(PCSZ os2Path, LexicalPath& lexical) {
+    thread_local std::string lastText;
+    thread_local unsigned lastDrives = 0;
+    const bool absolute = os2Path != nullptr && isAsciiLetter(os2Path[0]) && os2Path[1] == ':' &&
+                          (os2Path[2] == '\\' || os2Path[2] == '/');
+    // Read first, so that the table the path is then taken apart with is this very one.
+    const unsigned drives = drivesVersion();
+    if (absolute && lastDrives == drives && lastText == os2Path) return NO_ERROR;
+    lastText.clear();
+    if (APIRET rc = parsePath(os2Path, lexical)) return rc;
+    if (absolute) {
+        lastText.assign(os2Path);
+        lastDrives = drives;
+    }
+    return NO_ERROR;
+}
+
+}  // namespace
+
 APIRET locate(PCSZ os2Path, Entry& out, bool withStatus) {
     // Kept from call to call, so that a walk allocates nothing for each name it reaches.
     thread_local LexicalPath lexical;
     out.held = nullptr;
     out.resolved.exists = false;
     out.answeredFromListing = false;
-    if (APIRET rc = parsePath(os2Path, lexical)) return rc;
+    if (APIRET rc = takeApart(os2Path, lexical)) return rc;
     if (!lexical.below.empty()) {
         const std::size_t slash = lexical.below.rfind('/');
         const std::string_view below(lexical.below);

@@ -82,6 +82,35 @@ TEST_F(Delete, TheWorkingDirectoryIsKeptInsideAWalkAndAfterIt) {
     EXPECT_TRUE(support::exists(drive / "t/b"));
 }
 
+// A walk reads DELDIR once, as it begins; each walk reads it anew, so a trash asked for (or no
+// longer asked for) between two walks of one process counts from the next walk on.
+TEST_F(Delete, TheTrashIsAskedForAgainByEveryWalk) {
+    const std::string data = drive / "data";
+    const struct {
+        const char* name;
+        bool kept;
+    } walks[] = {{"a", false}, {"b", true}, {"c", false}, {"d", true}};
+    for (const auto& walk : walks) support::writeFile(drive / (std::string("t/") + walk.name), walk.name);
+    for (const auto& walk : walks) {
+        SCOPED_TRACE(walk.name);
+        if (walk.kept) {
+            ::setenv("DELDIR", "1", 1);
+            ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+        }
+        HDIR handle = HDIR_CREATE;
+        FILEFINDBUF3 found{};
+        ULONG count = 1;
+        const std::string mask = std::string("C:\\t\\") + walk.name;
+        ASSERT_EQ(DosFindFirst(mask.c_str(), &handle, 0x27, &found, sizeof found, &count, FIL_STANDARD), NO_ERROR);
+        EXPECT_EQ(DosDelete(mask.c_str()), NO_ERROR);
+        EXPECT_EQ(DosFindClose(handle), NO_ERROR);
+        ::unsetenv("DELDIR");
+        ::unsetenv("XDG_DATA_HOME");
+        EXPECT_FALSE(support::exists(drive / (std::string("t/") + walk.name)));
+        EXPECT_EQ(support::exists(data + "/Trash/files/" + walk.name), walk.kept);
+    }
+}
+
 TEST_F(Delete, ReadOnlyMediumGivesWriteProtect) {
     const std::string mountPoint = drive / "ro";
     support::makeDir(mountPoint);

@@ -91,4 +91,41 @@ TEST_F(Drives, ShortBufferIsReportedWithTheLengthNeeded) {
     EXPECT_EQ(length, 7u);
 }
 
+// The size of C:\f as a status query sees it, outside a walk and inside one.
+struct Sizes {
+    ULONG outside = 0;
+    ULONG inside = 0;
+};
+
+Sizes sizesOfF() {
+    Sizes sizes;
+    FILESTATUS3 status{};
+    if (DosQueryPathInfo("C:\\f", FIL_STANDARD, &status, sizeof status) == NO_ERROR) sizes.outside = status.cbFile;
+    HDIR handle = HDIR_CREATE;
+    FILEFINDBUF3 found{};
+    ULONG count = 1;
+    if (DosFindFirst("C:\\*", &handle, 0x27, &found, sizeof found, &count, FIL_STANDARD) != NO_ERROR) return sizes;
+    if (DosQueryPathInfo("C:\\f", FIL_STANDARD, &status, sizeof status) == NO_ERROR) sizes.inside = status.cbFile;
+    EXPECT_EQ(DosFindClose(handle), NO_ERROR);
+    return sizes;
+}
+
+// The same path, asked about again after C: was mapped elsewhere, names the file there: between
+// two calls outside a walk, and between two walks.
+TEST_F(Drives, ARemappedDriveCountsFromTheNextCallAndTheNextWalk) {
+    support::TempDir other;
+    support::writeFile(drive / "f", "here");
+    support::writeFile(other / "f", "over there");
+    const struct {
+        const std::string& root;
+        ULONG size;
+    } mappings[] = {{drive.path(), 4}, {other.path(), 10}, {drive.path(), 4}};
+    for (const auto& mapping : mappings) {
+        map("C=" + mapping.root);
+        const Sizes sizes = sizesOfF();
+        EXPECT_EQ(sizes.outside, mapping.size) << mapping.root;
+        EXPECT_EQ(sizes.inside, mapping.size) << mapping.root;
+    }
+}
+
 }  // namespace

@@ -10,9 +10,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using support::DriveTest;
@@ -244,6 +248,44 @@ TEST_F(Find, EntryCarriesTheSameStatusAsThePathQuery) {
     EXPECT_EQ(found.attrFile, status.attrFile);
     EXPECT_EQ(dateWord(found.fdateLastWrite), dateWord(status.fdateLastWrite));
     EXPECT_EQ(timeWord(found.ftimeLastWrite), timeWord(status.ftimeLastWrite));
+}
+
+// The last-write stamp a search lists for C:\\f.
+std::pair<USHORT, USHORT> listedStamp() {
+    HDIR handle = HDIR_CREATE;
+    FILEFINDBUF3 found{};
+    ULONG count = 1;
+    if (DosFindFirst("C:\\f", &handle, 0x27, &found, sizeof found, &count, FIL_STANDARD) != NO_ERROR) return {0, 0};
+    EXPECT_EQ(DosFindClose(handle), NO_ERROR);
+    return {dateWord(found.fdateLastWrite), timeWord(found.ftimeLastWrite)};
+}
+
+// A walk reads TZ once, as it begins: a zone set between two searches counts for the next.
+TEST_F(Find, StampsAreInTheZoneSetBeforeEachSearch) {
+    const char* saved = std::getenv("TZ");
+    const std::optional<std::string> savedTz = saved != nullptr ? std::optional<std::string>(saved) : std::nullopt;
+    support::writeFile(drive / "f", "f");
+    const timespec times[2] = {{1711846800, 0}, {1711846800, 0}};  // 2024-03-31 01:00:00 UTC
+    ASSERT_EQ(utimensat(AT_FDCWD, (drive / "f").c_str(), times, 0), 0);
+    const struct {
+        const char* tz;
+        USHORT date;
+        USHORT time;
+    } zones[] = {
+        {"CET-1CEST,M3.5.0,M10.5.0/3", 0x587f, 0x1800},  // 03:00 CEST
+        {"EST5EDT,M3.2.0,M11.1.0", 0x587e, 0xa800},      // 2024-03-30 21:00 EDT
+        {"UTC0", 0x587f, 0x0800},
+    };
+    for (const auto& zone : zones) {
+        ::setenv("TZ", zone.tz, 1);
+        tzset();
+        EXPECT_EQ(listedStamp(), std::make_pair(zone.date, zone.time)) << zone.tz;
+    }
+    if (savedTz)
+        ::setenv("TZ", savedTz->c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    tzset();
 }
 
 }  // namespace
