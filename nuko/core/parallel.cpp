@@ -161,49 +161,55 @@ void waitForChange(std::unique_lock<std::mutex>& lock) {
     lock.lock();
 }
 
-// With the lock: the task has come to `result`, its last lines in `place`. True when it was
-// the last child that its parent, carried over, waited for: this thread ends the parent then.
-bool ended(Task& task, Place* place, short result) {
+// With the lock: the task has come to `result`, its last lines in `place`. Its parent, when
+// carried over and this was the last child it waited for: this thread ends the parent then.
+Task* ended(Task& task, Place* place, short result) {
     finish(place);
     Task* parent = task.parent;
     task.state = Task::State::Done;
     task.result = result;
     --outstanding;
     changed.notify_all();
-    return parent != nullptr && --parent->childrenLeft == 0;
+    return parent != nullptr && --parent->childrenLeft == 0 ? parent : nullptr;
 }
 
-// The last steps of a directory carried over to this thread, and of each parent, carried over
-// too, whose last child that directory was. Every subtree below each has ended.
-void endCarried(Task* task) {
+// The last steps of a directory carried over to this thread, once every subtree below it has
+// ended; its subtree is left entered. Its removal hands nothing off, so its lines end in the
+// place it was given.
+short endCarried(Task& task) {
+    short handedOff = 0;
+    for (const std::unique_ptr<Task>& child : task.children) {
+        if (child->result == kAbort) handedOff = kAbort;
+        if (child->result == kStopWalk && handedOff != kAbort) handedOff = kStopWalk;
+    }
+    task.children.clear();
+    Position mine{task.rest, task.order, task.handedOff};
+    Position* outer = position;
+    position = &mine;
+    Task* outerTop = handedTop;
+    handedTop = nullptr;
+    short result = handedOff != 0 ? handedOff : kSkipped;
+    if (LxEnterSubtree(task.subtree) == NO_ERROR) result = carriedEnd(task.directory.c_str(), task.own, handedOff);
+    handedTop = outerTop;
+    position = outer;
+    return result;
+}
+
+// A task ends on this thread: its subtree is released and its result counted, and each parent
+// carried over whose last child it was is ended here in turn, up the tree.
+void complete(Task* task, Place* place, short result) {
     while (task != nullptr) {
-        short handedOff = 0;
-        for (const std::unique_ptr<Task>& child : task->children) {
-            if (child->result == kAbort) handedOff = kAbort;
-            if (child->result == kStopWalk && handedOff != kAbort) handedOff = kStopWalk;
-        }
-        task->children.clear();
-        Position mine{task->rest, task->order, task->handedOff};
-        Position* outer = position;
-        position = &mine;
-        Task* outerTop = handedTop;
-        handedTop = nullptr;
-        short result = handedOff != 0 ? handedOff : kSkipped;
-        if (LxEnterSubtree(task->subtree) == NO_ERROR)
-            result = carriedEnd(task->directory.c_str(), task->own, handedOff);
         LxLeaveSubtree(task->subtree);
         task->subtree = nullptr;
-        handedTop = outerTop;
-        position = outer;
         if (result == kStopWalk) stopped = true;
-        Task* parent = nullptr;
-        bool last = false;
         {
             const std::lock_guard<std::mutex> lock(turn);
-            parent = task->parent;
-            last = ended(*task, mine.place, result);
+            task = ended(*task, place, result);
         }
-        task = last ? parent : nullptr;
+        if (task != nullptr) {
+            result = endCarried(*task);
+            place = task->rest;
+        }
     }
 }
 
@@ -230,17 +236,7 @@ void run(Task& task) {
         carriedOver = false;
         return;
     }
-    LxLeaveSubtree(task.subtree);
-    task.subtree = nullptr;
-    if (result == kStopWalk) stopped = true;
-    Task* parent = nullptr;
-    bool last = false;
-    {
-        const std::lock_guard<std::mutex> lock(turn);
-        parent = task.parent;
-        last = ended(task, mine.place, result);
-    }
-    if (last) endCarried(parent);
+    complete(&task, mine.place, result);
 }
 
 // With the lock: takes a queued subtree for this thread.

@@ -24,6 +24,7 @@
 namespace {
 
 using parallel_e2e::filesIn;
+using parallel_e2e::kAbortQuestion;
 using parallel_e2e::snapshot;
 using support::TempDir;
 
@@ -258,8 +259,6 @@ TEST(ParallelContentFaults, AFailedReadIsSaidForItsFileAloneInItsPlace) {
     }
 }
 
-const std::string kAbortQuestion = "\rAbort NUKO ([Y]es [N]o) -> ";
-
 // Reads what came meanwhile until `text` is there from `from` on; false after a minute.
 bool waitFrom(support::Pty& pty, const std::string& text, std::size_t from) {
     for (int tries = 0; tries < 600; ++tries) {
@@ -306,16 +305,8 @@ TEST(ParallelContentAbort, NothingGoesWhileTheQuestionIsAskedAndYesEndsWithWhatW
     ASSERT_EQ(pty.wait(60000), 1);
 
     const std::string& out = pty.output();
-    std::vector<std::string> lines = linesOf(out.substr(0, firstQuestion), "\r\n");
-    for (const std::string& line : linesOf(out.substr(afterNo, secondQuestion - afterNo), "\r\n"))
-        lines.push_back(line);
-    const std::size_t afterYes = secondQuestion + kAbortQuestion.size() + 3;
-    ASSERT_LE(afterYes, out.size());
-    std::vector<std::string> rest = linesOf(out.substr(afterYes), "\r\n");
-    ASSERT_FALSE(rest.empty()) << out.substr(afterYes);
-    const std::string summary = rest.back();
-    rest.pop_back();
-    for (const std::string& line : rest) lines.push_back(line);
+    const auto [lines, summary] = parallel_e2e::linesAroundTheQuestions(out, firstQuestion, secondQuestion);
+    ASSERT_FALSE(summary.empty());
 
     std::size_t last = 0;
     for (const std::string& line : lines) {

@@ -27,6 +27,7 @@
 namespace {
 
 using parallel_e2e::filesIn;
+using parallel_e2e::kAbortQuestion;
 using parallel_e2e::snapshot;
 using support::TempDir;
 
@@ -198,20 +199,6 @@ const Scenario kScenarios[] = {
 INSTANTIATE_TEST_SUITE_P(Scenarios, ParallelWalk, ::testing::ValuesIn(kScenarios),
                          [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
 
-const std::string kAbortQuestion = "\rAbort NUKO ([Y]es [N]o) -> ";
-
-// The lines of deleted files between two points of a terminal's output.
-std::vector<std::string> linesBetween(const std::string& out, std::size_t from, std::size_t to) {
-    std::vector<std::string> lines;
-    for (std::size_t at = from; at < to;) {
-        const std::size_t end = out.find("\r\n", at);
-        if (end == std::string::npos || end > to) break;
-        lines.push_back(out.substr(at, end - at));
-        at = end + 2;
-    }
-    return lines;
-}
-
 // A key pressed during a walk on 8 threads: every thread stops before its next entry, so no
 // file goes while the question is on the screen; No lets them go on; Yes ends the run with the
 // line of every file deleted, in the serial walk's order, and the true count.
@@ -265,15 +252,8 @@ TEST(ParallelAbort, EveryThreadWaitsAtTheQuestionAndYesEndsWithWhatWasDone) {
 
     // Every line is a file gone, once, in the serial walk's order; the count is theirs.
     const std::string& out = pty.output();
-    std::vector<std::string> lines = linesBetween(out, 0, firstQuestion);
-    for (const std::string& line : linesBetween(out, afterNo, secondQuestion)) lines.push_back(line);
-    const std::size_t afterYes = secondQuestion + kAbortQuestion.size() + 3;
-    ASSERT_LE(afterYes, out.size());
-    std::vector<std::string> rest = linesBetween(out, afterYes, out.size());
-    ASSERT_FALSE(rest.empty()) << out.substr(afterYes);
-    const std::string summary = rest.back();
-    rest.pop_back();
-    for (const std::string& line : rest) lines.push_back(line);
+    const auto [lines, summary] = parallel_e2e::linesAroundTheQuestions(out, firstQuestion, secondQuestion);
+    ASSERT_FALSE(summary.empty());
     std::size_t last = 0;
     for (const std::string& line : lines) {
         ASSERT_EQ(serialPlace.count(line), 1u) << line;

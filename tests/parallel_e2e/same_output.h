@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace parallel_e2e {
 
@@ -58,6 +59,49 @@ inline std::size_t filesIn(const std::string& directory) {
     for (const auto& item : std::filesystem::recursive_directory_iterator(directory, error))
         if (item.is_regular_file()) ++count;
     return count;
+}
+
+inline const std::string kAbortQuestion = "\rAbort NUKO ([Y]es [N]o) -> ";
+
+// The lines of deleted files between two points of a terminal's output.
+inline std::vector<std::string> linesBetween(const std::string& out, std::size_t from, std::size_t to) {
+    std::vector<std::string> lines;
+    for (std::size_t at = from; at < to;) {
+        const std::size_t end = out.find("\r\n", at);
+        if (end == std::string::npos || end > to) break;
+        lines.push_back(out.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+// A run on a terminal whose abort question came twice, answered No and then Yes: the lines
+// printed before the first, between the No and the second, and after the Yes, in that order,
+// and the summary that ends them.
+struct AbortedRun {
+    std::vector<std::string> lines;
+    std::string summary;
+};
+
+inline AbortedRun linesAroundTheQuestions(const std::string& out, std::size_t firstQuestion,
+                                          std::size_t secondQuestion) {
+    // Each answer is its key and the line's end.
+    const std::size_t answered = kAbortQuestion.size() + 3;
+    AbortedRun run;
+    run.lines = linesBetween(out, 0, firstQuestion);
+    for (const std::string& line : linesBetween(out, firstQuestion + answered, secondQuestion))
+        run.lines.push_back(line);
+    const std::size_t afterYes = secondQuestion + answered;
+    std::vector<std::string> rest =
+        afterYes <= out.size() ? linesBetween(out, afterYes, out.size()) : std::vector<std::string>{};
+    if (rest.empty()) {
+        ADD_FAILURE() << "no summary after the answer Yes: " << out.substr(std::min(afterYes, out.size()));
+        return run;
+    }
+    run.summary = rest.back();
+    rest.pop_back();
+    for (const std::string& line : rest) run.lines.push_back(line);
+    return run;
 }
 
 }  // namespace parallel_e2e
