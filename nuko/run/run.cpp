@@ -23,9 +23,10 @@ namespace nuko {
 namespace {
 
 constexpr ULONG kFsQueryLength = 132;
-// Status reads are several times faster than unlinks: two helpers keep ahead of the one thread
-// that deletes a flat directory, and more would only pass cache lines back and forth.
-constexpr ULONG kReadAheadHelpers = 2;
+// The helpers read the statuses of a flat directory's coming files, and free the files the one
+// thread that deletes them has unlinked: four keep ahead of it, and more would only pass cache
+// lines back and forth.
+constexpr ULONG kReadAheadHelpers = 4;
 
 // A literal name means only the entries spelled exactly as it is, from its resolution to the
 // end of its walk; every other name follows the rule of OS/2 names.
@@ -279,10 +280,12 @@ int runNuko(int argc, char** argv) {
     if (start) {
         // A dry run remembers entry after entry what it would have removed: it stays serial.
         const int threads = settings.dryRun == 1 ? 1 : parallel::threadsWanted();
-        parallel::start(threads, walkSubtree, endCarriedDirectory, lookAtKeyboardWhileWaiting);
         // A flat directory is deleted by one thread, in order; others read the statuses ahead,
         // and the content of a directory's coming files is searched ahead on threads of its own.
+        // The helpers come first, while this is the only thread: what the layer prepares for
+        // them is cheaper then.
         if (threads > 1) LxSetReadAhead(kReadAheadHelpers);
+        parallel::start(threads, walkSubtree, endCarriedDirectory, lookAtKeyboardWhileWaiting);
         if (settings.searchStrings.count > 0) readahead::start(threads, searchAllStrings, checkAbortKey);
         processAllNames(argv);
         readahead::stop();

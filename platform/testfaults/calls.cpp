@@ -13,8 +13,9 @@
 //                                  component) fails, whichever thread makes it: only calls that
 //                                  name it count towards the nth
 //   LX_TEST_CALL_COUNTS=file       at exit, each call's name and how often it was made
-//   LX_TEST_CALL_TRACE=file        each call that names an entry (open, openat, mkdir, mkdirat)
-//                                  as it is made: its name, its number and the entry's path
+//   LX_TEST_CALL_TRACE=file        each call that names an entry (open, openat, openat2, mkdir,
+//                                  mkdirat) as it is made: its name, its number and the entry's
+//                                  path
 //
 // All three are inert unless set. No header that declares these functions is included here, so that
 // each is defined exactly as the library exports it, whatever its declaration says.
@@ -67,14 +68,16 @@ enum Call : int {
     kTcsetattr,
     kFchmodat2,
     kGetxattrat,
+    kOpenat2,
     kCallCount
 };
 
 constexpr const char* kNames[kCallCount] = {
-    "open",      "openat",       "read",       "write",      "getdents64", "statx",     "fstatat",   "fstat",
-    "readdir",   "opendir",      "fdopendir",  "renameat",   "renameat2",  "unlinkat",  "mkdirat",   "mkdir",
-    "utimensat", "ftruncate",    "fdatasync",  "readlink",   "getxattr",   "lgetxattr", "fgetxattr", "setxattr",
-    "fsetxattr", "fremovexattr", "flistxattr", "llistxattr", "chmod",      "tcsetattr", "fchmodat2", "getxattrat"};
+    "open",      "openat",    "read",      "write",      "getdents64",   "statx",      "fstatat",
+    "fstat",     "readdir",   "opendir",   "fdopendir",  "renameat",     "renameat2",  "unlinkat",
+    "mkdirat",   "mkdir",     "utimensat", "ftruncate",  "fdatasync",    "readlink",   "getxattr",
+    "lgetxattr", "fgetxattr", "setxattr",  "fsetxattr",  "fremovexattr", "flistxattr", "llistxattr",
+    "chmod",     "tcsetattr", "fchmodat2", "getxattrat", "openat2"};
 
 struct ErrnoName {
     const char* name;
@@ -329,7 +332,7 @@ LX_FAULTY(kChmod, int, chmod, (const char* path, mode_type mode), (path, mode), 
 LX_FAULTY(kTcsetattr, int, tcsetattr, (int fd, int when, const struct termios* mode), (fd, when, mode), -1)
 
 // The calls the library has no function for yet, made through syscall(): each is counted under
-// its own name. The numbers are those of x86-64 and arm64 alike.
+// its own name (and openat2, which names an entry, traced and failed by it as statx is). The numbers are those of x86-64 and arm64 alike.
 extern "C" long syscall(long number, ...) {
     static auto next = real<long (*)(long, ...)>("syscall");
     va_list list;
@@ -339,7 +342,14 @@ extern "C" long syscall(long number, ...) {
     va_end(list);
     constexpr long kFchmodat2Number = 452;
     constexpr long kGetxattratNumber = 464;
+    constexpr long kOpenat2Number = 437;
     if (number == kFchmodat2Number && fails(kFchmodat2)) return -1;
     if (number == kGetxattratNumber && fails(kGetxattrat)) return -1;
+    if (number == kOpenat2Number) {
+        const char* path = reinterpret_cast<const char*>(arguments[1]);
+        const bool failed = fails(kOpenat2, path);
+        trace(kOpenat2, int(arguments[0]), path);
+        if (failed) return -1;
+    }
     return next(number, arguments[0], arguments[1], arguments[2], arguments[3], arguments[4], arguments[5]);
 }

@@ -309,7 +309,10 @@ void readAhead(Search& search) {
     if (batch == nullptr || !batch->reserve(most)) return;
     std::size_t wanted = 0;
     search.dir->forEachInBatch([&](const struct dirent64& entry) {
-        if (needsStatus(search, entry)) batch->slot(wanted++).name = entry.d_name;
+        if (!needsStatus(search, entry)) return;
+        lx::AheadSlot& slot = batch->slot(wanted++);
+        slot.name = entry.d_name;
+        slot.holdable = entry.d_type == DT_REG;
     });
     if (wanted < lx::kReadAheadLeast) return;
     // Read before any status is: a status read before a change of this walk is never taken

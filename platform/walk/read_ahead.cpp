@@ -2,16 +2,22 @@
 #include "platform/walk/read_ahead.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace lx {
@@ -20,6 +26,13 @@ namespace {
 // Slots a helper claims at a time: few enough that several helpers share a batch, enough that
 // they do not pass the cursor's cache line back and forth for every name.
 constexpr std::size_t kChunk = 8;
+
+// Held inodes the walk's thread hands on at a time for the helpers to let go.
+constexpr std::size_t kLetGoChunk = 64;
+// At most this many inodes are held at a time, and at most half of the descriptors the process
+// may still open, past the ones kept for the walk itself.
+constexpr long kMostHeld = 4096;
+constexpr long kDescriptorsKept = 512;
 
 // The batches waiting for helpers, oldest first, and the helpers themselves. The walk's threads
 // publish and withdraw batches under the lock; the statuses are read outside it.
@@ -30,6 +43,10 @@ struct Pool {
     AheadBatch* last = nullptr;
     bool stopping = false;
     std::vector<std::thread> helpers;
+    // Held files whose entries have had their turn, for a helper to let go: never more than the
+    // files that can be held.
+    std::array<int, kMostHeld> letGo{};
+    std::size_t letGoCount = 0;
 };
 Pool pool;
 std::atomic<unsigned> helperCount{0};
@@ -40,6 +57,8 @@ std::atomic<unsigned> idleHelpers{0};
 // processor of their own.
 std::atomic<int> walking{0};
 std::atomic<int> walkingRoom{0};
+// How many more inodes the helpers may hold.
+std::atomic<long> holdRoom{0};
 // LxSetReadAhead is called by the main thread; the lock keeps two calls apart all the same.
 std::mutex setting;
 
@@ -57,6 +76,41 @@ void unqueue(AheadBatch& batch) {
     batch.inQueue = false;
 }
 
+// A regular file is held while its status is read: a helper opens it O_PATH (which reads
+// nothing and counts neither as a reader nor as a writer) and keeps the descriptor until the
+// walk has had the entry's turn. A file unlinked meanwhile is freed when the helper lets it go:
+// freeing the inode and its data is much of what an unlink costs, and it is then done on the
+// helper's processor, not in the deletions of the walk's thread, which the kernel makes one at a
+// time within a directory. The status itself is read by name, as without the hold, so the hold
+// changes nothing the walk is told; the open resolves the one name beneath the directory and
+// follows no link and crosses no mount, and any failure of it only leaves the file unheld.
+std::atomic<bool> holding{true};  // openat2 is there (Linux 5.6 on)
+
+int openHold(int fd, const char* name) {
+    struct open_how how {};
+    how.flags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_XDEV | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_SYMLINKS;
+    const long held = retryInterrupted([&] { return syscall(SYS_openat2, fd, name, &how, sizeof how); });
+    if (held < 0 && errno == ENOSYS) holding.store(false, std::memory_order_relaxed);
+    return int(held);
+}
+
+int readHeld(int fd, AheadSlot& slot) {
+    slot.hold = -1;
+    if (slot.holdable && holding.load(std::memory_order_relaxed)) {
+        if (holdRoom.fetch_sub(1, std::memory_order_relaxed) > 0) {
+            slot.hold = openHold(fd, slot.name);
+        }
+        if (slot.hold < 0) holdRoom.fetch_add(1, std::memory_order_relaxed);
+    }
+    return readStatus(fd, slot.name, slot.status);
+}
+
+void letGoOf(const int* held, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) close(held[i]);
+    holdRoom.fetch_add(long(count), std::memory_order_relaxed);
+}
+
 void readSlots(AheadBatch& batch) {
     std::size_t first = 0;
     std::size_t last = 0;
@@ -65,7 +119,7 @@ void readSlots(AheadBatch& batch) {
             AheadSlot& slot = batch.slot(index);
             int expected = AheadSlot::Free;
             if (!slot.state.compare_exchange_strong(expected, AheadSlot::Taken, std::memory_order_acq_rel)) continue;
-            slot.error = readStatus(batch.fd(), slot.name, slot.status);
+            slot.error = readHeld(batch.fd(), slot);
             slot.state.store(AheadSlot::Done, std::memory_order_release);
         }
     }
@@ -80,9 +134,20 @@ void helperLoop() {
     std::unique_lock held(pool.lock);
     for (;;) {
         idleHelpers.fetch_add(1, std::memory_order_relaxed);
-        pool.work.wait(held, [] { return pool.stopping || pool.first != nullptr; });
+        pool.work.wait(held, [] { return pool.stopping || pool.first != nullptr || pool.letGoCount != 0; });
         idleHelpers.fetch_sub(1, std::memory_order_relaxed);
         if (pool.stopping) return;
+        if (pool.first == nullptr) {
+            // Batches first: a status the walk waits for comes before a file to let go.
+            std::array<int, kLetGoChunk> letting;
+            const std::size_t count = std::min(pool.letGoCount, letting.size());
+            pool.letGoCount -= count;
+            std::copy_n(pool.letGo.begin() + std::ptrdiff_t(pool.letGoCount), count, letting.begin());
+            held.unlock();
+            letGoOf(letting.data(), count);
+            held.lock();
+            continue;
+        }
         AheadBatch& batch = *pool.first;
         batch.enter();
         held.unlock();
@@ -94,6 +159,54 @@ void helperLoop() {
     }
 }
 
+// The descriptors the process may open. The holds want room of their own beyond the walk's:
+// while helpers run, the soft limit is raised by what they may hold, as far as the hard limit
+// allows, and put back when they end (the descriptors already open stay open).
+rlim_t softLimitBefore = 0;
+bool softLimitRaised = false;
+
+// Linux grows a process's table of descriptors by copying it, and while several threads share
+// the table each growth waits for an RCU grace period, milliseconds in all for every doubling.
+// The table is grown at once to the size the holds may need, by a descriptor opened that far
+// up and closed again: one wait (none while the process has one thread), never one per
+// doubling in the middle of a walk.
+void growDescriptorTable(int highest) {
+    const int base = retryInterrupted([] { return open("/", O_PATH | O_CLOEXEC); });
+    if (base < 0) return;
+    const int far = fcntl(base, F_DUPFD_CLOEXEC, highest);
+    if (far >= 0) close(far);
+    close(base);
+}
+
+long roomForHolds() {
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    if (limit.rlim_cur == RLIM_INFINITY) return kMostHeld;
+    if (!softLimitRaised && limit.rlim_cur < limit.rlim_max) {
+        const rlim_t before = limit.rlim_cur;
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, before + 2 * kMostHeld);
+        if (setrlimit(RLIMIT_NOFILE, &limit) == 0) {
+            softLimitBefore = before;
+            softLimitRaised = true;
+        } else {
+            limit.rlim_cur = before;
+        }
+    }
+    const long room = std::clamp((long(limit.rlim_cur) - kDescriptorsKept) / 2, 0L, kMostHeld);
+    growDescriptorTable(int(room + kDescriptorsKept));
+    return room;
+}
+
+void giveBackDescriptors() {
+    if (!softLimitRaised) return;
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        limit.rlim_cur = softLimitBefore;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    softLimitRaised = false;
+}
+
 void stopHelpers() {
     {
         std::lock_guard guard(pool.lock);
@@ -103,6 +216,8 @@ void stopHelpers() {
     for (std::thread& helper : pool.helpers) helper.join();
     pool.helpers.clear();
     std::lock_guard guard(pool.lock);
+    letGoOf(pool.letGo.data(), pool.letGoCount);
+    pool.letGoCount = 0;
     pool.stopping = false;
     helperCount.store(0, std::memory_order_relaxed);
 }
@@ -126,10 +241,13 @@ bool AheadBatch::reserve(std::size_t count) {
 bool AheadBatch::begin(int fd, std::size_t count) {
     end();
     if (!helpersFree()) return false;
-    for (std::size_t index = 0; index < count; ++index)
+    for (std::size_t index = 0; index < count; ++index) {
+        slots_[index].hold = -1;
         slots_[index].state.store(AheadSlot::Free, std::memory_order_relaxed);
+    }
     fd_ = fd;
     count_ = count;
+    letGoUpTo_ = 0;
     cursor_.store(0, std::memory_order_relaxed);
     active_ = true;
     {
@@ -143,6 +261,8 @@ bool AheadBatch::begin(int fd, std::size_t count) {
 }
 
 int AheadBatch::take(std::size_t index, struct statx& status, bool& selfRead) {
+    // The entries before this one have had their turn: the inodes held for them can go.
+    if (index >= letGoUpTo_ + kLetGoChunk) letGo(index);
     AheadSlot& slot = slots_[index];
     int state = AheadSlot::Free;
     selfRead = slot.state.compare_exchange_strong(state, AheadSlot::Taken, std::memory_order_acq_rel);
@@ -154,6 +274,28 @@ int AheadBatch::take(std::size_t index, struct statx& status, bool& selfRead) {
     while (slot.state.load(std::memory_order_acquire) != AheadSlot::Done) std::this_thread::yield();
     status = slot.status;
     return slot.error;
+}
+
+// The files held for slots letGoUpTo_ to upTo - 1 go to the helpers, which let them go there;
+// without helpers (or room) they are let go here.
+void AheadBatch::letGo(std::size_t upTo) {
+    bool handed = false;
+    {
+        std::lock_guard guard(pool.lock);
+        for (std::size_t index = letGoUpTo_; index < upTo; ++index) {
+            AheadSlot& slot = slots_[index];
+            if (slot.state.load(std::memory_order_acquire) != AheadSlot::Done || slot.hold < 0) continue;
+            const int held = std::exchange(slot.hold, -1);
+            if (!pool.helpers.empty() && pool.letGoCount < pool.letGo.size()) {
+                pool.letGo[pool.letGoCount++] = held;
+                handed = true;
+            } else {
+                letGoOf(&held, 1);
+            }
+        }
+    }
+    letGoUpTo_ = upTo;
+    if (handed) pool.work.notify_one();
 }
 
 bool AheadBatch::claim(std::size_t& first, std::size_t& last) {
@@ -175,6 +317,7 @@ void AheadBatch::end() {
         slots_[index].state.compare_exchange_strong(state, AheadSlot::Taken, std::memory_order_acq_rel);
     }
     while (users_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+    letGo(count_);
     active_ = false;
 }
 
@@ -182,15 +325,19 @@ APIRET setReadAheadThreads(unsigned threads) {
     std::lock_guard guard(setting);
     if (threads == helperCount.load(std::memory_order_relaxed)) return NO_ERROR;
     stopHelpers();
+    // Before the helpers start, so that the process may still have one thread.
+    const long room = threads == 0 ? 0 : roomForHolds();
     try {
         for (unsigned i = 0; i < threads; ++i) pool.helpers.emplace_back(helperLoop);
     } catch (const std::system_error&) {
         // As many as could be started read ahead; none is no worse than the walk alone.
     }
     helperCount.store(unsigned(pool.helpers.size()), std::memory_order_relaxed);
+    holdRoom.store(pool.helpers.empty() ? 0 : room, std::memory_order_relaxed);
+    if (pool.helpers.empty()) giveBackDescriptors();
     // One walk alone is always helped: it is the flat directory that the helpers are for.
-    const int room = int(std::thread::hardware_concurrency()) - int(pool.helpers.size());
-    walkingRoom.store(std::max(room, 1), std::memory_order_relaxed);
+    const int processors = int(std::thread::hardware_concurrency()) - int(pool.helpers.size());
+    walkingRoom.store(std::max(processors, 1), std::memory_order_relaxed);
     return pool.helpers.size() == threads ? NO_ERROR : ERROR_NOT_ENOUGH_MEMORY;
 }
 

@@ -1,15 +1,17 @@
 // Status reads made ahead: while a walk's thread deletes one entry of a directory after
 // another (one at a time, since a directory's entries are changed under its lock), the statx of
 // the entries still to come can be made by helper threads, so that the walk finds each status
-// read when it gets there.
+// read when it gets there; and a regular file is held open (O_PATH) by the helper that read it
+// until the walk has passed it, so that a file the walk unlinks is freed on that helper.
 //
 // A batch is the part of a directory that one getdents64 read: the names that will need a
 // status, each in a slot. Helpers claim slots in small chunks and read them; the walk takes the
 // slots in the listing's order, and a slot no helper has begun it claims and reads itself, so
 // it never waits for a helper that has not started, and waits for one that has for one statx at
 // most. While every helper is busy, or the walks keep every processor busy, a batch is read
-// by its own search alone. Helpers touch nothing but the slots of the batch and its
-// directory's descriptor: the held directories, listings and caches stay the walk's thread's.
+// by its own search alone. Helpers touch nothing but the slots of the batch, its directory's
+// descriptor and descriptors of their own: the held directories, listings and caches stay the
+// walk's thread's.
 #pragma once
 
 #include "platform/calls/internal.h"
@@ -24,8 +26,10 @@ namespace lx {
 struct AheadSlot {
     enum State : int { Free, Taken, Done };
     const char* name = nullptr;
+    bool holdable = false;  // a regular file by its listing: a helper may hold its inode
     struct statx status {};
     int error = 0;
+    int hold = -1;  // the O_PATH descriptor a helper read the status through, until handed on
     std::atomic<int> state{Free};
 };
 
@@ -48,7 +52,8 @@ public:
     // The status of slot `index`: NO_ERROR, else the errno of its read (ENOENT: gone since the
     // directory was read). `selfRead` says that this thread read it just now.
     int take(std::size_t index, struct statx& status, bool& selfRead);
-    // Takes back every slot no helper has begun and waits for those in hand.
+    // Takes back every slot no helper has begun and waits for those in hand; the inodes still
+    // held go to the helpers to be let go.
     void end();
     bool active() const { return active_; }
 
@@ -66,6 +71,8 @@ private:
     std::size_t count_ = 0;
     int fd_ = -1;
     bool active_ = false;
+    std::size_t letGoUpTo_ = 0;  // the slots before this one have no hold left
+    void letGo(std::size_t upTo);
     std::atomic<std::size_t> cursor_{0};
     std::atomic<int> users_{0};
 };

@@ -4,12 +4,15 @@
 #include "platform/os2.h"
 #include "support/mapped_drive.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,6 +93,29 @@ protected:
     std::string dir;
 };
 
+// The process's descriptors and what each refers to.
+std::map<int, std::string> openDescriptors() {
+    std::map<int, std::string> open;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code failed;
+        const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), failed);
+        open[std::stoi(entry.path().filename())] = failed ? "?" : target.string();
+    }
+    return open;
+}
+
+bool holdsADeletedFile() {
+    for (const auto& [fd, target] : openDescriptors())
+        if (target.ends_with(" (deleted)")) return true;
+    return false;
+}
+
+rlim_t softDescriptorLimit() {
+    struct rlimit limit {};
+    EXPECT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    return limit.rlim_cur;
+}
+
 TEST_F(ReadAhead, ASearchReportsWhatItReportsWithoutHelpers) {
     makeFiles("t");
     const std::vector<std::string> ahead = walk(false);
@@ -106,6 +132,37 @@ TEST_F(ReadAhead, ASearchReportsWhatItReportsWithoutHelpers) {
     EXPECT_TRUE(support::exists(drive / "t/sub"));
     EXPECT_FALSE(support::exists(drive / "t/f1"));
     EXPECT_FALSE(support::exists(drive / "t/link"));
+}
+
+// The helpers read a regular file's status through a descriptor of it, which they close once
+// the walk has passed the file, so that a file it deleted is freed there. Over a directory of
+// several batches (the slots of one batch used again by the next) every file held is let go
+// while the helpers still run; once they end, the process has exactly the descriptors it had,
+// each the same, and its limit on them is what it was.
+TEST_F(ReadAhead, EveryFileHeldIsLetGo) {
+    ASSERT_EQ(LxSetReadAhead(0), NO_ERROR);
+    dir = "many";
+    for (int i = 0; i < 2500; ++i) support::writeFile(drive / (dir + "/f" + std::to_string(i)), "x");
+    const std::map<int, std::string> before = openDescriptors();
+    const rlim_t limitBefore = softDescriptorLimit();
+
+    ASSERT_EQ(LxSetReadAhead(4), NO_ERROR);
+    struct rlimit limit {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    EXPECT_TRUE(limit.rlim_cur > limitBefore || limit.rlim_cur == limit.rlim_max);
+    const std::vector<std::string> lines = walk(true);
+    ASSERT_EQ(lines.size(), 2501u);
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+        EXPECT_NE(lines[i].find(" deleted 0"), std::string::npos) << lines[i];
+    EXPECT_EQ(lines.back(), "end " + std::to_string(ERROR_NO_MORE_FILES));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (holdsADeletedFile() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(holdsADeletedFile()) << "a deleted file is still held while the helpers run";
+
+    ASSERT_EQ(LxSetReadAhead(0), NO_ERROR);
+    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(softDescriptorLimit(), limitBefore);
 }
 
 // Another process changes the entry the search will reach last, after its status was read
