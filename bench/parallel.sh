@@ -30,7 +30,7 @@ set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-3}
 places=${PLACES:-tmpfs disk}
-shapes=${SHAPES:-wide source flat}
+shapes=${SHAPES-wide source flat}
 sets=${CONTENT-small large}
 files=${FILES:-100000}
 diskFiles=${DISK_FILES:-$files}

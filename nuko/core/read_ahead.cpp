@@ -53,9 +53,10 @@ void searcherLoop() {
     std::unique_lock<std::mutex> lock(turn);
     for (;;) {
         while (!ending && queue.empty() && closing.empty()) queued.wait(lock);
-        if (ending) return;
+        // The files still to close are closed by the searchers, side by side, before they end.
+        if (ending && closing.empty()) return;
         // Nothing is begun while the abort question is asked.
-        if (parallel::paused()) {
+        if (!ending && parallel::paused()) {
             lock.unlock();
             std::this_thread::sleep_for(kPausedLook);
             lock.lock();
@@ -69,6 +70,7 @@ void searcherLoop() {
             lock.lock();
             continue;
         }
+        if (ending) return;
         Ahead& file = *queue.front();
         queue.pop_front();
         file.state_ = Ahead::State::Running;

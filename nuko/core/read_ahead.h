@@ -31,7 +31,7 @@ using AbortCheck = bool (*)();
 
 // Starts threads - 1 searchers for a walk on `threads` threads (none for 1) and ends them.
 void start(int threads, SearchWork work, AbortCheck check);
-void stop();
+void stop();  // the files still to close are closed first, by the searchers side by side
 bool on();
 bool onSearcher();  // this thread is a searcher
 int window();       // how many files may be ahead at a time, in all

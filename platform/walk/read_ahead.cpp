@@ -27,8 +27,10 @@ namespace {
 // they do not pass the cursor's cache line back and forth for every name.
 constexpr std::size_t kChunk = 8;
 
-// Held inodes the walk's thread hands on at a time for the helpers to let go.
+// Held files the walk's thread hands on at a time for the helpers to let go, and how many a
+// helper takes at a time.
 constexpr std::size_t kLetGoChunk = 64;
+constexpr std::size_t kLetGoTake = 8;
 // At most this many inodes are held at a time, and at most half of the descriptors the process
 // may still open, past the ones kept for the walk itself.
 constexpr long kMostHeld = 4096;
@@ -136,13 +138,16 @@ void helperLoop() {
         idleHelpers.fetch_add(1, std::memory_order_relaxed);
         pool.work.wait(held, [] { return pool.stopping || pool.first != nullptr || pool.letGoCount != 0; });
         idleHelpers.fetch_sub(1, std::memory_order_relaxed);
-        if (pool.stopping) return;
-        if (pool.first == nullptr) {
-            // Batches first: a status the walk waits for comes before a file to let go.
-            std::array<int, kLetGoChunk> letting;
+        // The files still held are let go by the helpers, side by side, before they end.
+        if (pool.stopping && pool.letGoCount == 0) return;
+        if (pool.first == nullptr || pool.stopping) {
+            // Batches first: a status the walk waits for comes before a file to let go. A few
+            // at a time, so that the helpers share the freeing of large files.
+            std::array<int, kLetGoTake> letting;
             const std::size_t count = std::min(pool.letGoCount, letting.size());
             pool.letGoCount -= count;
             std::copy_n(pool.letGo.begin() + std::ptrdiff_t(pool.letGoCount), count, letting.begin());
+            if (pool.letGoCount != 0) pool.work.notify_one();
             held.unlock();
             letGoOf(letting.data(), count);
             held.lock();
