@@ -2,12 +2,14 @@
 // same order; an entry changed after its status was read ahead is handled as a walk without
 // helpers handles it; and a change the walk itself makes is seen at the next entry it reaches.
 #include "platform/os2.h"
+#include "support/in_child.h"
 #include "support/mapped_drive.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -163,6 +165,39 @@ TEST_F(ReadAhead, EveryFileHeldIsLetGo) {
     ASSERT_EQ(LxSetReadAhead(0), NO_ERROR);
     EXPECT_EQ(openDescriptors(), before);
     EXPECT_EQ(softDescriptorLimit(), limitBefore);
+}
+
+// Descriptors are short (a hard limit the layer cannot raise, in a child process): the helpers
+// hold what room is left for them and read the other files by name, and the walk, which opens
+// each file before its deletion as a content search does, never runs out of descriptors.
+TEST_F(ReadAhead, FewDescriptorsLeaveTheWalkWhole) {
+    ASSERT_EQ(LxSetReadAhead(0), NO_ERROR);  // no helper thread would live on in the child
+    dir = "few";
+    for (int i = 0; i < 2500; ++i) support::writeFile(drive / (dir + "/f" + std::to_string(i)), "x");
+    const support::Exchange child = support::inChild(support::KeyInput::Pipe, "", [&] {
+        struct rlimit limit {};
+        limit.rlim_cur = limit.rlim_max = 600;  // room for 44 holds beyond the walk's own
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0 || LxSetReadAhead(4) != NO_ERROR) return 100;
+        int failed = 0;
+        const std::vector<std::string> lines = walk(true, [&](const std::string& name) {
+            HFILE file = 0;
+            ULONG action = 0;
+            if (DosOpen(in(name).c_str(), &file, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+                        OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE, nullptr) != NO_ERROR ||
+                DosClose(file) != NO_ERROR)
+                ++failed;
+        });
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+            if (lines[i].find(" queried 0 ") == std::string::npos || lines[i].find(" deleted 0") == std::string::npos)
+                ++failed;
+        if (lines.size() != 2501 || lines.back() != "end " + std::to_string(ERROR_NO_MORE_FILES)) ++failed;
+        if (LxSetReadAhead(0) != NO_ERROR || holdsADeletedFile()) ++failed;
+        return std::min(failed, 99);
+    });
+    EXPECT_EQ(child.result, 0) << child.output;
+    EXPECT_FALSE(support::exists(drive / "few/f0"));
+    EXPECT_FALSE(support::exists(drive / "few/f2499"));
+    ASSERT_EQ(LxSetReadAhead(2), NO_ERROR);
 }
 
 // Another process changes the entry the search will reach last, after its status was read
