@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <termios.h>
 #include <unistd.h>
@@ -101,6 +102,30 @@ TEST_F(Said, ContentAnOrdinaryUserMayNotReadIsSaid) {
     EXPECT_EQ(result.out, "ERROR: cannot search file secret.txt\nplain.txt\n1 files and 0 directories deleted\n");
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(support::exists(drive / "WORK/secret.txt"));
+}
+
+// What holds no content as a file does (a link, a FIFO, a socket, a device) cannot hold the
+// strings: no match, said by nothing, on one thread and with the content searched ahead.
+TEST_F(Said, ContentOfWhatIsNoRegularFileIsNoMatchInSilence) {
+    support::writeFile(drive / "WORK/needle.txt", "a needle");
+    support::writeFile(drive / "WORK/hay.txt", "hay");
+    ASSERT_EQ(::symlink("needle.txt", (drive / "WORK/L.TXT").c_str()), 0);
+    ASSERT_EQ(::mkfifo((drive / "WORK/fifo.txt").c_str(), 0644), 0);
+    ASSERT_EQ(::mknod((drive / "WORK/sock.txt").c_str(), S_IFSOCK | 0644, 0), 0);
+    const bool device = ::mknod((drive / "WORK/null.txt").c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0;
+    for (const char* threads : {"1", "4"}) {
+        support::RunOptions options;
+        options.env = {{"NUKO_THREADS", threads}};
+        const support::RunResult result = nuko({"*.txt", "/A:needle", "/N"}, "", options);
+        EXPECT_EQ(result.out, "needle.txt\n1 files and 0 directories deleted\n") << threads;
+        EXPECT_EQ(result.status, 0) << threads;
+        support::writeFile(drive / "WORK/needle.txt", "a needle");
+        for (const char* kept : {"WORK/L.TXT", "WORK/fifo.txt", "WORK/sock.txt", "WORK/hay.txt"})
+            EXPECT_TRUE(support::exists(drive / kept)) << kept;
+        if (device) {
+            EXPECT_TRUE(support::exists(drive / "WORK/null.txt"));
+        }
+    }
 }
 
 // Under /0 the file is cut before its name goes; a file that refuses the cut still goes, with
