@@ -179,6 +179,9 @@ bool checkLengthAndDirectory() {
     // A directory that a dry run would have removed for an earlier name is no longer one.
     const bool gone = settings.dryRun == 1 && wouldBeGone(full);
     if (rc == NO_ERROR && (status.attrFile & FILE_DIRECTORY) != 0 && !gone) {
+        // A listed directory is only itself: its own removal under /D, when it is empty at its
+        // turn. find lists a directory whose files are new when the directory is old.
+        const bool itselfOnly = target.entryOnly;
         // Fits: the full path above is shorter than kPathBuffer.
         std::size_t length = std::strlen(target.dirPart);
         const std::size_t maskLength = std::strlen(target.mask);
@@ -187,8 +190,9 @@ bool checkLengthAndDirectory() {
         // "sub\" already ends in its separator; a doubled one would show as sub\\A.TXT.
         if (length == 0 || target.dirPart[length - 1] != '\\') target.dirPart[length++] = '\\';
         target.dirPart[length] = '\0';
-        // Inside a directory that a name named, every file is meant, whatever the name's form.
-        std::strcpy(target.mask, "*");
+        // Inside a directory that a typed name named, every file is meant; inside a listed one,
+        // none (no file has an empty name).
+        std::strcpy(target.mask, itselfOnly ? "" : "*");
         target.maskForm = NameForm::Mask;
     }
     std::snprintf(target.searchDir, sizeof target.searchDir, "%s%s", target.drive, target.dirPart);
@@ -240,6 +244,7 @@ void reportUnusableDrives() {
 
 Resolution resolveTarget(const char* name, NameForm form) {
     target.form = form;
+    target.entryOnly = form == NameForm::Literal;
     target.displayOffset = 2;
     const USHORT parts = splitPath(name, target.drive, target.dirPart, target.baseName, target.extension);
     if (parts == kPartTooLong) {

@@ -77,8 +77,9 @@ TEST_F(NulLists, NamesFromAFileInOrderWithTypedNamesAndAnAtList) {
     EXPECT_TRUE(exists("WORK/names0"));
 }
 
-// A literal name means its own spelling only, in every component: no other letter case, and a
-// directory is processed as the directory it is.
+// A literal name means its own spelling only, in every component: no other letter case. A
+// listed directory is that directory alone: its files go only when they are listed too, and
+// under /D it goes when it is empty at its turn (find -depth lists it after its files).
 TEST_F(NulLists, OnlyTheExactSpellingAndDirectoriesAsDirectories) {
     file("WORK/README.TXT");
     file("WORK/Docs/a.txt");
@@ -87,13 +88,54 @@ TEST_F(NulLists, OnlyTheExactSpellingAndDirectoriesAsDirectories) {
     support::RunOptions options;
     options.input = std::string("readme.txt\0docs/a.txt\0./tree\0", 29);
     const support::RunResult result = nuko({"--files0-from=-", "/S", "/D"}, "WORK", options);
-    EXPECT_EQ(result.out,
-              ".\\tree\\deep\\two.txt\nDirectory .\\tree\\deep removed\n.\\tree\\one.txt\n"
-              "Directory .\\tree removed\n" +
-                  summary(2, 2));
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(exists("WORK/README.TXT"));
     EXPECT_TRUE(exists("WORK/Docs/a.txt"));
-    EXPECT_FALSE(exists("WORK/tree"));
+    EXPECT_TRUE(exists("WORK/tree/one.txt"));
+    EXPECT_TRUE(exists("WORK/tree/deep/two.txt"));
+}
+
+TEST_F(NulLists, AListedDirectoryIsOnlyItselfAndAListedFileOnlyItself) {
+    const struct {
+        const char* what;
+        std::string list;
+        std::vector<std::string> options;
+        std::string out;
+        std::vector<const char*> kept;
+    } cases[] = {
+        {"an old directory with new files", std::string("./old\0", 6), {}, "", {"old/new.txt", "old/sub/x.txt"}},
+        {"the same under /S /D", std::string("./old\0", 6), {"/S", "/D"}, "", {"old/new.txt", "old/sub/x.txt"}},
+        {"find -depth under /D",
+         std::string("./old/sub/x.txt\0./old/sub\0./old\0", 33),
+         {"/S", "/D"},
+         ".\\old\\sub\\x.txt\nDirectory .\\old\\sub removed\n" + summary(1, 1),
+         {"old/new.txt"}},
+        {"a directory without /D",
+         std::string("./old/sub/x.txt\0./old/sub\0", 27),
+         {},
+         ".\\old\\sub\\x.txt\n" + summary(1, 0),
+         {"old/new.txt", "old/sub"}},
+        {"a file under /S, not its namesakes below",
+         std::string("./old/new.txt\0", 14),
+         {"/S"},
+         ".\\old\\new.txt\n" + summary(1, 0),
+         {"old/sub/new.txt", "old/sub/x.txt"}},
+    };
+    for (const auto& c : cases) {
+        file("WORK/old/new.txt");
+        file("WORK/old/sub/x.txt");
+        if (std::string(c.what).find("namesakes") != std::string::npos) file("WORK/old/sub/new.txt");
+        support::RunOptions options;
+        options.input = c.list;
+        std::vector<std::string> args = {"--files0-from=-"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const support::RunResult result = nuko(args, "WORK", options);
+        EXPECT_EQ(result.out, c.out) << c.what;
+        EXPECT_EQ(result.status, 0) << c.what;
+        for (const char* kept : c.kept) EXPECT_TRUE(exists(std::string("WORK/") + kept)) << c.what << ": " << kept;
+        support::run("/bin/rm", {"-rf", at("WORK/old")});
+    }
 }
 
 // A name of 255 bytes, the longest a file system takes, at the drive's root, where its full
