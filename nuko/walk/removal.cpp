@@ -47,14 +47,20 @@ bool collapseDotDirs(char* path) {
 
 namespace {
 
-// A dry run removes nothing, so a directory is empty afterwards when all it holds would go.
+// A dry run removes nothing, so a directory is empty afterwards when all it holds would go. One
+// that cannot be read is said and kept, as by the real run.
 bool emptyAfterDryRun(const char* directory, EmptinessArea& area) {
     if (!walk::joinPath(area.path, directory, "*")) return false;
     // The search has its pattern; the buffer takes each entry's path from here on.
-    for (walk::Search search(area.path, walk::kFindEverything, area.findBuffer); search.found(); search.next()) {
+    walk::Search search(area.path, walk::kFindEverything, area.findBuffer);
+    for (; search.found(); search.next()) {
         const char* name = area.findBuffer.achName;
         if (walk::isDotEntry(name)) continue;
         if (!walk::joinPath(area.path, directory, name) || !walk::isGone(area.path)) return false;
+    }
+    if (search.unreadable()) {
+        walk::reportUnsearchable(directory);
+        return false;
     }
     return true;
 }

@@ -104,6 +104,26 @@ TEST_F(Said, ContentAnOrdinaryUserMayNotReadIsSaid) {
     EXPECT_TRUE(support::exists(drive / "WORK/secret.txt"));
 }
 
+// The emptiness of a directory that cannot be read is not known: the dry run says so and keeps
+// it, as the real run does, with the same lines and status.
+TEST_F(Said, ADryRunSaysTheDirectoryWhoseEmptinessCannotBeRead) {
+    for (const bool dry : {false, true}) {
+        support::writeFile(drive / "WORK/tree/a.txt", "a");
+        std::vector<std::string> args = {"tree\\*.txt", "/D", "/N"};
+        if (dry) args.insert(args.begin(), "--dry-run");
+        // The emptiness is read last of all.
+        const unsigned long reads = callsOf(support::kNuko, args)["getdents64"];
+        ASSERT_GT(reads, 0u);
+        support::writeFile(drive / "WORK/tree/a.txt", "a");
+        const support::RunResult result = nuko(args, "getdents64:" + std::to_string(reads) + ":EIO");
+        const std::string deleted =
+            dry ? "1 files and 0 directories would be deleted\n" : "1 files and 0 directories deleted\n";
+        EXPECT_EQ(result.out, "tree\\a.txt\nERROR: cannot search directory tree\n" + deleted) << dry;
+        EXPECT_EQ(result.status, 1) << dry;
+        EXPECT_TRUE(support::exists(drive / "WORK/tree")) << dry;
+    }
+}
+
 // What holds no content as a file does (a link, a FIFO, a socket, a device) cannot hold the
 // strings: no match, said by nothing, on one thread and with the content searched ahead.
 TEST_F(Said, ContentOfWhatIsNoRegularFileIsNoMatchInSilence) {
