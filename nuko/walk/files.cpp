@@ -283,6 +283,7 @@ WalkResult processFiles(const char* directory, DirWorkArea& area) {
     const ULONG literal = target.maskForm == NameForm::Literal ? LX_FIND_LITERAL : 0;
     Search search(area.path, kFindFiles | literal, area.findBuffer);
     if (search.ambiguous()) printWithPath(kAmbiguousName, area.path);
+    const bool listedNone = !search.found();
     if (readsAhead()) {
         if (const WalkResult result = processFilesAhead(directory, area, search);
             result == WalkResult::Abort || result == WalkResult::StopWalk)
@@ -293,9 +294,14 @@ WalkResult processFiles(const char* directory, DirWorkArea& area) {
             if (result == WalkResult::Abort || result == WalkResult::StopWalk) return result;
         }
     }
-    // The files it could not list are not there for its removal to count on either.
+    // The files it could not list are not there for its removal to count on either. A name
+    // without wildcards means one file: that file is said, the one whose status could not be read.
     if (search.unreadable()) {
-        reportUnsearchable(directory);
+        const bool oneFile = literal != 0 || std::strpbrk(target.mask, "*?") == nullptr;
+        if (oneFile && listedNone && joinPath(area.path, directory, target.mask))
+            sayStatusUnreadable(area.path);
+        else
+            reportUnsearchable(directory);
         return WalkResult::Skipped;
     }
     return WalkResult::Ok;

@@ -464,11 +464,15 @@ APIRET chooseExactEntry(int fd, Search& search) {
     const bool literal = (search.attributes & LX_FIND_LITERAL) != 0;
     if (!literal && search.pattern.find_first_of("*?") != std::string::npos) return NO_ERROR;
     search.exactOnly = true;
-    // A literal name is the entry spelled so, or none: its `*` and `?` are characters.
+    // A literal name is the entry spelled so, or none: its `*` and `?` are characters. A status
+    // that cannot be read (other than for want of the entry) is no "not found".
     if (literal) {
         struct stat status {};
         search.chosen = search.pattern;
-        return fstatat(fd, search.pattern.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 ? NO_ERROR : ERROR_FILE_NOT_FOUND;
+        if (lx::retryInterrupted([&] { return fstatat(fd, search.pattern.c_str(), &status, AT_SYMLINK_NOFOLLOW); }) ==
+            0)
+            return NO_ERROR;
+        return errno == ENOENT || errno == ENAMETOOLONG ? ERROR_FILE_NOT_FOUND : lx::fromErrno(errno);
     }
     switch (lx::chooseInDirectory(fd, search.pattern, matchesAsPattern, search.chosen)) {
     case lx::Spelling::One: return NO_ERROR;

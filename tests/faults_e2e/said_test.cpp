@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -121,6 +122,47 @@ TEST_F(Said, ADryRunSaysTheDirectoryWhoseEmptinessCannotBeRead) {
         EXPECT_EQ(result.out, "tree\\a.txt\nERROR: cannot search directory tree\n" + deleted) << dry;
         EXPECT_EQ(result.status, 1) << dry;
         EXPECT_TRUE(support::exists(drive / "WORK/tree")) << dry;
+    }
+}
+
+// A name whose status cannot be read is no name that is missing: said, and the file kept; a
+// status read that a signal interrupts is made again. Listed (--files0-from) and typed alike.
+TEST_F(Said, ANameWhoseStatusCannotBeReadIsSaid) {
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::optional<std::string> input;
+    } cases[] = {
+        {"listed", {"--files0-from=-", "/N"}, std::string("a.txt\0", 6)},
+        {"typed", {"a.txt", "/N"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        support::writeFile(drive / "WORK/a.txt", "a");
+        support::RunOptions counting;
+        counting.input = c.input;
+        support::TempDir counts;
+        counting.env = {{"LX_TEST_CALL_COUNTS", counts / "calls"}};
+        support::runOnDrive(support::kNuko, drive, c.args, "WORK", counting);
+        const unsigned long reads = support::readCallCounts(counts / "calls")["fstatat"];
+        ASSERT_GT(reads, 0u) << c.what;
+        for (unsigned long nth = 1; nth <= reads; ++nth) {
+            for (const char* error : {"EIO", "EINTR"}) {
+                support::writeFile(drive / "WORK/a.txt", "a");
+                support::RunOptions options;
+                options.input = c.input;
+                const std::string fault = "fstatat:" + std::to_string(nth) + ":" + error;
+                const support::RunResult result = nuko(c.args, fault, options);
+                if (std::string(error) == "EINTR") {
+                    EXPECT_EQ(result.out, "a.txt\n1 files and 0 directories deleted\n") << c.what << " " << fault;
+                    EXPECT_EQ(result.status, 0) << c.what << " " << fault;
+                    EXPECT_FALSE(support::exists(drive / "WORK/a.txt")) << c.what << " " << fault;
+                } else {
+                    EXPECT_EQ(result.out.rfind("ERROR: ", 0), 0u) << c.what << " " << fault << ": " << result.out;
+                    EXPECT_EQ(result.status, 1) << c.what << " " << fault;
+                    EXPECT_TRUE(support::exists(drive / "WORK/a.txt")) << c.what << " " << fault;
+                }
+            }
+        }
     }
 }
 
