@@ -297,7 +297,8 @@ inline constexpr UCHAR KBDTRF_FINAL_CHAR_IN = 0x40;
 // ---------------------------------------------------------------------------------------------
 
 // Search. One entry per call (*pcFileNames is 1 on entry and on success). Wildcards only in the
-// last component; a name containing a backslash is never reported; MUST_HAVE_DIRECTORY never
+// last component; every name is reported, one holding a backslash too (a path built from the
+// searched directory as spelled and that name reaches it while the search is open); MUST_HAVE_DIRECTORY never
 // reports a link or a directory on another file system. With LX_FIND_LITERAL in flAttribute the
 // last component is a literal name: `*` and `?` are characters of it, and only the entry spelled
 // exactly so is reported.
@@ -433,6 +434,12 @@ bool LxStopRequested();
 // holds it, ERROR_PATH_NOT_FOUND when a component holds a backslash (no OS/2 path names it),
 // ERROR_BUFFER_OVERFLOW when it does not fit cbOs2Path bytes.
 APIRET LxOs2PathOfLinuxPath(PCSZ pszLinuxPath, PSZ pszOs2Path, ULONG cbOs2Path);
+
+// Where the layer takes a path to lead, as one text that two different entries never share:
+// the drive letter, a colon and each component below the root after a '/', "." and ".." taken
+// out. A name a held directory listed is one component whatever it holds, so "a\b" listed in
+// C:\W is "C:/W/a\b", never "C:/W/a/b". ERROR_BUFFER_OVERFLOW when it does not fit.
+APIRET LxQueryPlace(PCSZ pszPathName, PSZ pszPlace, ULONG cbPlace);
 
 // Literal names (those of a --files0-from list). While exact spelling is on, every component of
 // every path means only the entry spelled exactly so: no name stands for an entry in another

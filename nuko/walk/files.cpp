@@ -33,7 +33,7 @@ Before selectBeforeContent(DirWorkArea& area) {
     FILESTATUS3& status = area.status;
     // A file a dry run would have deleted for an earlier name is no longer there.
     if (settings.dryRun == 1 && isGone(path)) return Before::Skip;
-    if (settings.excludePatterns.count > 0 && isExcluded(path)) return Before::Skip;
+    if (settings.excludePatterns.count > 0 && isExcludedName(path + area.nameAt)) return Before::Skip;
     if (const APIRET rc = DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status); rc != NO_ERROR) {
         // Gone since it was listed: nothing to say. Otherwise it stays, and that is said.
         return rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND ? Before::Skip : Before::StatusUnreadable;
@@ -109,9 +109,9 @@ void removeExtendedAttributes(const char* path) {
 
 // Go, Skip (the file is left alone, said) or Abort. A failed overwrite, move or stamp reset is
 // said and the file is deleted all the same.
-Decision prepare(const char* path, const char*& deleteName) {
+Decision prepare(const char* path, std::size_t nameAt, const char*& deleteName) {
     if (settings.renameMove == 1) {
-        switch (renameMoveOverwrite(path, deleteName)) {
+        switch (renameMoveOverwrite(path, deleteName, nameAt)) {
         case RenameMove::Ok: return Decision::Go;
         case RenameMove::Abort: return Decision::Abort;
         case RenameMove::Failed: printWithPath(kFailedToOverwrite, path); return Decision::Go;
@@ -180,9 +180,9 @@ APIRET deleteWithChosenCall(const char* deleteName) {
 
 // Ok (deleted or reported), Abort, or StopWalk on a write-protected medium. The line shown is
 // always the path as found, also when the file was moved to a temporary name first.
-WalkResult deleteSelectedFile(const char* path) {
+WalkResult deleteSelectedFile(const char* path, std::size_t nameAt) {
     const char* deleteName = path;
-    if (const Decision prepared = prepare(path, deleteName); prepared != Decision::Go) return walkOn(prepared);
+    if (const Decision prepared = prepare(path, nameAt, deleteName); prepared != Decision::Go) return walkOn(prepared);
     if (settings.truncateFirst == 1) {
         if (const Decision cut = truncateToZero(path, deleteName); cut != Decision::Go) return walkOn(cut);
     }
@@ -231,7 +231,7 @@ WalkResult tellWouldGo(DirWorkArea& area) {
 WalkResult processFile(const char* directory, DirWorkArea& area) {
     if (const WalkResult begun = beginEntry(); begun != WalkResult::Ok) return begun;
     const char* name = area.findBuffer.achName;
-    if (!joinPath(area.path, directory, name)) {
+    if (!joinListed(area, directory, name)) {
         printPathError(kTooLong, {directory, name});
         return WalkResult::Skipped;
     }
@@ -271,7 +271,7 @@ WalkResult processSelected(DirWorkArea& area) {
         removeExtendedAttributes(area.path);
         return WalkResult::Ok;
     }
-    return deleteSelectedFile(area.path);
+    return deleteSelectedFile(area.path, area.nameAt);
 }
 
 // Ok, Abort or StopWalk.

@@ -183,8 +183,8 @@ Search::~Search() {
 }
 
 // The parked descriptor of this directory, rewound; -1 when there is none to take.
-int takeParked(const lx::LexicalPath& lexical, const lx::Entry& entry, struct statx& opened) {
-    if (parked.fd < 0 || parked.driveLetter != lexical.driveLetter || parked.below != lexical.below) return -1;
+int takeParked(char driveLetter, const std::string& below, const lx::Entry& entry, struct statx& opened) {
+    if (parked.fd < 0 || parked.driveLetter != driveLetter || parked.below != below) return -1;
     if (!sameInode(parked.self, entry.expected()) || !sameInode(parked.self, entry.resolved.status)) return -1;
     // What the name leads to now, unless the status was read just now.
     if (entry.answeredFromListing) {
@@ -254,8 +254,6 @@ void fill(const FILESTATUS3& status, std::string_view name, FILEFINDBUF3& out) {
 // "." and ".." are reported as OS/2 does, except at a drive's root, which has no parent.
 bool nameWanted(const Search& search, const char* name) {
     if (isDotEntry(name) && (search.atDriveRoot || (search.attributes & FILE_DIRECTORY) == 0)) return false;
-    // A name with a backslash cannot be addressed: the path built from it names another file.
-    if (std::strchr(name, '\\') != nullptr) return false;
     if (search.exactOnly) return search.chosen == name;
     return lx::matchesWildcard(search.pattern, name);
 }
@@ -420,12 +418,12 @@ bool statusOfOpened(int fd, struct statx& opened) {
 // A directory that a held directory listed is opened through that directory's descriptor,
 // never through a link, and must be the very directory that was listed there: one swapped for
 // another since is not searched, and nothing inside it is touched.
-int openListed(const lx::LexicalPath& lexical, const lx::Entry& entry, struct statx& opened) {
+int openListed(char driveLetter, const std::string& below, const lx::Entry& entry, struct statx& opened) {
     if (!entry.resolved.exists || !S_ISDIR(entry.resolved.status.stx_mode)) {
         errno = ENOTDIR;
         return -1;
     }
-    if (const int fd = takeParked(lexical, entry, opened); fd >= 0) return fd;
+    if (const int fd = takeParked(driveLetter, below, entry, opened); fd >= 0) return fd;
     parked.drop();
     const int fd = lx::retryInterrupted(
         [&] { return ::openat(entry.directory, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
@@ -513,8 +511,18 @@ APIRET openSearch(PCSZ spec, ULONG attributes, Search& search) {
     lx::Entry entry;
     if (APIRET rc = lx::locate(directory.c_str(), entry)) return rc;
     if (!entry.resolved.exists) return ERROR_PATH_NOT_FOUND;
+    // A directory its parent listed is that parent's directory and the name as listed.
+    std::string& below = search.held.below;
+    if (entry.held != nullptr) {
+        below = entry.held->below;
+        below += '/';
+        below += entry.name;
+    } else {
+        below = lexical.below;
+    }
     struct statx& status = search.held.self;
-    const int fd = entry.held != nullptr ? openListed(lexical, entry, status) : openTyped(entry, status);
+    const int fd =
+        entry.held != nullptr ? openListed(lexical.driveLetter, below, entry, status) : openTyped(entry, status);
     if (fd < 0) {
         return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? ERROR_PATH_NOT_FOUND : lx::fromErrno(errno);
     }
@@ -538,11 +546,13 @@ APIRET openSearch(PCSZ spec, ULONG attributes, Search& search) {
     }
     search.deviceMajor = status.stx_dev_major;
     search.deviceMinor = status.stx_dev_minor;
-    search.atDriveRoot = lexical.below.empty();
+    search.atDriveRoot = lexical.below.empty() && entry.held == nullptr;
     search.attributes = attributes;
     search.held.storedUnneeded = storedBitsUnneeded(attributes);
     search.held.driveLetter = lexical.driveLetter;
-    search.held.below = lexical.below;
+    search.held.driveRoot = lexical.driveRoot;
+    const bool endsInSeparator = !directory.empty() && (directory.back() == '\\' || directory.back() == '/');
+    search.held.spelled = endsInSeparator ? directory : std::string();
     search.held.fd = fd;
     lx::holdDirectory(search.held);
     search.holding = true;

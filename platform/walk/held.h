@@ -36,7 +36,14 @@ struct ListedEntry {
 // A directory that an open search holds.
 struct HeldDirectory {
     char driveLetter = 0;
-    std::string below;     // the directory as the program named it, components below the root
+    std::string driveRoot;  // the drive's root on Linux
+    // The components below the root, each after a '/': as the program named them, except that
+    // a directory reached by a name its parent listed has that name whole, backslashes and all.
+    std::string below;
+    // The directory as the program spelled it when it searched it, ending in a separator
+    // (C:\WORK\SUB\); empty when it did not end in one. A path that goes on from it with one
+    // name names that name within this directory, whatever bytes the name holds.
+    std::string spelled;
     int fd = -1;           // the search's descriptor (owned by the search)
     struct statx self {};  // the directory itself as it was opened
     ULONG selfStored = 0;
