@@ -435,6 +435,15 @@ bool LxStopRequested();
 // ERROR_BUFFER_OVERFLOW when it does not fit cbOs2Path bytes.
 APIRET LxOs2PathOfLinuxPath(PCSZ pszLinuxPath, PSZ pszOs2Path, ULONG cbOs2Path);
 
+// What deleting the entry (DosDelete, DosForceDelete, or DosDeleteDir for a directory) or
+// changing its read-only bit would meet, told without doing it, for a dry run: NO_ERROR;
+// ERROR_WRITE_PROTECT on a read-only file system; ERROR_ACCESS_DENIED for an immutable or
+// append-only entry (or, for a deletion, directory), or one this user may not change; another
+// code for a mount point's removal. What only the attempt can show (a medium failing) is not
+// told.
+APIRET LxForetellDeletion(PCSZ pszPathName);
+APIRET LxForetellModeChange(PCSZ pszPathName);
+
 // Where the layer takes a path to lead, as one text that two different entries never share:
 // the drive letter, a colon and each component below the root after a '/', "." and ".." taken
 // out. A name a held directory listed is one component whatever it holds, so "a\b" listed in

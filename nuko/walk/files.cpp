@@ -78,23 +78,37 @@ Decision askAboutFile(const char* path) {
     return obeyAnswer(askDeleteFile(path), settings.pauseEachFile);
 }
 
-// Ok: the bit is gone; Skipped: it stays (its message printed); StopWalk. A file with other
-// names shares its mode with them, names the user never gave: it keeps the bit.
-WalkResult clearReadOnly(DirWorkArea& area) {
-    ULONG links = 0;
-    if (LxQueryLinkCount(area.path, &links) != NO_ERROR || links != 1) {
-        printWithPath(kCannotClearReadOnly, area.path);
-        return WalkResult::Skipped;
-    }
-    area.status.attrFile &= ~FILE_READONLY;
-    const APIRET rc = DosSetPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status, 0);
+// What the result of clearing the read-only bit leads to: Ok, Skipped (said) or StopWalk.
+WalkResult afterClearing(APIRET rc, const char* path) {
     if (rc == NO_ERROR) return WalkResult::Ok;
     if (rc == ERROR_WRITE_PROTECT) {
         printWithName(kWriteProtected, target.drive);
         return WalkResult::StopWalk;
     }
-    printWithPath(rc == ERROR_ACCESS_DENIED ? kAccessDenied : kCannotClearReadOnly, area.path);
+    printWithPath(rc == ERROR_ACCESS_DENIED ? kAccessDenied : kCannotClearReadOnly, path);
     return WalkResult::Skipped;
+}
+
+// A file with other names shares its mode with them, names the user never gave: it keeps the
+// bit (said).
+bool ownsItsMode(const char* path) {
+    ULONG links = 0;
+    if (LxQueryLinkCount(path, &links) == NO_ERROR && links == 1) return true;
+    printWithPath(kCannotClearReadOnly, path);
+    return false;
+}
+
+// Ok: the bit is gone; Skipped: it stays (its message printed); StopWalk.
+WalkResult clearReadOnly(DirWorkArea& area) {
+    if (!ownsItsMode(area.path)) return WalkResult::Skipped;
+    area.status.attrFile &= ~FILE_READONLY;
+    return afterClearing(DosSetPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status, 0), area.path);
+}
+
+// What the real run's clearing would come to, without clearing.
+WalkResult foretellClearing(DirWorkArea& area) {
+    if (!ownsItsMode(area.path)) return WalkResult::Skipped;
+    return afterClearing(LxForetellModeChange(area.path), area.path);
 }
 
 void removeExtendedAttributes(const char* path) {
@@ -209,16 +223,36 @@ WalkResult deleteSelectedFile(const char* path, std::size_t nameAt) {
     return WalkResult::Ok;
 }
 
-// A dry run stops here, where the changes would begin, and says what the real run would say
-// of a file whose changes all succeed: its name, counted; in EA mode only when it has an EA
-// the options select. Nothing is opened for writing (and the layer refuses every change).
+// What the real run's deletion would come to, without deleting: Ok when it would go (nothing
+// said yet), Skipped (said), or StopWalk.
+WalkResult foretellDeletion(const char* path) {
+    const APIRET rc = LxForetellDeletion(path);
+    if (rc == NO_ERROR) return WalkResult::Ok;
+    if (rc == ERROR_WRITE_PROTECT) {
+        printWithName(kWriteProtected, target.drive);
+        return WalkResult::StopWalk;
+    }
+    printWithPath(rc == ERROR_ACCESS_DENIED ? kAccessDenied : kCannotDelete, path);
+    return WalkResult::Skipped;
+}
+
+// A dry run stops here, where the changes would begin, and says what the real run would say:
+// a read-only bit or a deletion that the file system would refuse (immutable, on a read-only
+// medium, not this user's to change) is said as the real run says it; a file whose changes all
+// succeed is named and counted; in EA mode only when it has an EA the options select. Nothing
+// is opened for writing (and the layer refuses every change).
 WalkResult tellWouldGo(DirWorkArea& area) {
+    if (!eaMode() && isReadOnly(area.status)) {
+        if (const WalkResult cleared = foretellClearing(area); cleared != WalkResult::Ok) return cleared;
+    }
     if (checkAbortKey()) return WalkResult::Abort;
     if (eaMode()) {
         const int selected = countSelectedEas(area.path);
         if (selected < 0) printWithPath(kCannotDeleteEas, area.path);
         if (selected <= 0) return WalkResult::Ok;
     } else {
+        if (const WalkResult deletion = foretellDeletion(area.path); deletion != WalkResult::Ok)
+            return deletion == WalkResult::StopWalk ? deletion : WalkResult::Ok;
         rememberGone(area.path);
     }
     countFile();

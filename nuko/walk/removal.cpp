@@ -115,7 +115,8 @@ Decision askAboutDirectory(const char* path) {
 
 // A read-only directory is removed only under /Y, once its bit is cleared; a read-only
 // directory without /Y, and one that has vanished, say nothing. A query or a change that fails
-// otherwise keeps the directory, and is said. A dry run changes no bit.
+// otherwise keeps the directory, and is said. A dry run changes no bit: it says what the change
+// would meet.
 bool mayRemove(DirWorkArea& area) {
     if (const APIRET rc = DosQueryPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status); rc != NO_ERROR) {
         if (rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND) printWithPath(kCannotRemoveDirectory, area.path);
@@ -123,9 +124,13 @@ bool mayRemove(DirWorkArea& area) {
     }
     if ((area.status.attrFile & FILE_READONLY) == 0) return true;
     if (settings.readOnlyDirsToo != 1) return false;
-    if (settings.dryRun == 1) return true;
-    area.status.attrFile &= ~FILE_READONLY;
-    const APIRET rc = DosSetPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status, 0);
+    APIRET rc = NO_ERROR;
+    if (settings.dryRun == 1) {
+        rc = LxForetellModeChange(area.path);
+    } else {
+        area.status.attrFile &= ~FILE_READONLY;
+        rc = DosSetPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status, 0);
+    }
     if (rc != NO_ERROR && rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND)
         printWithPath(kCannotRemoveDirectory, area.path);
     return rc == NO_ERROR;
@@ -135,8 +140,13 @@ bool isEmptyNow(const char* directory, DirWorkArea& area) {
     return settings.dryRun == 1 ? emptyAfterDryRun(directory, area.second) : dirIsEmpty(directory, area.second);
 }
 
-// What a dry run says in place of the removal, counted as the removal would be.
+// What a dry run says in place of the removal, counted as the removal would be; a removal the
+// file system would refuse is said as the real run says it.
 void tellWouldBeRemoved(const char* path) {
+    if (LxForetellDeletion(path) != NO_ERROR) {
+        printWithPath(kCannotRemoveDirectory, path);
+        return;
+    }
     rememberGone(path);
     countDirectory();
     if (settings.quiet == 0) printWithPath(kDirectoryWouldBeRemoved, path);
