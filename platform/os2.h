@@ -430,9 +430,10 @@ bool LxStopRequested();
 
 // An absolute Linux path as the OS/2 path that leads to the same place: the drive whose root
 // (as OS2_DRIVES gives it) holds it most specifically, a backslash, and the rest with
-// backslashes ("/home/ann/x" with C=/home/ann is "C:\x"). ERROR_INVALID_DRIVE when no drive
-// holds it, ERROR_PATH_NOT_FOUND when a component holds a backslash (no OS/2 path names it),
-// ERROR_BUFFER_OVERFLOW when it does not fit cbOs2Path bytes.
+// backslashes ("/home/ann/x" with C=/home/ann is "C:\x"); a backslash in a component stays as
+// it is, so the text is one to show, reached only through a held directory
+// (LxHoldListedDirectory). ERROR_INVALID_DRIVE when no drive holds it, ERROR_BUFFER_OVERFLOW when
+// it does not fit cbOs2Path bytes.
 APIRET LxOs2PathOfLinuxPath(PCSZ pszLinuxPath, PSZ pszOs2Path, ULONG cbOs2Path);
 
 // What deleting the entry (DosDelete, DosForceDelete, or DosDeleteDir for a directory) or
@@ -443,6 +444,16 @@ APIRET LxOs2PathOfLinuxPath(PCSZ pszLinuxPath, PSZ pszOs2Path, ULONG cbOs2Path);
 // told.
 APIRET LxForetellDeletion(PCSZ pszPathName);
 APIRET LxForetellModeChange(PCSZ pszPathName);
+
+// The directory of a --files0-from name (a Linux path, relative to the working directory, whose
+// components may hold backslashes), held until it is released or another is held, under the
+// OS/2 spelling pszSpelled (drive, colon, the directory and a closing backslash) that the
+// program builds the name's path from: that spelling followed by one name reaches the name in
+// this directory, whatever bytes it holds, and a literal search (LX_FIND_LITERAL) of that
+// spelling and a name searches this directory for the name whole. ERROR_PATH_NOT_FOUND when
+// there is no such directory, ERROR_INVALID_DRIVE when it lies on no drive the spelling names.
+APIRET LxHoldListedDirectory(PCSZ pszLinuxDirectory, PCSZ pszSpelled);
+void LxReleaseListedDirectory();
 
 // Where the layer takes a path to lead, as one text that two different entries never share:
 // the drive letter, a colon and each component below the root after a '/', "." and ".." taken

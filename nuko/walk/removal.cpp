@@ -160,6 +160,8 @@ WalkResult removeIfEmpty(const char* directory, DirWorkArea& area) {
     std::strcpy(collapsed, directory);
     if (!collapseDotDirs(collapsed)) return WalkResult::StopWalk;
     if (settings.removeEmptyDirs != 1) return WalkResult::Ok;
+    // The directory that holds a listed file is not listed itself: it stays.
+    if (target.entryOnly && target.mask[0] != '\0') return WalkResult::Ok;
     if (equalIgnoringCase(collapsed, target.cwdPath)) return WalkResult::Ok;
     // Only an empty directory is worth asking the layer where its path leads.
     if (!isEmptyNow(directory, area)) return WalkResult::Ok;

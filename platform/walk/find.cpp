@@ -503,8 +503,23 @@ bool holdsNoSubdirectory(int fd, const struct statx& self) {
     return last.counts;
 }
 
+// The directory part of a literal search of a --files0-from name: its held directory's
+// spelling, with the name after it whole; else the spec is split at its last separator.
+std::string directoryOf(PCSZ spec, ULONG attributes, std::string& pattern) {
+    const lx::HeldDirectory* listed = lx::listedDirectory();
+    const std::string_view text(spec);
+    if ((attributes & LX_FIND_LITERAL) != 0 && listed != nullptr && text.starts_with(listed->spelled)) {
+        const std::string_view rest = text.substr(listed->spelled.size());
+        if (!rest.empty() && rest.find('/') == std::string_view::npos) {
+            pattern.assign(rest);
+            return listed->spelled;
+        }
+    }
+    return std::string(splitSpec(spec, pattern));
+}
+
 APIRET openSearch(PCSZ spec, ULONG attributes, Search& search) {
-    const std::string directory(splitSpec(spec, search.pattern));
+    const std::string directory = directoryOf(spec, attributes, search.pattern);
     if (search.pattern.empty()) return ERROR_FILE_NOT_FOUND;
     lx::LexicalPath lexical;
     if (APIRET rc = lx::parsePath(directory.c_str(), lexical)) return rc;
@@ -513,7 +528,9 @@ APIRET openSearch(PCSZ spec, ULONG attributes, Search& search) {
     if (!entry.resolved.exists) return ERROR_PATH_NOT_FOUND;
     // A directory its parent listed is that parent's directory and the name as listed.
     std::string& below = search.held.below;
-    if (entry.held != nullptr) {
+    if (entry.held != nullptr && entry.name == ".") {
+        below = entry.held->below;  // the directory of a --files0-from name itself
+    } else if (entry.held != nullptr) {
         below = entry.held->below;
         below += '/';
         below += entry.name;
@@ -527,7 +544,7 @@ APIRET openSearch(PCSZ spec, ULONG attributes, Search& search) {
         return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? ERROR_PATH_NOT_FOUND : lx::fromErrno(errno);
     }
     search.dir = std::make_unique<DirectoryStream>(fd);
-    search.parent = entry.held;
+    search.parent = entry.name == "." ? nullptr : entry.held;
     // The status just read answers the walk's next query of this directory (before it removes
     // it), as a status query's would; the walk's searches read no stored bits.
     if (entry.held != nullptr && !entry.answeredFromListing && entry.held->storedUnneeded) {

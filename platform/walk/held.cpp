@@ -270,7 +270,17 @@ APIRET locate(PCSZ os2Path, Entry& out, bool withStatus) {
     out.answeredFromListing = false;
     if (os2Path == nullptr) return ERROR_INVALID_PARAMETER;
     std::string_view listedName;
-    if (HeldDirectory* directory = heldSpelling(os2Path, listedName)) {
+    HeldDirectory* directory = heldSpelling(os2Path, listedName);
+    // The directory of a --files0-from name itself, as the program spells it: "." within it.
+    if (HeldDirectory* own = listedDirectory(); directory == nullptr && own != nullptr) {
+        const std::string_view path(os2Path);
+        const std::string_view spelled(own->spelled);
+        if (path == spelled || path == spelled.substr(0, spelled.size() - 1)) {
+            directory = own;
+            listedName = ".";
+        }
+    }
+    if (directory != nullptr) {
         out.held = directory;
         out.directory = directory->fd;
         out.name.assign(listedName);

@@ -82,6 +82,9 @@ void noteUnlinkOf(const struct statx& status);
 // an entry other than the one the change named.
 bool onlyNamesChangedSince(unsigned long since);
 
+// The directory of a --files0-from name, while it is held (listed_directory.cpp).
+HeldDirectory* listedDirectory();
+
 // Closes the directory a search left open for the next search of it (find.cpp).
 void forgetParked();
 
