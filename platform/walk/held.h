@@ -11,8 +11,10 @@
 // of the tree for a link at any moment, and a text path resolved again would follow it. So
 // every open search registers the descriptor of its directory under the path the program gave
 // it, and a path whose directory is held is reached relative to that descriptor: the kernel
-// only ever looks up the last component, never following a link there. Paths outside every
-// held directory (the names the user typed) resolve as typed.
+// only ever looks up the last component, never following a link there. A path that goes on
+// from a held directory, as its search spelled it, with one name the directory holds is that
+// name, whatever bytes it holds: a name with a backslash is never split again. Paths outside
+// every held directory (the names the user typed) resolve as typed.
 #pragma once
 
 #include "platform/calls/internal.h"
