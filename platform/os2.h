@@ -297,7 +297,8 @@ inline constexpr UCHAR KBDTRF_FINAL_CHAR_IN = 0x40;
 // ---------------------------------------------------------------------------------------------
 
 // Search. One entry per call (*pcFileNames is 1 on entry and on success). Wildcards only in the
-// last component; a name containing a backslash is never reported; MUST_HAVE_DIRECTORY never
+// last component; every name is reported, one holding a backslash too (a path built from the
+// searched directory as spelled and that name reaches it while the search is open); MUST_HAVE_DIRECTORY never
 // reports a link or a directory on another file system. With LX_FIND_LITERAL in flAttribute the
 // last component is a literal name: `*` and `?` are characters of it, and only the entry spelled
 // exactly so is reported.
@@ -429,10 +430,36 @@ bool LxStopRequested();
 
 // An absolute Linux path as the OS/2 path that leads to the same place: the drive whose root
 // (as OS2_DRIVES gives it) holds it most specifically, a backslash, and the rest with
-// backslashes ("/home/ann/x" with C=/home/ann is "C:\x"). ERROR_INVALID_DRIVE when no drive
-// holds it, ERROR_PATH_NOT_FOUND when a component holds a backslash (no OS/2 path names it),
-// ERROR_BUFFER_OVERFLOW when it does not fit cbOs2Path bytes.
+// backslashes ("/home/ann/x" with C=/home/ann is "C:\x"); a backslash in a component stays as
+// it is, so the text is one to show, reached only through a held directory
+// (LxHoldListedDirectory). ERROR_INVALID_DRIVE when no drive holds it, ERROR_BUFFER_OVERFLOW when
+// it does not fit cbOs2Path bytes.
 APIRET LxOs2PathOfLinuxPath(PCSZ pszLinuxPath, PSZ pszOs2Path, ULONG cbOs2Path);
+
+// What deleting the entry (DosDelete, DosForceDelete, or DosDeleteDir for a directory) or
+// changing its read-only bit would meet, told without doing it, for a dry run: NO_ERROR;
+// ERROR_WRITE_PROTECT on a read-only file system; ERROR_ACCESS_DENIED for an immutable or
+// append-only entry (or, for a deletion, directory), or one this user may not change; another
+// code for a mount point's removal. What only the attempt can show (a medium failing) is not
+// told.
+APIRET LxForetellDeletion(PCSZ pszPathName);
+APIRET LxForetellModeChange(PCSZ pszPathName);
+
+// The directory of a --files0-from name (a Linux path, relative to the working directory, whose
+// components may hold backslashes), held until it is released or another is held, under the
+// OS/2 spelling pszSpelled (drive, colon, the directory and a closing backslash) that the
+// program builds the name's path from: that spelling followed by one name reaches the name in
+// this directory, whatever bytes it holds, and a literal search (LX_FIND_LITERAL) of that
+// spelling and a name searches this directory for the name whole. ERROR_PATH_NOT_FOUND when
+// there is no such directory, ERROR_INVALID_DRIVE when it lies on no drive the spelling names.
+APIRET LxHoldListedDirectory(PCSZ pszLinuxDirectory, PCSZ pszSpelled);
+void LxReleaseListedDirectory();
+
+// Where the layer takes a path to lead, as one text that two different entries never share:
+// the drive letter, a colon and each component below the root after a '/', "." and ".." taken
+// out. A name a held directory listed is one component whatever it holds, so "a\b" listed in
+// C:\W is "C:/W/a\b", never "C:/W/a/b". ERROR_BUFFER_OVERFLOW when it does not fit.
+APIRET LxQueryPlace(PCSZ pszPathName, PSZ pszPlace, ULONG cbPlace);
 
 // Literal names (those of a --files0-from list). While exact spelling is on, every component of
 // every path means only the entry spelled exactly so: no name stands for an entry in another

@@ -147,6 +147,9 @@ enum class NameForm : short { Mask, Literal };
 struct Target {
     NameForm form = NameForm::Mask;      // of the whole name: how its directories are found
     NameForm maskForm = NameForm::Mask;  // of `mask`: "*" inside a directory a name named is a mask
+    // A name of a --files0-from list names one entry and nothing below it: no subdirectory is
+    // walked, and a directory it names is that directory alone, none of its files.
+    bool entryOnly = false;
 
     char drive[3] = {};      // letter as typed, or the current drive in capitals, and ':'
     char dirPart[259] = {};  // from the root, begins and (once resolved) ends with '\'

@@ -48,35 +48,11 @@ bool takeListLine(ListLine& line, char* nameBuffer) {
     return takeName(line.text, length, nameBuffer) && checkNameForm(nameBuffer) != NameCheck::Refused;
 }
 
-// A name of a --files0-from list, as find printed it: only its slashes separate directories.
-// A backslash would separate them here too and so name another file: such a name is refused.
-// A name such as a:b is a file in the current directory, not a path on drive A:, and an
-// absolute path is the Linux path it is (find /tmp prints /tmp/...), written on the drive that
-// holds it, never taken from the root of the current drive.
+// A name of a --files0-from list, as find printed it: kept as it is, a Linux path, for target
+// resolution to take apart (only its slashes separate).
 bool takeLiteralName(const ListLine& line, char* nameBuffer) {
     if (line.refused || line.length == 0) return false;  // over-long (named), or two NULs in a row
-    const std::string_view text(line.text, std::size_t(line.length));
-    if (text.find('\\') != std::string_view::npos) {
-        printWithName(kNotValidFilename, text);
-        return false;
-    }
-    char name[kListLineKeep + 3];
-    std::size_t length = 0;
-    if (text[0] == '/') {
-        const std::string absolute(text);
-        switch (LxOs2PathOfLinuxPath(absolute.c_str(), name, sizeof name)) {
-        case NO_ERROR: return takeName(name, std::strlen(name), nameBuffer);
-        case ERROR_INVALID_DRIVE: printWithName(kOnNoDrive, text); return false;
-        case ERROR_BUFFER_OVERFLOW: printPathError(kTooLong, {text}); return false;
-        default: printWithName(kNotValidFilename, text); return false;
-        }
-    }
-    if (text.size() >= 2 && text[1] == ':') {
-        name[length++] = '.';
-        name[length++] = '\\';
-    }
-    for (const char c : text) name[length++] = c == '/' ? '\\' : c;
-    return takeName(name, length, nameBuffer) && checkNameForm(nameBuffer) != NameCheck::Refused;
+    return takeName(line.text, std::size_t(line.length), nameBuffer);
 }
 
 // The list is done with: closed, and the argument after it comes next.

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace nuko {
@@ -38,11 +39,20 @@ public:
     SpellingRule& operator=(const SpellingRule&) = delete;
 };
 
+// The directory a --files0-from name was found in is held for that name's walk alone.
+struct ListedDirectoryHold {
+    ListedDirectoryHold() = default;
+    ~ListedDirectoryHold() { LxReleaseListedDirectory(); }
+    ListedDirectoryHold(const ListedDirectoryHold&) = delete;
+    ListedDirectoryHold& operator=(const ListedDirectoryHold&) = delete;
+};
+
 // The names one by one until they run out or the user aborts.
 void processAllNames(char** argv) {
     NameForm form = NameForm::Mask;
     while (nextName(argv, target.nameBuffer, form) == NameSource::Name) {
         const SpellingRule spelling(form);
+        const ListedDirectoryHold listedDirectory;
         if (resolveTarget(target.nameBuffer, form) == Resolution::Refused) continue;
         const parallel::NameWalk walk;
         if (processDirectory(target.searchDir) == WalkResult::Abort) {
@@ -137,16 +147,6 @@ bool anchorDirectory(USHORT parts) {
     return true;
 }
 
-// An OS/2 path that climbs above its drive's root with ".." stays at the root; a literal name
-// (find ../.. prints such names) means the place it names on Linux, which is then another one.
-bool staysOnDrive() {
-    char path[kPathBuffer + 4] = {};
-    std::snprintf(path, sizeof path, "%s%s", target.drive, target.dirPart);
-    if (std::strlen(path) + 1 >= sizeof path) return true;  // too long: refused later as such
-    if (path[std::strlen(path) - 1] != '\\') std::strcat(path, "\\");
-    return collapseDotDirs(path);
-}
-
 void buildMask(USHORT parts) {
     target.maskForm = target.form;
     target.mask[0] = '\0';
@@ -179,6 +179,9 @@ bool checkLengthAndDirectory() {
     // A directory that a dry run would have removed for an earlier name is no longer one.
     const bool gone = settings.dryRun == 1 && wouldBeGone(full);
     if (rc == NO_ERROR && (status.attrFile & FILE_DIRECTORY) != 0 && !gone) {
+        // A listed directory is only itself: its own removal under /D, when it is empty at its
+        // turn. find lists a directory whose files are new when the directory is old.
+        const bool itselfOnly = target.entryOnly;
         // Fits: the full path above is shorter than kPathBuffer.
         std::size_t length = std::strlen(target.dirPart);
         const std::size_t maskLength = std::strlen(target.mask);
@@ -187,8 +190,9 @@ bool checkLengthAndDirectory() {
         // "sub\" already ends in its separator; a doubled one would show as sub\\A.TXT.
         if (length == 0 || target.dirPart[length - 1] != '\\') target.dirPart[length++] = '\\';
         target.dirPart[length] = '\0';
-        // Inside a directory that a name named, every file is meant, whatever the name's form.
-        std::strcpy(target.mask, "*");
+        // Inside a directory that a typed name named, every file is meant; inside a listed one,
+        // none (no file has an empty name).
+        std::strcpy(target.mask, itselfOnly ? "" : "*");
         target.maskForm = NameForm::Mask;
     }
     std::snprintf(target.searchDir, sizeof target.searchDir, "%s%s", target.drive, target.dirPart);
@@ -238,8 +242,103 @@ void reportUnusableDrives() {
 
 }  // namespace
 
+namespace {
+
+// The directory of a listed name, shown as the OS/2 path that leads there: an absolute one
+// through the drive that holds it, a relative one within the current directory, as a typed
+// name is shown. False when it was refused (said).
+bool showListedDirectory(const char* name, const std::string& directory, bool hasDirectory) {
+    char drivePath[kPathBuffer + 4];
+    if (directory[0] == '/') {
+        switch (LxOs2PathOfLinuxPath(directory.c_str(), drivePath, sizeof drivePath)) {
+        case NO_ERROR: break;
+        case ERROR_INVALID_DRIVE: printWithName(kOnNoDrive, name); return false;
+        default: printPathError(kTooLong, {name}); return false;
+        }
+        target.drive[0] = drivePath[0];
+        target.drive[1] = ':';
+        target.drive[2] = '\0';
+        std::strcpy(target.displayDrive, target.drive);
+        if (!readCurrentDirectory()) return false;
+        const std::string_view rest(drivePath + 2);
+        if (rest.size() + 1 > std::size_t(kPartMax)) {
+            printPathError(kTooLong, {name});
+            return false;
+        }
+        std::memcpy(target.dirPart, rest.data(), rest.size());
+        std::size_t length = rest.size();
+        if (target.dirPart[length - 1] != '\\') target.dirPart[length++] = '\\';
+        target.dirPart[length] = '\0';
+        return true;
+    }
+    target.displayDrive[0] = '\0';
+    if (!setCurrentDrive() || !readCurrentDirectory()) return false;
+    std::string dirPart = target.cwdPath + 2;
+    if (hasDirectory) {
+        for (const char c : directory) dirPart += c == '/' ? '\\' : c;
+        dirPart += '\\';
+    }
+    if (dirPart.size() > std::size_t(kPartMax)) {
+        printPathError(kTooLong, {target.cwdPath, name});
+        return false;
+    }
+    std::strcpy(target.dirPart, dirPart.c_str());
+    target.displayOffset = LONG(std::strlen(target.cwdPath));
+    return true;
+}
+
+// A name of a --files0-from list is a Linux path, as find printed it: only `/` separates, and a
+// backslash is a byte of a name. Its directory is held through its Linux path, and the name is
+// the one entry spelled so in it. The working directory and those above it (".", "..") hold
+// nothing to do: a listed directory is only itself, and they are never removed.
+Resolution resolveListedName(const char* name) {
+    target.form = NameForm::Literal;
+    target.entryOnly = true;
+    target.displayOffset = 2;
+    std::string_view text(name);
+    while (text.size() > 1 && text.back() == '/') text.remove_suffix(1);
+    const std::size_t slash = text.rfind('/');
+    const std::string_view last = slash == std::string_view::npos ? text : text.substr(slash + 1);
+    if (last.empty()) {
+        printWithName(kNotValidFilename, name);
+        return Resolution::Refused;
+    }
+    if (last == "." || last == "..") return Resolution::Refused;
+    const std::string directory = slash == std::string_view::npos ? std::string(".")
+                                  : slash == 0                    ? std::string("/")
+                                                                  : std::string(text.substr(0, slash));
+    // a:b is a file in the working directory, shown as .\a:b so that it never reads as drive A:.
+    const bool driveLike = slash == std::string_view::npos && text.size() >= 2 && text[1] == ':';
+    if (!showListedDirectory(name, directory, slash != std::string_view::npos || driveLike)) return Resolution::Refused;
+    if (last.size() > std::size_t(kPartMax)) {
+        printPathError(kTooLong, {name});
+        return Resolution::Refused;
+    }
+    std::memcpy(target.mask, last.data(), last.size());
+    target.mask[last.size()] = '\0';
+    target.maskForm = NameForm::Literal;
+    char spelled[kPathBuffer + 4];
+    std::snprintf(spelled, sizeof spelled, "%s%s", target.drive, target.dirPart);
+    switch (LxHoldListedDirectory(directory.c_str(), spelled)) {
+    case NO_ERROR: break;
+    case ERROR_PATH_NOT_FOUND: return Resolution::Refused;  // it names nothing
+    case ERROR_INVALID_DRIVE: printWithName(kOnNoDrive, name); return Resolution::Refused;
+    default:
+        spelled[std::strlen(spelled) - 1] = '\0';
+        printWithPath(kCannotSearchDirectory, spelled);
+        return Resolution::Refused;
+    }
+    if (!checkLengthAndDirectory() || !readFileSystemName()) return Resolution::Refused;
+    setTargetSwitches();
+    return Resolution::Accepted;
+}
+
+}  // namespace
+
 Resolution resolveTarget(const char* name, NameForm form) {
+    if (form == NameForm::Literal) return resolveListedName(name);
     target.form = form;
+    target.entryOnly = false;
     target.displayOffset = 2;
     const USHORT parts = splitPath(name, target.drive, target.dirPart, target.baseName, target.extension);
     if (parts == kPartTooLong) {
@@ -250,10 +349,6 @@ Resolution resolveTarget(const char* name, NameForm form) {
     if ((parts & kPartDrive) == 0 && !setCurrentDrive()) return Resolution::Refused;
     if (!readCurrentDirectory()) return Resolution::Refused;
     if (!anchorDirectory(parts)) return Resolution::Refused;
-    if (form == NameForm::Literal && !staysOnDrive()) {
-        printWithName(kOnNoDrive, name);
-        return Resolution::Refused;
-    }
     buildMask(parts);
     if (!checkLengthAndDirectory()) return Resolution::Refused;
     if (!readFileSystemName()) return Resolution::Refused;

@@ -17,12 +17,24 @@ bool rewind(HFILE file) {
 
 }  // namespace
 
+namespace {
+
+// A link, a FIFO, a socket or a device holds no content as a file does: it cannot hold the
+// strings, and is no match. The layer refuses to open it (5) without opening it.
+bool holdsNoContent(const char* path, APIRET openCode) {
+    if (openCode != ERROR_ACCESS_DENIED) return false;
+    bool regular = true;
+    return LxQueryRegularFile(path, &regular) == NO_ERROR && !regular;
+}
+
+}  // namespace
+
 // A file that could not be searched to a verdict is said: it stays, but not because it lacks
-// a string. Only one that has vanished, or that another process holds open for writing (which
-// deny-write sharing refuses on purpose), is passed over in silence.
+// a string. Only one that has vanished, that another process holds open for writing (which
+// deny-write sharing refuses on purpose), or that is no regular file, is passed over in silence.
 FileWork unsearchable(const char* path, APIRET openCode) {
-    const bool silent =
-        openCode == ERROR_FILE_NOT_FOUND || openCode == ERROR_PATH_NOT_FOUND || openCode == ERROR_SHARING_VIOLATION;
+    const bool silent = openCode == ERROR_FILE_NOT_FOUND || openCode == ERROR_PATH_NOT_FOUND ||
+                        openCode == ERROR_SHARING_VIOLATION || holdsNoContent(path, openCode);
     if (!silent) printWithPath(kCannotSearchFile, path);
     return FileWork::Failed;
 }

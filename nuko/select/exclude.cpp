@@ -35,7 +35,11 @@ ExcludeParse addExcludePattern(const char* text) {
 bool isExcluded(const char* path) {
     const char* separator = std::strrchr(path, '\\');
     if (separator == nullptr || separator[1] == '\0') return false;
-    const char* name = separator + 1;
+    return isExcludedName(separator + 1);
+}
+
+bool isExcludedName(const char* name) {
+    if (name[0] == '\0') return false;
     // The name is edited by each pattern; it matches when the edit gives the name back.
     char* edited = nameScratch();
     const OptionList<TextSlot255>& list = settings.excludePatterns;

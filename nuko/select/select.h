@@ -61,6 +61,9 @@ void releaseSearchWindow();
 
 // Exclusion (/U:).
 ExcludeParse addExcludePattern(const char* text);
+// The name tested is the part of the path after its last backslash, or, for an entry a walk
+// listed, the name as listed (from `nameAt` on), whose own backslashes are bytes of the name.
 bool isExcluded(const char* path);
+bool isExcludedName(const char* name);
 
 }  // namespace nuko

@@ -12,12 +12,12 @@ namespace {
 
 std::unordered_set<std::string> gone;
 
-// The path as the layer takes it, "." and ".." resolved, so that two names that reach the same
-// entry (tree\a.txt and .\tree\a.txt) remember it once.
+// The place as the layer takes it, "." and ".." resolved, so that two names that reach the same
+// entry (tree\a.txt and .\tree\a.txt) remember it once, and a listed name that holds a
+// backslash (a\b.txt) is never taken for the file b.txt in a directory a.
 std::string fullPathOf(const char* path) {
-    char full[kPathBuffer + 1];
-    if (DosQueryPathInfo(path, FIL_QUERYFULLNAME, full, sizeof full) != NO_ERROR) return path;
-    full[kPathBuffer] = '\0';
+    char full[2 * kPathBuffer + 1];
+    if (LxQueryPlace(path, full, sizeof full) != NO_ERROR) return path;
     return full;
 }
 

@@ -33,7 +33,7 @@ Before selectBeforeContent(DirWorkArea& area) {
     FILESTATUS3& status = area.status;
     // A file a dry run would have deleted for an earlier name is no longer there.
     if (settings.dryRun == 1 && isGone(path)) return Before::Skip;
-    if (settings.excludePatterns.count > 0 && isExcluded(path)) return Before::Skip;
+    if (settings.excludePatterns.count > 0 && isExcludedName(path + area.nameAt)) return Before::Skip;
     if (const APIRET rc = DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status); rc != NO_ERROR) {
         // Gone since it was listed: nothing to say. Otherwise it stays, and that is said.
         return rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND ? Before::Skip : Before::StatusUnreadable;
@@ -78,23 +78,37 @@ Decision askAboutFile(const char* path) {
     return obeyAnswer(askDeleteFile(path), settings.pauseEachFile);
 }
 
-// Ok: the bit is gone; Skipped: it stays (its message printed); StopWalk. A file with other
-// names shares its mode with them, names the user never gave: it keeps the bit.
-WalkResult clearReadOnly(DirWorkArea& area) {
-    ULONG links = 0;
-    if (LxQueryLinkCount(area.path, &links) != NO_ERROR || links != 1) {
-        printWithPath(kCannotClearReadOnly, area.path);
-        return WalkResult::Skipped;
-    }
-    area.status.attrFile &= ~FILE_READONLY;
-    const APIRET rc = DosSetPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status, 0);
+// What the result of clearing the read-only bit leads to: Ok, Skipped (said) or StopWalk.
+WalkResult afterClearing(APIRET rc, const char* path) {
     if (rc == NO_ERROR) return WalkResult::Ok;
     if (rc == ERROR_WRITE_PROTECT) {
         printWithName(kWriteProtected, target.drive);
         return WalkResult::StopWalk;
     }
-    printWithPath(rc == ERROR_ACCESS_DENIED ? kAccessDenied : kCannotClearReadOnly, area.path);
+    printWithPath(rc == ERROR_ACCESS_DENIED ? kAccessDenied : kCannotClearReadOnly, path);
     return WalkResult::Skipped;
+}
+
+// A file with other names shares its mode with them, names the user never gave: it keeps the
+// bit (said).
+bool ownsItsMode(const char* path) {
+    ULONG links = 0;
+    if (LxQueryLinkCount(path, &links) == NO_ERROR && links == 1) return true;
+    printWithPath(kCannotClearReadOnly, path);
+    return false;
+}
+
+// Ok: the bit is gone; Skipped: it stays (its message printed); StopWalk.
+WalkResult clearReadOnly(DirWorkArea& area) {
+    if (!ownsItsMode(area.path)) return WalkResult::Skipped;
+    area.status.attrFile &= ~FILE_READONLY;
+    return afterClearing(DosSetPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status, 0), area.path);
+}
+
+// What the real run's clearing would come to, without clearing.
+WalkResult foretellClearing(DirWorkArea& area) {
+    if (!ownsItsMode(area.path)) return WalkResult::Skipped;
+    return afterClearing(LxForetellModeChange(area.path), area.path);
 }
 
 void removeExtendedAttributes(const char* path) {
@@ -109,9 +123,9 @@ void removeExtendedAttributes(const char* path) {
 
 // Go, Skip (the file is left alone, said) or Abort. A failed overwrite, move or stamp reset is
 // said and the file is deleted all the same.
-Decision prepare(const char* path, const char*& deleteName) {
+Decision prepare(const char* path, std::size_t nameAt, const char*& deleteName) {
     if (settings.renameMove == 1) {
-        switch (renameMoveOverwrite(path, deleteName)) {
+        switch (renameMoveOverwrite(path, deleteName, nameAt)) {
         case RenameMove::Ok: return Decision::Go;
         case RenameMove::Abort: return Decision::Abort;
         case RenameMove::Failed: printWithPath(kFailedToOverwrite, path); return Decision::Go;
@@ -180,9 +194,9 @@ APIRET deleteWithChosenCall(const char* deleteName) {
 
 // Ok (deleted or reported), Abort, or StopWalk on a write-protected medium. The line shown is
 // always the path as found, also when the file was moved to a temporary name first.
-WalkResult deleteSelectedFile(const char* path) {
+WalkResult deleteSelectedFile(const char* path, std::size_t nameAt) {
     const char* deleteName = path;
-    if (const Decision prepared = prepare(path, deleteName); prepared != Decision::Go) return walkOn(prepared);
+    if (const Decision prepared = prepare(path, nameAt, deleteName); prepared != Decision::Go) return walkOn(prepared);
     if (settings.truncateFirst == 1) {
         if (const Decision cut = truncateToZero(path, deleteName); cut != Decision::Go) return walkOn(cut);
     }
@@ -209,16 +223,36 @@ WalkResult deleteSelectedFile(const char* path) {
     return WalkResult::Ok;
 }
 
-// A dry run stops here, where the changes would begin, and says what the real run would say
-// of a file whose changes all succeed: its name, counted; in EA mode only when it has an EA
-// the options select. Nothing is opened for writing (and the layer refuses every change).
+// What the real run's deletion would come to, without deleting: Ok when it would go (nothing
+// said yet), Skipped (said), or StopWalk.
+WalkResult foretellDeletion(const char* path) {
+    const APIRET rc = LxForetellDeletion(path);
+    if (rc == NO_ERROR) return WalkResult::Ok;
+    if (rc == ERROR_WRITE_PROTECT) {
+        printWithName(kWriteProtected, target.drive);
+        return WalkResult::StopWalk;
+    }
+    printWithPath(rc == ERROR_ACCESS_DENIED ? kAccessDenied : kCannotDelete, path);
+    return WalkResult::Skipped;
+}
+
+// A dry run stops here, where the changes would begin, and says what the real run would say:
+// a read-only bit or a deletion that the file system would refuse (immutable, on a read-only
+// medium, not this user's to change) is said as the real run says it; a file whose changes all
+// succeed is named and counted; in EA mode only when it has an EA the options select. Nothing
+// is opened for writing (and the layer refuses every change).
 WalkResult tellWouldGo(DirWorkArea& area) {
+    if (!eaMode() && isReadOnly(area.status)) {
+        if (const WalkResult cleared = foretellClearing(area); cleared != WalkResult::Ok) return cleared;
+    }
     if (checkAbortKey()) return WalkResult::Abort;
     if (eaMode()) {
         const int selected = countSelectedEas(area.path);
         if (selected < 0) printWithPath(kCannotDeleteEas, area.path);
         if (selected <= 0) return WalkResult::Ok;
     } else {
+        if (const WalkResult deletion = foretellDeletion(area.path); deletion != WalkResult::Ok)
+            return deletion == WalkResult::StopWalk ? deletion : WalkResult::Ok;
         rememberGone(area.path);
     }
     countFile();
@@ -231,7 +265,7 @@ WalkResult tellWouldGo(DirWorkArea& area) {
 WalkResult processFile(const char* directory, DirWorkArea& area) {
     if (const WalkResult begun = beginEntry(); begun != WalkResult::Ok) return begun;
     const char* name = area.findBuffer.achName;
-    if (!joinPath(area.path, directory, name)) {
+    if (!joinListed(area, directory, name)) {
         printPathError(kTooLong, {directory, name});
         return WalkResult::Skipped;
     }
@@ -271,7 +305,7 @@ WalkResult processSelected(DirWorkArea& area) {
         removeExtendedAttributes(area.path);
         return WalkResult::Ok;
     }
-    return deleteSelectedFile(area.path);
+    return deleteSelectedFile(area.path, area.nameAt);
 }
 
 // Ok, Abort or StopWalk.
@@ -283,6 +317,7 @@ WalkResult processFiles(const char* directory, DirWorkArea& area) {
     const ULONG literal = target.maskForm == NameForm::Literal ? LX_FIND_LITERAL : 0;
     Search search(area.path, kFindFiles | literal, area.findBuffer);
     if (search.ambiguous()) printWithPath(kAmbiguousName, area.path);
+    const bool listedNone = !search.found();
     if (readsAhead()) {
         if (const WalkResult result = processFilesAhead(directory, area, search);
             result == WalkResult::Abort || result == WalkResult::StopWalk)
@@ -293,9 +328,14 @@ WalkResult processFiles(const char* directory, DirWorkArea& area) {
             if (result == WalkResult::Abort || result == WalkResult::StopWalk) return result;
         }
     }
-    // The files it could not list are not there for its removal to count on either.
+    // The files it could not list are not there for its removal to count on either. A name
+    // without wildcards means one file: that file is said, the one whose status could not be read.
     if (search.unreadable()) {
-        reportUnsearchable(directory);
+        const bool oneFile = literal != 0 || std::strpbrk(target.mask, "*?") == nullptr;
+        if (oneFile && listedNone && joinPath(area.path, directory, target.mask))
+            sayStatusUnreadable(area.path);
+        else
+            reportUnsearchable(directory);
         return WalkResult::Skipped;
     }
     return WalkResult::Ok;

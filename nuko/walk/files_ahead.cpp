@@ -71,7 +71,7 @@ bool Window::admit(const char* directory, DirWorkArea& area) {
     ++count_;
     file.entry = area.findBuffer;
     file.early = Early::Skip;
-    if (!joinPath(area.path, directory, file.entry.achName)) {
+    if (!joinListed(area, directory, file.entry.achName)) {
         file.early = Early::TooLong;
     } else {
         switch (selectBeforeContent(area)) {
@@ -127,7 +127,7 @@ WalkResult takeTurn(const char* directory, DirWorkArea& area, AheadFile& file) {
         printPathError(kTooLong, {directory, name});
         return WalkResult::Skipped;
     }
-    joinPath(area.path, directory, name);
+    joinListed(area, directory, name);
     switch (file.early) {
     case Early::Search: break;
     case Early::TooLong:

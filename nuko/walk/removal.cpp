@@ -47,14 +47,20 @@ bool collapseDotDirs(char* path) {
 
 namespace {
 
-// A dry run removes nothing, so a directory is empty afterwards when all it holds would go.
+// A dry run removes nothing, so a directory is empty afterwards when all it holds would go. One
+// that cannot be read is said and kept, as by the real run.
 bool emptyAfterDryRun(const char* directory, EmptinessArea& area) {
     if (!walk::joinPath(area.path, directory, "*")) return false;
     // The search has its pattern; the buffer takes each entry's path from here on.
-    for (walk::Search search(area.path, walk::kFindEverything, area.findBuffer); search.found(); search.next()) {
+    walk::Search search(area.path, walk::kFindEverything, area.findBuffer);
+    for (; search.found(); search.next()) {
         const char* name = area.findBuffer.achName;
         if (walk::isDotEntry(name)) continue;
         if (!walk::joinPath(area.path, directory, name) || !walk::isGone(area.path)) return false;
+    }
+    if (search.unreadable()) {
+        walk::reportUnsearchable(directory);
+        return false;
     }
     return true;
 }
@@ -109,7 +115,8 @@ Decision askAboutDirectory(const char* path) {
 
 // A read-only directory is removed only under /Y, once its bit is cleared; a read-only
 // directory without /Y, and one that has vanished, say nothing. A query or a change that fails
-// otherwise keeps the directory, and is said. A dry run changes no bit.
+// otherwise keeps the directory, and is said. A dry run changes no bit: it says what the change
+// would meet.
 bool mayRemove(DirWorkArea& area) {
     if (const APIRET rc = DosQueryPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status); rc != NO_ERROR) {
         if (rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND) printWithPath(kCannotRemoveDirectory, area.path);
@@ -117,9 +124,13 @@ bool mayRemove(DirWorkArea& area) {
     }
     if ((area.status.attrFile & FILE_READONLY) == 0) return true;
     if (settings.readOnlyDirsToo != 1) return false;
-    if (settings.dryRun == 1) return true;
-    area.status.attrFile &= ~FILE_READONLY;
-    const APIRET rc = DosSetPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status, 0);
+    APIRET rc = NO_ERROR;
+    if (settings.dryRun == 1) {
+        rc = LxForetellModeChange(area.path);
+    } else {
+        area.status.attrFile &= ~FILE_READONLY;
+        rc = DosSetPathInfo(area.path, FIL_STANDARD, &area.status, sizeof area.status, 0);
+    }
     if (rc != NO_ERROR && rc != ERROR_FILE_NOT_FOUND && rc != ERROR_PATH_NOT_FOUND)
         printWithPath(kCannotRemoveDirectory, area.path);
     return rc == NO_ERROR;
@@ -129,8 +140,13 @@ bool isEmptyNow(const char* directory, DirWorkArea& area) {
     return settings.dryRun == 1 ? emptyAfterDryRun(directory, area.second) : dirIsEmpty(directory, area.second);
 }
 
-// What a dry run says in place of the removal, counted as the removal would be.
+// What a dry run says in place of the removal, counted as the removal would be; a removal the
+// file system would refuse is said as the real run says it.
 void tellWouldBeRemoved(const char* path) {
+    if (LxForetellDeletion(path) != NO_ERROR) {
+        printWithPath(kCannotRemoveDirectory, path);
+        return;
+    }
     rememberGone(path);
     countDirectory();
     if (settings.quiet == 0) printWithPath(kDirectoryWouldBeRemoved, path);
@@ -144,6 +160,8 @@ WalkResult removeIfEmpty(const char* directory, DirWorkArea& area) {
     std::strcpy(collapsed, directory);
     if (!collapseDotDirs(collapsed)) return WalkResult::StopWalk;
     if (settings.removeEmptyDirs != 1) return WalkResult::Ok;
+    // The directory that holds a listed file is not listed itself: it stays.
+    if (target.entryOnly && target.mask[0] != '\0') return WalkResult::Ok;
     if (equalIgnoringCase(collapsed, target.cwdPath)) return WalkResult::Ok;
     // Only an empty directory is worth asking the layer where its path leads.
     if (!isEmptyNow(directory, area)) return WalkResult::Ok;

@@ -55,6 +55,12 @@ bool joinPath(char* path, const char* directory, const char* name) {
     return true;
 }
 
+bool joinListed(DirWorkArea& area, const char* directory, const char* name) {
+    if (!joinPath(area.path, directory, name)) return false;
+    area.nameAt = std::strlen(directory);
+    return true;
+}
+
 void stripClosingBackslash(char* path, const char* directory) {
     std::size_t length = std::strlen(directory);
     std::memcpy(path, directory, length + 1);

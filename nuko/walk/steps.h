@@ -18,6 +18,9 @@ inline constexpr ULONG kFindEverything = kFindFiles | FILE_DIRECTORY;
 // path as its directory, so the parent's buffers stay untouched while the child runs.
 struct DirWorkArea {
     char path[kPathBuffer + 1];  // the current subdirectory, file, or the directory itself
+    // Where the file's name as its search listed it begins in `path`: a backslash in it is a
+    // byte of the name, never a separator.
+    std::size_t nameAt = 0;
     FILESTATUS3 status;
     FILEFINDBUF3 findBuffer;
     EmptinessArea second;
@@ -63,6 +66,8 @@ bool isDotEntry(const char* name);
 
 // path = directory + name; false (nothing written) when that is kPathBuffer characters or more.
 bool joinPath(char* path, const char* directory, const char* name);
+// The same into the area's path, with the name's place kept.
+bool joinListed(DirWorkArea& area, const char* directory, const char* name);
 
 // path = the directory without its closing backslash, which a root (C:\) keeps.
 void stripClosingBackslash(char* path, const char* directory);

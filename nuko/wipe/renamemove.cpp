@@ -27,8 +27,8 @@ void copyToNameBuffer(const char* path) {
 // A move never crosses drives, whatever letter case the user typed the target's drive in.
 bool onTargetDrive(const std::string& name) { return startsIgnoringCase(name, target.drive); }
 
-std::string nextTempName(const char* path, int& namesLeft) {
-    std::string name = makeTempName(path, makeTempPrefix(), namesLeft);
+std::string nextTempName(const char* path, std::size_t nameAt, int& namesLeft) {
+    std::string name = makeTempName(path, makeTempPrefix(), namesLeft, nameAt);
     if (!onTargetDrive(name)) name.clear();
     return name;
 }
@@ -36,14 +36,14 @@ std::string nextTempName(const char* path, int& namesLeft) {
 // DosMove answers 5 when the name was taken meanwhile (or the file is busy): each retry takes a
 // fresh name, within the names one file may try. Empty when the file was not moved, with the
 // last result of DosMove (0 when no name was free).
-std::string moveToTempName(const char* path, APIRET& rc) {
+std::string moveToTempName(const char* path, std::size_t nameAt, APIRET& rc) {
     rc = NO_ERROR;
     int namesLeft = kTempNamesPerFile;
-    std::string name = nextTempName(path, namesLeft);
+    std::string name = nextTempName(path, nameAt, namesLeft);
     if (name.empty()) return {};
     rc = DosMove(path, name.c_str());
     for (int retries = 0; rc == ERROR_ACCESS_DENIED && retries < kMoveRetries; ++retries) {
-        name = nextTempName(path, namesLeft);
+        name = nextTempName(path, nameAt, namesLeft);
         if (name.empty()) return {};
         rc = DosMove(path, name.c_str());
     }
@@ -67,7 +67,7 @@ RenameMove resetTimeStamps(const char* name) {
 
 }  // namespace
 
-RenameMove renameMoveOverwrite(const char* path, const char*& deleteName) {
+RenameMove renameMoveOverwrite(const char* path, const char*& deleteName, std::size_t nameAt) {
     deleteName = nameScratch();
     copyToNameBuffer(path);
     switch (overwriteFile(path)) {
@@ -77,7 +77,7 @@ RenameMove renameMoveOverwrite(const char* path, const char*& deleteName) {
     }
 
     APIRET rc = NO_ERROR;
-    const std::string name = moveToTempName(path, rc);
+    const std::string name = moveToTempName(path, nameAt, rc);
     if (rc == ERROR_ENTRY_CHANGED) return RenameMove::Changed;
     // A file gone since it was listed is said by its deletion, as any vanished file.
     if (rc == ERROR_FILE_NOT_FOUND) return RenameMove::Ok;

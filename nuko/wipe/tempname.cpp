@@ -23,7 +23,8 @@ constexpr std::size_t kPrefixMax = 5;
 std::atomic<ULONG> counter = kFirstCounter;
 
 // The file's directory as the path names it, ending in a separator or the drive's colon.
-std::string_view directoryOf(std::string_view path) {
+std::string_view directoryOf(std::string_view path, std::size_t nameAt) {
+    if (nameAt != kNameAfterLastSeparator) return nameAt <= path.size() ? path.substr(0, nameAt) : std::string_view();
     const std::size_t last = path.find_last_of("\\/:");
     return last == std::string_view::npos ? std::string_view() : path.substr(0, last + 1);
 }
@@ -73,10 +74,10 @@ const char* makeTempPrefix() {
     return prefix;
 }
 
-std::string makeTempName(std::string_view path, const char* prefix, int& namesLeft) {
+std::string makeTempName(std::string_view path, const char* prefix, int& namesLeft, std::size_t nameAt) {
     const std::size_t prefixLength = std::strlen(prefix);
     if (prefixLength > kPrefixMax) return {};
-    const std::string_view directory = directoryOf(path);
+    const std::string_view directory = directoryOf(path, nameAt);
     if (directory.empty()) return {};
 
     const ULONG start = counter.load();

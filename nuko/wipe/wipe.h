@@ -32,7 +32,11 @@ inline constexpr int kTempNamesPerFile = 64;
 // A new temporary name (absolute, with drive) in the directory of the file `path`, or empty
 // when none can be made. Each candidate tried counts against `namesLeft`; none is tried once
 // it is 0.
-std::string makeTempName(std::string_view path, const char* prefix, int& namesLeft);
+// `nameAt`, when given, is where the file's name begins in `path` (the walk's listed name, which
+// may hold a backslash); else the name is what follows the last separator.
+inline constexpr std::size_t kNameAfterLastSeparator = std::size_t(-1);
+std::string makeTempName(std::string_view path, const char* prefix, int& namesLeft,
+                         std::size_t nameAt = kNameAfterLastSeparator);
 
 // What renameMoveOverwrite did. Failed, NotMoved and StampsKept: the caller says so and
 // deletes the file under deleteName all the same; Changed: the file's name (or its temporary
@@ -48,6 +52,6 @@ enum class RenameMove : short {
 
 // Overwrites, moves to a temporary name in the file's own directory and resets the time
 // stamps. deleteName always points at nameScratch(), which holds the name to delete.
-RenameMove renameMoveOverwrite(const char* path, const char*& deleteName);
+RenameMove renameMoveOverwrite(const char* path, const char*& deleteName, std::size_t nameAt = kNameAfterLastSeparator);
 
 }  // namespace nuko

@@ -98,6 +98,7 @@ ULONG LxShownName(const char* text, ULONG length, char* out) {
 }
 
 void LxWriteName(const char* text, ULONG length) {
+    if (length == 0) return;  // an empty name may come without its bytes
     // Asked once: a walk prints name after name, and standard output stays what it was.
     static const bool terminal = LxQueryOutputTerminal(nullptr) == NO_ERROR;
     if (!terminal) {

@@ -226,10 +226,17 @@ void makeDirectories(const std::string& path) {
     }
 }
 
+// Whether a trash's directories must be closed to group and others: those at the top of a mount,
+// which every user of it can reach. The home trash is the user's own, whatever its mode (as
+// GLib and trash-cli take it; mkdir -p makes it 0755).
+enum class Privacy { Required, OwnerOnly };
+
 // A directory of a trash: made with mode 0700 when missing, never reached through a link, and
-// used only when it is a directory of the user who trashes, on the file's own mount, that
-// neither group nor others can enter, read or write: what lies in a trash is private.
-Usable openTrashDirectory(int parent, const char* name, const Mount& mount, Descriptor& out, EntryId* id = nullptr) {
+// used only when it is a directory of the user who trashes, on the file's own mount, and (at the
+// top of a mount) one that neither group nor others can enter, read or write: what lies in a
+// trash is private.
+Usable openTrashDirectory(int parent, const char* name, const Mount& mount, Privacy privacy, Descriptor& out,
+                          EntryId* id = nullptr) {
     const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     if (faulted(LX_FAULT_TRASH)) return usableAfter(errno);
     int fd = openAt(parent, name, flags);
@@ -242,24 +249,29 @@ Usable openTrashDirectory(int parent, const char* name, const Mount& mount, Desc
     out.reset(fd);
     struct statx status {};
     if (!statusOf(fd, status)) return Usable::Failed;
-    if (!S_ISDIR(status.stx_mode) || status.stx_uid != geteuid() || (status.stx_mode & 077) != 0) return Usable::No;
+    if (!S_ISDIR(status.stx_mode) || status.stx_uid != geteuid()) return Usable::No;
+    if (privacy == Privacy::Required && (status.stx_mode & 077) != 0) return Usable::No;
     if (!(mountOf(status) == mount)) return Usable::No;
     if (id != nullptr) *id = idOf(status);
     return Usable::Yes;
 }
 
-Usable openTrashAt(int parent, const char* name, const Place& place, Trash& trash) {
+Usable openTrashAt(int parent, const char* name, const Place& place, Privacy privacy, Trash& trash) {
     Descriptor root;
-    Usable usable = openTrashDirectory(parent, name, place.mount, root, &trash.root);
-    if (usable == Usable::Yes) usable = openTrashDirectory(root.get(), "files", place.mount, trash.files);
-    if (usable == Usable::Yes) usable = openTrashDirectory(root.get(), "info", place.mount, trash.info);
+    Usable usable = openTrashDirectory(parent, name, place.mount, privacy, root, &trash.root);
+    if (usable == Usable::Yes) usable = openTrashDirectory(root.get(), "files", place.mount, privacy, trash.files);
+    if (usable == Usable::Yes) usable = openTrashDirectory(root.get(), "info", place.mount, privacy, trash.info);
     return usable;
 }
 
-Usable openHomeTrash(const Place& place, const std::string& path, Trash& trash) {
+// `onHomeFileSystem` says whether the place lies on the file system of the home trash: a file
+// there goes into the home trash or into none, never into a trash at the top of a mount.
+Usable openHomeTrash(const Place& place, const std::string& path, Trash& trash, bool& onHomeFileSystem) {
+    onHomeFileSystem = false;
     if (path.empty()) return Usable::No;
     Mount mount;
     if (const Usable usable = homeTrashMount(path, mount); usable != Usable::Yes) return usable;
+    onHomeFileSystem = mount.devMajor == place.mount.devMajor && mount.devMinor == place.mount.devMinor;
     if (!(mount == place.mount)) return Usable::No;
     const std::string dataHome = parentOf(path);
     Descriptor parent(openAt(AT_FDCWD, dataHome.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -268,7 +280,7 @@ Usable openHomeTrash(const Place& place, const std::string& path, Trash& trash) 
         parent.reset(openAt(AT_FDCWD, dataHome.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     }
     if (!parent.valid()) return usableAfter(errno);
-    return openTrashAt(parent.get(), "Trash", place, trash);
+    return openTrashAt(parent.get(), "Trash", place, Privacy::OwnerOnly, trash);
 }
 
 std::string uidText() { return std::to_string(geteuid()); }
@@ -282,10 +294,10 @@ Usable openTopTrash(const Place& place, Trash& trash) {
     Usable inShared = Usable::No;
     if (shared.valid() && statusOf(shared.get(), status) && S_ISDIR(status.stx_mode) &&
         (status.stx_mode & S_ISVTX) != 0 && mountOf(status) == place.mount) {
-        inShared = openTrashAt(shared.get(), uidText().c_str(), place, trash);
+        inShared = openTrashAt(shared.get(), uidText().c_str(), place, Privacy::Required, trash);
         if (inShared == Usable::Yes) return Usable::Yes;
     }
-    return eitherOf(inShared, openTrashAt(top, (".Trash-" + uidText()).c_str(), place, trash));
+    return eitherOf(inShared, openTrashAt(top, (".Trash-" + uidText()).c_str(), place, Privacy::Required, trash));
 }
 
 Place place;
@@ -307,10 +319,11 @@ Usable trashFor(bool reuse) {
     trash.mount = place.mount;
     trash.top = place.topId;
     trash.homePath = homePath;
-    const Usable home = openHomeTrash(place, homePath, trash);
+    bool onHomeFileSystem = false;
+    const Usable home = openHomeTrash(place, homePath, trash, onHomeFileSystem);
     trash.home = home == Usable::Yes;
     // A home trash that failed is not replaced by another: the file stays where it is.
-    const Usable usable = home != Usable::No ? home : openTopTrash(place, trash);
+    const Usable usable = home != Usable::No || onHomeFileSystem ? home : openTopTrash(place, trash);
     trash.valid = usable == Usable::Yes;
     return usable;
 }

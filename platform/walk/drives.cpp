@@ -150,6 +150,13 @@ bool driveRoot(char letter, std::string& root) {
     return true;
 }
 
+bool realDriveRoot(char letter, std::string& root) {
+    letter = upper(letter);
+    if (letter < 'A' || letter > 'Z' || current().roots[letter - 'A'].empty()) return false;
+    root = realRoot(letter - 'A');
+    return true;
+}
+
 bool driveHolding(std::string_view path, char& letter, std::string_view& rest) {
     const std::array<std::string, 26>& roots = current().roots;
     int best = -1;

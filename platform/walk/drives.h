@@ -15,6 +15,9 @@ namespace lx {
 // False when the letter is not mapped.
 bool driveRoot(char letter, std::string& root);
 
+// The same with the links on the way to it resolved, as the kernel names the root.
+bool realDriveRoot(char letter, std::string& root);
+
 // The drive whose root (as OS2_DRIVES writes it) holds an absolute Linux path most
 // specifically (of two, the lower letter), and the part of the path below that root. Compared as
 // text: false when no drive holds it.

@@ -183,8 +183,8 @@ Search::~Search() {
 }
 
 // The parked descriptor of this directory, rewound; -1 when there is none to take.
-int takeParked(const lx::LexicalPath& lexical, const lx::Entry& entry, struct statx& opened) {
-    if (parked.fd < 0 || parked.driveLetter != lexical.driveLetter || parked.below != lexical.below) return -1;
+int takeParked(char driveLetter, const std::string& below, const lx::Entry& entry, struct statx& opened) {
+    if (parked.fd < 0 || parked.driveLetter != driveLetter || parked.below != below) return -1;
     if (!sameInode(parked.self, entry.expected()) || !sameInode(parked.self, entry.resolved.status)) return -1;
     // What the name leads to now, unless the status was read just now.
     if (entry.answeredFromListing) {
@@ -254,8 +254,6 @@ void fill(const FILESTATUS3& status, std::string_view name, FILEFINDBUF3& out) {
 // "." and ".." are reported as OS/2 does, except at a drive's root, which has no parent.
 bool nameWanted(const Search& search, const char* name) {
     if (isDotEntry(name) && (search.atDriveRoot || (search.attributes & FILE_DIRECTORY) == 0)) return false;
-    // A name with a backslash cannot be addressed: the path built from it names another file.
-    if (std::strchr(name, '\\') != nullptr) return false;
     if (search.exactOnly) return search.chosen == name;
     return lx::matchesWildcard(search.pattern, name);
 }
@@ -420,12 +418,12 @@ bool statusOfOpened(int fd, struct statx& opened) {
 // A directory that a held directory listed is opened through that directory's descriptor,
 // never through a link, and must be the very directory that was listed there: one swapped for
 // another since is not searched, and nothing inside it is touched.
-int openListed(const lx::LexicalPath& lexical, const lx::Entry& entry, struct statx& opened) {
+int openListed(char driveLetter, const std::string& below, const lx::Entry& entry, struct statx& opened) {
     if (!entry.resolved.exists || !S_ISDIR(entry.resolved.status.stx_mode)) {
         errno = ENOTDIR;
         return -1;
     }
-    if (const int fd = takeParked(lexical, entry, opened); fd >= 0) return fd;
+    if (const int fd = takeParked(driveLetter, below, entry, opened); fd >= 0) return fd;
     parked.drop();
     const int fd = lx::retryInterrupted(
         [&] { return ::openat(entry.directory, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
@@ -464,11 +462,15 @@ APIRET chooseExactEntry(int fd, Search& search) {
     const bool literal = (search.attributes & LX_FIND_LITERAL) != 0;
     if (!literal && search.pattern.find_first_of("*?") != std::string::npos) return NO_ERROR;
     search.exactOnly = true;
-    // A literal name is the entry spelled so, or none: its `*` and `?` are characters.
+    // A literal name is the entry spelled so, or none: its `*` and `?` are characters. A status
+    // that cannot be read (other than for want of the entry) is no "not found".
     if (literal) {
         struct stat status {};
         search.chosen = search.pattern;
-        return fstatat(fd, search.pattern.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 ? NO_ERROR : ERROR_FILE_NOT_FOUND;
+        if (lx::retryInterrupted([&] { return fstatat(fd, search.pattern.c_str(), &status, AT_SYMLINK_NOFOLLOW); }) ==
+            0)
+            return NO_ERROR;
+        return errno == ENOENT || errno == ENAMETOOLONG ? ERROR_FILE_NOT_FOUND : lx::fromErrno(errno);
     }
     switch (lx::chooseInDirectory(fd, search.pattern, matchesAsPattern, search.chosen)) {
     case lx::Spelling::One: return NO_ERROR;
@@ -501,21 +503,48 @@ bool holdsNoSubdirectory(int fd, const struct statx& self) {
     return last.counts;
 }
 
+// The directory part of a literal search of a --files0-from name: its held directory's
+// spelling, with the name after it whole; else the spec is split at its last separator.
+std::string directoryOf(PCSZ spec, ULONG attributes, std::string& pattern) {
+    const lx::HeldDirectory* listed = lx::listedDirectory();
+    const std::string_view text(spec);
+    if ((attributes & LX_FIND_LITERAL) != 0 && listed != nullptr && text.starts_with(listed->spelled)) {
+        const std::string_view rest = text.substr(listed->spelled.size());
+        if (!rest.empty() && rest.find('/') == std::string_view::npos) {
+            pattern.assign(rest);
+            return listed->spelled;
+        }
+    }
+    return std::string(splitSpec(spec, pattern));
+}
+
 APIRET openSearch(PCSZ spec, ULONG attributes, Search& search) {
-    const std::string directory(splitSpec(spec, search.pattern));
+    const std::string directory = directoryOf(spec, attributes, search.pattern);
     if (search.pattern.empty()) return ERROR_FILE_NOT_FOUND;
     lx::LexicalPath lexical;
     if (APIRET rc = lx::parsePath(directory.c_str(), lexical)) return rc;
     lx::Entry entry;
     if (APIRET rc = lx::locate(directory.c_str(), entry)) return rc;
     if (!entry.resolved.exists) return ERROR_PATH_NOT_FOUND;
+    // A directory its parent listed is that parent's directory and the name as listed.
+    std::string& below = search.held.below;
+    if (entry.held != nullptr && entry.name == ".") {
+        below = entry.held->below;  // the directory of a --files0-from name itself
+    } else if (entry.held != nullptr) {
+        below = entry.held->below;
+        below += '/';
+        below += entry.name;
+    } else {
+        below = lexical.below;
+    }
     struct statx& status = search.held.self;
-    const int fd = entry.held != nullptr ? openListed(lexical, entry, status) : openTyped(entry, status);
+    const int fd =
+        entry.held != nullptr ? openListed(lexical.driveLetter, below, entry, status) : openTyped(entry, status);
     if (fd < 0) {
         return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? ERROR_PATH_NOT_FOUND : lx::fromErrno(errno);
     }
     search.dir = std::make_unique<DirectoryStream>(fd);
-    search.parent = entry.held;
+    search.parent = entry.name == "." ? nullptr : entry.held;
     // The status just read answers the walk's next query of this directory (before it removes
     // it), as a status query's would; the walk's searches read no stored bits.
     if (entry.held != nullptr && !entry.answeredFromListing && entry.held->storedUnneeded) {
@@ -534,11 +563,13 @@ APIRET openSearch(PCSZ spec, ULONG attributes, Search& search) {
     }
     search.deviceMajor = status.stx_dev_major;
     search.deviceMinor = status.stx_dev_minor;
-    search.atDriveRoot = lexical.below.empty();
+    search.atDriveRoot = lexical.below.empty() && entry.held == nullptr;
     search.attributes = attributes;
     search.held.storedUnneeded = storedBitsUnneeded(attributes);
     search.held.driveLetter = lexical.driveLetter;
-    search.held.below = lexical.below;
+    search.held.driveRoot = lexical.driveRoot;
+    const bool endsInSeparator = !directory.empty() && (directory.back() == '\\' || directory.back() == '/');
+    search.held.spelled = endsInSeparator ? directory : std::string();
     search.held.fd = fd;
     lx::holdDirectory(search.held);
     search.holding = true;

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace lx {
@@ -64,6 +65,36 @@ LxListingHook listingHook = nullptr;
 void* listingContext = nullptr;
 LxStepHook stepHook = nullptr;
 void* stepContext = nullptr;
+
+// Whether a name with a backslash is one the directory holds: the one its search listed or was
+// last asked about, or one there now. Anything else is a path that goes on below it.
+bool holdsName(const HeldDirectory& directory, std::string_view name) {
+    if (directory.listed.name == name || directory.recent.name == name) return true;
+    thread_local std::string text;
+    text.assign(name);
+    struct statx status {};
+    return retryInterrupted(
+               [&] { return statx(directory.fd, text.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &status); }) == 0;
+}
+
+// The innermost held directory whose spelling the path begins with, when the rest is one name
+// (a directory's own path may end in one separator): the walk builds the path of every entry it
+// found as its directory's spelling and the name as listed, so a backslash in a name that the
+// directory holds is a byte of that name, never a separator to split at. Only "/", which no
+// name holds, always separates.
+HeldDirectory* heldSpelling(std::string_view path, std::string_view& name) {
+    for (auto it = held.rbegin(); it != held.rend(); ++it) {
+        const std::string& spelled = (*it)->spelled;
+        if (spelled.empty() || !path.starts_with(spelled)) continue;
+        std::string_view rest = path.substr(spelled.size());
+        if (!rest.empty() && (rest.back() == '\\' || rest.back() == '/')) rest.remove_suffix(1);
+        if (rest.empty() || rest == "." || rest == ".." || rest.find('/') != std::string_view::npos) return nullptr;
+        if (rest.find('\\') != std::string_view::npos && !holdsName(**it, rest)) return nullptr;
+        name = rest;
+        return *it;
+    }
+    return nullptr;
+}
 
 HeldDirectory* heldParent(char driveLetter, std::string_view below) {
     for (auto it = held.rbegin(); it != held.rend(); ++it) {
@@ -237,6 +268,34 @@ APIRET locate(PCSZ os2Path, Entry& out, bool withStatus) {
     out.held = nullptr;
     out.resolved.exists = false;
     out.answeredFromListing = false;
+    if (os2Path == nullptr) return ERROR_INVALID_PARAMETER;
+    std::string_view listedName;
+    HeldDirectory* directory = heldSpelling(os2Path, listedName);
+    // The directory of a --files0-from name itself, as the program spells it: "." within it.
+    if (HeldDirectory* own = listedDirectory(); directory == nullptr && own != nullptr) {
+        const std::string_view path(os2Path);
+        const std::string_view spelled(own->spelled);
+        if (path == spelled || path == spelled.substr(0, spelled.size() - 1)) {
+            directory = own;
+            listedName = ".";
+        }
+    }
+    if (directory != nullptr) {
+        out.held = directory;
+        out.directory = directory->fd;
+        out.name.assign(listedName);
+        out.resolved.driveLetter = directory->driveLetter;
+        out.resolved.driveRoot = directory->driveRoot;
+        out.resolved.linuxPath.clear();
+        if (!withStatus) return NO_ERROR;
+        if (const ListedEntry* listing = out.freshListing()) {
+            out.resolved.status = listing->status;
+            out.resolved.exists = true;
+            out.answeredFromListing = true;
+            return NO_ERROR;
+        }
+        return statusWithin(out);
+    }
     if (APIRET rc = takeApart(os2Path, lexical)) return rc;
     if (!lexical.below.empty()) {
         const std::size_t slash = lexical.below.rfind('/');
@@ -269,6 +328,39 @@ APIRET locate(PCSZ os2Path, Entry& out, bool withStatus) {
     out.name = out.resolved.linuxPath;
     return NO_ERROR;
 }
+
+namespace {
+
+APIRET copyOut(std::string_view text, PSZ out, ULONG size) {
+    if (text.size() + 1 > size) return ERROR_BUFFER_OVERFLOW;
+    std::memcpy(out, text.data(), text.size());
+    out[text.size()] = '\0';
+    return NO_ERROR;
+}
+
+}  // namespace
+
+}  // namespace lx
+
+APIRET LxQueryPlace(PCSZ pszPathName, PSZ pszPlace, ULONG cbPlace) {
+    if (pszPathName == nullptr || pszPlace == nullptr) return ERROR_INVALID_PARAMETER;
+    thread_local std::string place;
+    std::string_view name;
+    if (const lx::HeldDirectory* directory = lx::heldSpelling(pszPathName, name)) {
+        place.assign({directory->driveLetter, ':'});
+        place += directory->below;
+        place += '/';
+        place += name;
+        return lx::copyOut(place, pszPlace, cbPlace);
+    }
+    lx::LexicalPath lexical;
+    if (APIRET rc = lx::parsePath(pszPathName, lexical)) return rc;
+    place.assign({lexical.driveLetter, ':'});
+    place += lexical.below.empty() ? std::string_view("/") : std::string_view(lexical.below);
+    return lx::copyOut(place, pszPlace, cbPlace);
+}
+
+namespace lx {
 
 std::string descriptorPath(int fd, std::string_view name) {
     char text[32];

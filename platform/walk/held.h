@@ -11,8 +11,10 @@
 // of the tree for a link at any moment, and a text path resolved again would follow it. So
 // every open search registers the descriptor of its directory under the path the program gave
 // it, and a path whose directory is held is reached relative to that descriptor: the kernel
-// only ever looks up the last component, never following a link there. Paths outside every
-// held directory (the names the user typed) resolve as typed.
+// only ever looks up the last component, never following a link there. A path that goes on
+// from a held directory, as its search spelled it, with one name the directory holds is that
+// name, whatever bytes it holds: a name with a backslash is never split again. Paths outside
+// every held directory (the names the user typed) resolve as typed.
 #pragma once
 
 #include "platform/calls/internal.h"
@@ -36,7 +38,14 @@ struct ListedEntry {
 // A directory that an open search holds.
 struct HeldDirectory {
     char driveLetter = 0;
-    std::string below;     // the directory as the program named it, components below the root
+    std::string driveRoot;  // the drive's root on Linux
+    // The components below the root, each after a '/': as the program named them, except that
+    // a directory reached by a name its parent listed has that name whole, backslashes and all.
+    std::string below;
+    // The directory as the program spelled it when it searched it, ending in a separator
+    // (C:\WORK\SUB\); empty when it did not end in one. A path that goes on from it with one
+    // name names that name within this directory, whatever bytes the name holds.
+    std::string spelled;
     int fd = -1;           // the search's descriptor (owned by the search)
     struct statx self {};  // the directory itself as it was opened
     ULONG selfStored = 0;
@@ -74,6 +83,9 @@ void noteUnlinkOf(const struct statx& status);
 // True when nothing this thread changed since `since` (a changeGeneration()) can have altered
 // an entry other than the one the change named.
 bool onlyNamesChangedSince(unsigned long since);
+
+// The directory of a --files0-from name, while it is held (listed_directory.cpp).
+HeldDirectory* listedDirectory();
 
 // Closes the directory a search left open for the next search of it (find.cpp).
 void forgetParked();

@@ -13,8 +13,6 @@ APIRET LxOs2PathOfLinuxPath(PCSZ pszLinuxPath, PSZ pszOs2Path, ULONG cbOs2Path) 
     char best = 0;
     std::string_view bestRest;
     if (!lx::driveHolding(pszLinuxPath, best, bestRest)) return ERROR_INVALID_DRIVE;
-    // A backslash would separate components there: the OS/2 path would lead elsewhere.
-    if (bestRest.find('\\') != std::string_view::npos) return ERROR_PATH_NOT_FOUND;
     if (3 + bestRest.size() >= cbOs2Path) return ERROR_BUFFER_OVERFLOW;
     pszOs2Path[0] = best;
     pszOs2Path[1] = ':';

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 
 namespace lx {
@@ -43,10 +44,13 @@ struct DirCloser {
 Spelling chooseInDirectory(int directoryFd, std::string_view typed, SpellingMatch matches, std::string& chosen) {
     const std::string name(typed);
     struct stat status {};
-    if (typed.find('\\') == std::string_view::npos &&
-        fstatat(directoryFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
-        chosen = name;
-        return Spelling::One;
+    if (typed.find('\\') == std::string_view::npos) {
+        if (retryInterrupted([&] { return fstatat(directoryFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW); }) == 0) {
+            chosen = name;
+            return Spelling::One;
+        }
+        // A name whose status cannot be read is not absent: it is said, never passed over.
+        if (errno != ENOENT && errno != ENAMETOOLONG) return Spelling::Unreadable;
     }
     if (exactSpelling) return Spelling::None;
     const int fd = retryInterrupted([&] { return openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });

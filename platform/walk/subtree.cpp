@@ -36,7 +36,9 @@ APIRET LxTakeSubtree(PCSZ pszDirectory, PLXSUBTREE* ppSubtree) {
     }
     lx::HeldDirectory& copy = subtree->parent;
     copy.driveLetter = parent.driveLetter;
+    copy.driveRoot = parent.driveRoot;
     copy.below = parent.below;
+    copy.spelled = parent.spelled;
     copy.fd = fd;
     copy.self = parent.self;
     copy.selfStored = parent.selfStored;

@@ -287,8 +287,8 @@ private:
         return {root_ + "/data/Trash", topTrash()};
     }
 
-    // A fault that says that the file system has no usable trash: the top directory's trash, or
-    // its files/ or info/, cannot be made or opened on a read-only file system or for want of
+    // A fault that says that the file system has no usable trash: the trash (the home trash on
+    // its file system, else the top directory's), or its files/ or info/, cannot be made or opened on a read-only file system or for want of
     // permission, or an info file cannot be made on a read-only one. The file in hand is then
     // deleted for good, as without DELDIR (on a file system that is really read-only that
     // deletion fails too, and is said). The selected file that may be lost so, or "".
@@ -297,11 +297,15 @@ private:
             return traced.call == call && traced.nth == nth;
         });
         if (at == trace_.end() || scenario_.trash == Trash::None) return "";
-        const std::string top = topTrash();
-        const bool trashDirectory = at->path == top || at->path == top + "/files" || at->path == top + "/info";
-        const bool denied = error == "EROFS" || error == "EACCES" || error == "EPERM";
+        // A file on the home trash's file system goes into the home trash or into none.
+        bool trashDirectory = scenario_.trash == Trash::Home && at->path == root_ + "/data";
         bool infoFile = false;
-        for (const std::string& trash : trashes()) infoFile = infoFile || at->path.starts_with(trash + "/info/");
+        for (const std::string& trash : trashes()) {
+            trashDirectory =
+                trashDirectory || at->path == trash || at->path == trash + "/files" || at->path == trash + "/info";
+            infoFile = infoFile || at->path.starts_with(trash + "/info/");
+        }
+        const bool denied = error == "EROFS" || error == "EACCES" || error == "EPERM";
         if (!(trashDirectory && denied) && !(infoFile && call == "openat" && error == "EROFS")) return "";
         // The file in hand: the last selected file that a call before this one named.
         for (auto before = std::make_reverse_iterator(at); before != trace_.rend(); ++before) {

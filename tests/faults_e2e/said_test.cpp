@@ -6,11 +6,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -101,6 +103,91 @@ TEST_F(Said, ContentAnOrdinaryUserMayNotReadIsSaid) {
     EXPECT_EQ(result.out, "ERROR: cannot search file secret.txt\nplain.txt\n1 files and 0 directories deleted\n");
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(support::exists(drive / "WORK/secret.txt"));
+}
+
+// The emptiness of a directory that cannot be read is not known: the dry run says so and keeps
+// it, as the real run does, with the same lines and status.
+TEST_F(Said, ADryRunSaysTheDirectoryWhoseEmptinessCannotBeRead) {
+    for (const bool dry : {false, true}) {
+        support::writeFile(drive / "WORK/tree/a.txt", "a");
+        std::vector<std::string> args = {"tree\\*.txt", "/D", "/N"};
+        if (dry) args.insert(args.begin(), "--dry-run");
+        // The emptiness is read last of all.
+        const unsigned long reads = callsOf(support::kNuko, args)["getdents64"];
+        ASSERT_GT(reads, 0u);
+        support::writeFile(drive / "WORK/tree/a.txt", "a");
+        const support::RunResult result = nuko(args, "getdents64:" + std::to_string(reads) + ":EIO");
+        const std::string deleted =
+            dry ? "1 files and 0 directories would be deleted\n" : "1 files and 0 directories deleted\n";
+        EXPECT_EQ(result.out, "tree\\a.txt\nERROR: cannot search directory tree\n" + deleted) << dry;
+        EXPECT_EQ(result.status, 1) << dry;
+        EXPECT_TRUE(support::exists(drive / "WORK/tree")) << dry;
+    }
+}
+
+// A name whose status cannot be read is no name that is missing: said, and the file kept; a
+// status read that a signal interrupts is made again. Listed (--files0-from) and typed alike.
+TEST_F(Said, ANameWhoseStatusCannotBeReadIsSaid) {
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::optional<std::string> input;
+    } cases[] = {
+        {"listed", {"--files0-from=-", "/N"}, std::string("a.txt\0", 6)},
+        {"typed", {"a.txt", "/N"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        support::writeFile(drive / "WORK/a.txt", "a");
+        support::RunOptions counting;
+        counting.input = c.input;
+        support::TempDir counts;
+        counting.env = {{"LX_TEST_CALL_COUNTS", counts / "calls"}};
+        support::runOnDrive(support::kNuko, drive, c.args, "WORK", counting);
+        const unsigned long reads = support::readCallCounts(counts / "calls")["fstatat"];
+        ASSERT_GT(reads, 0u) << c.what;
+        for (unsigned long nth = 1; nth <= reads; ++nth) {
+            for (const char* error : {"EIO", "EINTR"}) {
+                support::writeFile(drive / "WORK/a.txt", "a");
+                support::RunOptions options;
+                options.input = c.input;
+                const std::string fault = "fstatat:" + std::to_string(nth) + ":" + error;
+                const support::RunResult result = nuko(c.args, fault, options);
+                if (std::string(error) == "EINTR") {
+                    EXPECT_EQ(result.out, "a.txt\n1 files and 0 directories deleted\n") << c.what << " " << fault;
+                    EXPECT_EQ(result.status, 0) << c.what << " " << fault;
+                    EXPECT_FALSE(support::exists(drive / "WORK/a.txt")) << c.what << " " << fault;
+                } else {
+                    EXPECT_EQ(result.out.rfind("ERROR: ", 0), 0u) << c.what << " " << fault << ": " << result.out;
+                    EXPECT_EQ(result.status, 1) << c.what << " " << fault;
+                    EXPECT_TRUE(support::exists(drive / "WORK/a.txt")) << c.what << " " << fault;
+                }
+            }
+        }
+    }
+}
+
+// What holds no content as a file does (a link, a FIFO, a socket, a device) cannot hold the
+// strings: no match, said by nothing, on one thread and with the content searched ahead.
+TEST_F(Said, ContentOfWhatIsNoRegularFileIsNoMatchInSilence) {
+    support::writeFile(drive / "WORK/needle.txt", "a needle");
+    support::writeFile(drive / "WORK/hay.txt", "hay");
+    ASSERT_EQ(::symlink("needle.txt", (drive / "WORK/L.TXT").c_str()), 0);
+    ASSERT_EQ(::mkfifo((drive / "WORK/fifo.txt").c_str(), 0644), 0);
+    ASSERT_EQ(::mknod((drive / "WORK/sock.txt").c_str(), S_IFSOCK | 0644, 0), 0);
+    const bool device = ::mknod((drive / "WORK/null.txt").c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0;
+    for (const char* threads : {"1", "4"}) {
+        support::RunOptions options;
+        options.env = {{"NUKO_THREADS", threads}};
+        const support::RunResult result = nuko({"*.txt", "/A:needle", "/N"}, "", options);
+        EXPECT_EQ(result.out, "needle.txt\n1 files and 0 directories deleted\n") << threads;
+        EXPECT_EQ(result.status, 0) << threads;
+        support::writeFile(drive / "WORK/needle.txt", "a needle");
+        for (const char* kept : {"WORK/L.TXT", "WORK/fifo.txt", "WORK/sock.txt", "WORK/hay.txt"})
+            EXPECT_TRUE(support::exists(drive / kept)) << kept;
+        if (device) {
+            EXPECT_TRUE(support::exists(drive / "WORK/null.txt"));
+        }
+    }
 }
 
 // Under /0 the file is cut before its name goes; a file that refuses the cut still goes, with

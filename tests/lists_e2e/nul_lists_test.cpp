@@ -77,8 +77,9 @@ TEST_F(NulLists, NamesFromAFileInOrderWithTypedNamesAndAnAtList) {
     EXPECT_TRUE(exists("WORK/names0"));
 }
 
-// A literal name means its own spelling only, in every component: no other letter case, and a
-// directory is processed as the directory it is.
+// A literal name means its own spelling only, in every component: no other letter case. A
+// listed directory is that directory alone: its files go only when they are listed too, and
+// under /D it goes when it is empty at its turn (find -depth lists it after its files).
 TEST_F(NulLists, OnlyTheExactSpellingAndDirectoriesAsDirectories) {
     file("WORK/README.TXT");
     file("WORK/Docs/a.txt");
@@ -87,30 +88,110 @@ TEST_F(NulLists, OnlyTheExactSpellingAndDirectoriesAsDirectories) {
     support::RunOptions options;
     options.input = std::string("readme.txt\0docs/a.txt\0./tree\0", 29);
     const support::RunResult result = nuko({"--files0-from=-", "/S", "/D"}, "WORK", options);
-    EXPECT_EQ(result.out,
-              ".\\tree\\deep\\two.txt\nDirectory .\\tree\\deep removed\n.\\tree\\one.txt\n"
-              "Directory .\\tree removed\n" +
-                  summary(2, 2));
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(exists("WORK/README.TXT"));
     EXPECT_TRUE(exists("WORK/Docs/a.txt"));
-    EXPECT_FALSE(exists("WORK/tree"));
+    EXPECT_TRUE(exists("WORK/tree/one.txt"));
+    EXPECT_TRUE(exists("WORK/tree/deep/two.txt"));
+}
+
+TEST_F(NulLists, AListedDirectoryIsOnlyItselfAndAListedFileOnlyItself) {
+    const struct {
+        const char* what;
+        std::string list;
+        std::vector<std::string> options;
+        std::string out;
+        std::vector<const char*> kept;
+    } cases[] = {
+        {"an old directory with new files", std::string("./old\0", 6), {}, "", {"old/new.txt", "old/sub/x.txt"}},
+        {"the same under /S /D", std::string("./old\0", 6), {"/S", "/D"}, "", {"old/new.txt", "old/sub/x.txt"}},
+        {"find -depth under /D",
+         std::string("./old/sub/x.txt\0./old/sub\0./old\0", 33),
+         {"/S", "/D"},
+         ".\\old\\sub\\x.txt\nDirectory .\\old\\sub removed\n" + summary(1, 1),
+         {"old/new.txt"}},
+        {"a directory without /D",
+         std::string("./old/sub/x.txt\0./old/sub\0", 27),
+         {},
+         ".\\old\\sub\\x.txt\n" + summary(1, 0),
+         {"old/new.txt", "old/sub"}},
+        {"a file under /D, not its directory",
+         std::string("./old/sub/x.txt\0", 16),
+         {"/D"},
+         ".\\old\\sub\\x.txt\n" + summary(1, 0),
+         {"old/sub", "old/new.txt"}},
+        {"a file under /S, not its namesakes below",
+         std::string("./old/new.txt\0", 14),
+         {"/S"},
+         ".\\old\\new.txt\n" + summary(1, 0),
+         {"old/sub/new.txt", "old/sub/x.txt"}},
+    };
+    for (const auto& c : cases) {
+        file("WORK/old/new.txt");
+        file("WORK/old/sub/x.txt");
+        if (std::string(c.what).find("namesakes") != std::string::npos) file("WORK/old/sub/new.txt");
+        support::RunOptions options;
+        options.input = c.list;
+        std::vector<std::string> args = {"--files0-from=-"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const support::RunResult result = nuko(args, "WORK", options);
+        EXPECT_EQ(result.out, c.out) << c.what;
+        EXPECT_EQ(result.status, 0) << c.what;
+        for (const char* kept : c.kept) EXPECT_TRUE(exists(std::string("WORK/") + kept)) << c.what << ": " << kept;
+        support::run("/bin/rm", {"-rf", at("WORK/old")});
+    }
+}
+
+// What find prints of a tree with backslashes in its names, directories included: each name is
+// the entry find saw, in a directory reached by its Linux path, shown with its bytes; the
+// directories and files that splitting the names would lead to stay.
+TEST_F(NulLists, NamesWithBackslashesAreWhatFindPrinted) {
+    file("WORK/p/e\\f\\.o", "object");
+    file("WORK/p/e/f/.o", "decoy");
+    file("WORK/w\\x/y\\z.txt", "inner");
+    file("WORK/w/x/y/z.txt", "decoy");
+    dir("WORK/empty\\dir");
+    support::RunOptions options;
+    options.input =
+        std::string("./p/e\\f\\.o") + '\0' + "w\\x/y\\z.txt" + '\0' + "./w\\x" + '\0' + "./empty\\dir" + '\0';
+    const support::RunResult dry = nuko({"--dry-run", "--files0-from=-", "/D"}, "WORK", options);
+    const std::string lines =
+        ".\\p\\e\\f\\.o\nw\\x\\y\\z.txt\nDirectory .\\w\\x removed\nDirectory .\\empty\\dir removed\n";
+    std::string foretold = lines;
+    for (std::size_t at; (at = foretold.find(" removed")) != std::string::npos;)
+        foretold.replace(at, 8, " would be REMOVED");
+    for (std::size_t at; (at = foretold.find("REMOVED")) != std::string::npos;) foretold.replace(at, 7, "removed");
+    EXPECT_EQ(dry.out, foretold + "2 files and 2 directories would be deleted\n");
+    const support::RunResult real = nuko({"--files0-from=-", "/D"}, "WORK", options);
+    EXPECT_EQ(real.out, lines + summary(2, 2));
+    EXPECT_EQ(real.status, 0);
+    EXPECT_FALSE(exists("WORK/p/e\\f\\.o"));
+    EXPECT_FALSE(exists("WORK/w\\x"));
+    EXPECT_FALSE(exists("WORK/empty\\dir"));
+    EXPECT_EQ(support::readFile(at("WORK/p/e/f/.o")), "decoy");
+    EXPECT_EQ(support::readFile(at("WORK/w/x/y/z.txt")), "decoy");
+    EXPECT_TRUE(exists("WORK/p"));  // the directory of a listed file is not listed itself
 }
 
 // A name of 255 bytes, the longest a file system takes, at the drive's root, where its full
-// path fits; empty names are skipped; names NUKO cannot address are refused whole.
-TEST_F(NulLists, LongestNamesEmptyNamesAndNamesThatCannotBeAddressed) {
+// path fits; empty names are skipped; a name too long for a path is refused whole; a backslash
+// is a byte of the name, never the b in a directory a.
+TEST_F(NulLists, LongestNamesEmptyNamesAndNamesWithBackslashes) {
     const std::string longest = std::string(251, 'n') + ".dat";
     file(longest);
     file("a\\b");
+    file("a/b");
     file("b");
     file("x:y");
     support::RunOptions options;
     options.input = std::string("\0\0", 2) + longest + '\0' + "a\\b" + '\0' + std::string(300, 'z') + '\0' + "x:y";
     const support::RunResult result = nuko({"--files0-from=-"}, "", options);
-    EXPECT_EQ(result.out, longest + "\nERROR: a\\b is not a valid filename\n" + "ERROR: path or filename too long: " +
-                              std::string(300, 'z') + "\n" + ".\\x:y\n" + summary(2, 0));
+    EXPECT_EQ(result.out, longest + "\na\\b\n" + "ERROR: path or filename too long: " + std::string(300, 'z') + "\n" +
+                              ".\\x:y\n" + summary(3, 0));
     EXPECT_FALSE(exists(longest));
-    EXPECT_TRUE(exists("a\\b"));
+    EXPECT_FALSE(exists("a\\b"));
+    EXPECT_TRUE(exists("a/b"));
     EXPECT_TRUE(exists("b"));
     EXPECT_FALSE(exists("x:y"));
 }
@@ -149,7 +230,8 @@ TEST_F(NulLists, ADryRunReadsAPipedListOnce) {
 
 // find /dir prints absolute Linux paths: each is the file it names, on the drive that holds it,
 // never a path from the root of the current drive; and find ../.. prints names above it, which
-// an OS/2 path cannot reach (its ".." stops at the root, a file nobody listed).
+// an OS/2 path cannot reach (its ".." stops at the root, a file nobody listed): each such name
+// is said as it was listed.
 TEST_F(NulLists, AbsolutePathsAreLinuxPaths) {
     file("WORK/abs.txt");
     file("WORK/decoy.txt");
@@ -159,8 +241,8 @@ TEST_F(NulLists, AbsolutePathsAreLinuxPaths) {
     options.input = at("WORK/abs.txt") + '\0' + "/WORK/decoy.txt" + '\0' + "../../decoy.txt" + '\0' + at("WORK") +
                     "/../../decoy.txt" + '\0';
     EXPECT_EQ(nuko({"--files0-from=-"}, "WORK", options).out,
-              "C:\\WORK\\abs.txt\nERROR: /WORK/decoy.txt" + onNoDrive + "ERROR: ..\\..\\decoy.txt" + onNoDrive +
-                  "ERROR: C:\\WORK\\..\\..\\decoy.txt" + onNoDrive + summary(1, 0));
+              "C:\\WORK\\abs.txt\nERROR: /WORK/decoy.txt" + onNoDrive + "ERROR: ../../decoy.txt" + onNoDrive +
+                  "ERROR: " + at("WORK") + "/../../decoy.txt" + onNoDrive + summary(1, 0));
     EXPECT_FALSE(exists("WORK/abs.txt"));
     EXPECT_TRUE(exists("WORK/decoy.txt"));
     EXPECT_TRUE(exists("decoy.txt"));

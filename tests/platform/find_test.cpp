@@ -94,10 +94,33 @@ TEST_F(Find, PatternAndDirectoryIgnoreLetterCaseAndTheRootHasNoDots) {
     EXPECT_EQ(list("C:\\..\\..\\*", 0x37).names, (Names{"Dir", "top"}));
 }
 
-TEST_F(Find, NameWithABackslashIsNeverReported) {
-    support::writeFile(drive / "d/a\\b", "would be d\\a\\b");
+// A name with a backslash is reported like any other. While its search is open, the directory
+// as spelled and the name as listed reach it, never the file d\a\b that splitting it would
+// name; once it is closed, the same path is a path again.
+TEST_F(Find, NameWithABackslashIsReportedAndReachedAsListed) {
+    support::writeFile(drive / "d/a\\b", "listed");
+    support::writeFile(drive / "d/a/b", "below");
     support::writeFile(drive / "d/c", "c");
-    EXPECT_EQ(list("C:\\d\\*", 0x27).names, (Names{"c"}));
+    EXPECT_EQ(list("C:\\d\\*", 0x27).names, (Names{"a\\b", "c"}));
+    HDIR handle = HDIR_CREATE;
+    FILEFINDBUF3 found{};
+    ULONG count = 1;
+    ASSERT_EQ(DosFindFirst("C:\\d\\a?b", &handle, 0x27, &found, sizeof found, &count, FIL_STANDARD), NO_ERROR);
+    EXPECT_STREQ(found.achName, "a\\b");
+    FILESTATUS3 status{};
+    ASSERT_EQ(DosQueryPathInfo("C:\\d\\a\\b", FIL_STANDARD, &status, sizeof status), NO_ERROR);
+    EXPECT_EQ(status.cbFile, 6u);
+    char place[64];
+    ASSERT_EQ(LxQueryPlace("C:\\d\\a\\b", place, sizeof place), NO_ERROR);
+    EXPECT_STREQ(place, "C:/d/a\\b");
+    EXPECT_EQ(DosDelete("C:\\d\\a\\b"), NO_ERROR);
+    EXPECT_EQ(DosFindClose(handle), NO_ERROR);
+    EXPECT_FALSE(support::exists(drive / "d/a\\b"));
+    EXPECT_EQ(support::readFile(drive / "d/a/b"), "below");
+    ASSERT_EQ(LxQueryPlace("C:\\d\\a\\b", place, sizeof place), NO_ERROR);
+    EXPECT_STREQ(place, "C:/d/a/b");
+    ASSERT_EQ(DosQueryPathInfo("C:\\d\\a\\b", FIL_STANDARD, &status, sizeof status), NO_ERROR);
+    EXPECT_EQ(status.cbFile, 5u);
 }
 
 TEST_F(Find, LinkToADirectoryIsAFileAndDeletingItLeavesTheTarget) {

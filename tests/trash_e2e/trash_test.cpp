@@ -306,4 +306,49 @@ TEST_F(Trash, TheTopDirectorysTrashIsUsedOnlyWhenItIsSafe) {
     EXPECT_EQ(report, expected);
 }
 
+// The home trash is the user's own: used whatever its mode (mkdir -p makes it 0755), but never
+// through a link nor when another user owns it. A file on its file system then goes nowhere
+// (it is deleted), never into the trash at the top of the mount, which it would leave the home
+// for.
+TEST_F(Trash, TheHomeTrashIsTheUsersOwnWhateverItsModeAndNoTopTrashStandsInForIt) {
+    const std::string mount = at("WORK/mnt");
+    support::makeDir(mount);
+    const struct {
+        const char* what;
+        const char* setup;  // shell commands in the mount, whose data/Trash is the home trash
+        const char* where;  // where the file is afterwards
+    } cases[] = {
+        {"home trash made by mkdir -p", "mkdir -p data/Trash/files data/Trash/info", "data/Trash/files"},
+        {"home trash open to everyone", "mkdir -p -m 0777 data/Trash/files data/Trash/info", "data/Trash/files"},
+        {"home trash missing", "mkdir data", "data/Trash/files"},
+        {"home trash of another user", "mkdir -p data/Trash && chown 12345 data/Trash", "gone"},
+        {"home trash as a link", "mkdir -p data elsewhere/files elsewhere/info && ln -s ../elsewhere data/Trash",
+         "gone"},
+        {"home trash whose files are a link",
+         "mkdir -p data/Trash/info elsewhere && ln -s ../../elsewhere data/Trash/files", "gone"},
+    };
+    const std::string report = inPrivateMount(mount, "tmpfs", nullptr, [&] {
+        std::string text;
+        for (const auto& c : cases) {
+            for (const auto& entry : fs::directory_iterator(mount)) fs::remove_all(entry.path());
+            support::run("/bin/sh", {"-c", "cd " + mount + " && " + std::string(c.setup)});
+            support::writeFile(mount + "/f.txt", "f");
+            support::RunOptions options = keeping();
+            options.env.back().second = mount + "/data";
+            text += c.what + std::string(": ") + keep({"mnt\\f.txt"}, options).out;
+            std::string where = "gone";
+            for (const std::string& place :
+                 {std::string("data/Trash/files"), ".Trash-" + kUid + "/files", std::string("elsewhere")})
+                if (support::exists(mount + "/" + place + "/f.txt")) where = place;
+            text += where + ", top: " + names(mount + "/.Trash-" + kUid) + "\n";
+        }
+        return text;
+    });
+    if (report.starts_with("skip: ")) GTEST_SKIP() << report;
+    std::string expected;
+    for (const auto& c : cases)
+        expected += c.what + std::string(": mnt\\f.txt\n") + summary(1, 0) + c.where + ", top: \n";
+    EXPECT_EQ(report, expected);
+}
+
 }  // namespace
