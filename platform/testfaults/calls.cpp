@@ -333,7 +333,10 @@ LX_FAULTY(kTcsetattr, int, tcsetattr, (int fd, int when, const struct termios* m
 
 // The calls the library has no function for yet, made through syscall(): each is counted under
 // its own name (and openat2, which names an entry, traced and failed by it as statx is). The numbers are those of x86-64 and arm64 alike.
-extern "C" long syscall(long number, ...) {
+// Six arguments are passed on whatever the call takes: the last of them may lie beyond what the
+// caller pushed (a call of fewer arguments), which the kernel never reads, and which the address
+// sanitizer must not take for an overflow.
+extern "C" __attribute__((no_sanitize("address"))) long syscall(long number, ...) {
     static auto next = real<long (*)(long, ...)>("syscall");
     va_list list;
     va_start(list, number);
