@@ -157,15 +157,6 @@ bool removeText(std::string& text, const std::string& part) {
     return true;
 }
 
-// True when the text held `start` and the rest of its line, which are then taken out.
-bool removeLine(std::string& text, const std::string& start) {
-    const std::size_t at = text.find(start);
-    if (at == std::string::npos) return false;
-    const std::size_t end = text.find('\n', at);
-    text.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
-    return true;
-}
-
 // A key to send once the program's output shows the prompt it answers.
 struct Answer {
     std::string prompt;
@@ -397,11 +388,7 @@ private:
                 return "sanitizer report: " + *text;
         }
         if (outcome.status == 2) return "status 2 for a run that was not refused";
-        // Standard output that cannot be written is said on standard error, once, at the end
-        // (on a terminal among the output).
-        const bool writeErrorSaid =
-            outcome.err.starts_with("nuko: write error: ") || removeLine(outcome.out, "nuko: write error: ");
-        const bool errorSaid = outcome.out.find(scenario_.failurePrefix) != std::string::npos || writeErrorSaid;
+        const bool errorSaid = outcome.out.find(scenario_.failurePrefix) != std::string::npos;
         if (!outcome.terminalRestored && !restoreSaid) return "terminal left changed, and nothing said";
         if (interrupted) {
             if (outcome.out != reference.out || outcome.tree != reference.tree || outcome.status != reference.status)
