@@ -63,12 +63,14 @@ APIRET LxWatchOutput() {
     calls.write = writeOut;
     FILE* watched = fopencookie(nullptr, "w", calls);
     if (watched == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
-    // Buffered as the C library buffers standard output: by line on a terminal, else in blocks
-    // of the size the file or pipe asks for.
+    // Buffered as the C library buffers standard output, in pieces of the same size: by line on
+    // a terminal, else in blocks; the size the file, pipe or terminal asks for, at most BUFSIZ.
+    static char buffer[BUFSIZ];
     struct stat out {};
-    const std::size_t block =
-        fstat(STDOUT_FILENO, &out) == 0 && out.st_blksize > 0 ? std::size_t(out.st_blksize) : BUFSIZ;
-    setvbuf(watched, nullptr, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, block);
+    std::size_t block = BUFSIZ;
+    if (fstat(STDOUT_FILENO, &out) == 0 && out.st_blksize > 0 && out.st_blksize < BUFSIZ)
+        block = std::size_t(out.st_blksize);
+    setvbuf(watched, buffer, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, block);
     std::fflush(stdout);
     stdout = watched;
     watching = true;
