@@ -191,12 +191,13 @@ TEST(OtherProcesses, NeitherAWriterNorALookerEndsARun) {
                     TempDir drive;
                     const std::vector<std::string> paths = makeFiles(drive);
                     Spawned nuko(drive.path(), args, {{"NUKO_THREADS", threads}});
+                    const int pid = nuko.pid();
                     std::atomic<bool> stop = false;
                     std::thread other([&] {
                         if (looker.opensFiles) {
                             openForWriting(paths, stop);
                         } else {
-                            listDescriptors(nuko.pid(), stop);
+                            listDescriptors(pid, stop);
                         }
                     });
                     const int status = nuko.wait();
