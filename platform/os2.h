@@ -46,11 +46,13 @@ inline constexpr APIRET ERROR_NOT_SAME_DEVICE = 17;
 inline constexpr APIRET ERROR_NO_MORE_FILES = 18;
 inline constexpr APIRET ERROR_WRITE_PROTECT = 19;
 inline constexpr APIRET ERROR_NOT_READY = 21;
+inline constexpr APIRET ERROR_WRITE_FAULT = 29;
 inline constexpr APIRET ERROR_GEN_FAILURE = 31;
 inline constexpr APIRET ERROR_SHARING_VIOLATION = 32;
 inline constexpr APIRET ERROR_HANDLE_EOF = 38;  // every waiting read once the input has ended
 inline constexpr APIRET ERROR_NOT_SUPPORTED = 50;
 inline constexpr APIRET ERROR_INVALID_PARAMETER = 87;
+inline constexpr APIRET ERROR_BROKEN_PIPE = 109;
 inline constexpr APIRET ERROR_OPEN_FAILED = 110;  // the file exists and the action says fail
 inline constexpr APIRET ERROR_BUFFER_OVERFLOW = 111;
 inline constexpr APIRET ERROR_DISK_FULL = 112;
@@ -421,12 +423,32 @@ APIRET LxOpenLinuxList(PCSZ pszLinuxPath, HFILE* phf);
 // fails, as at the end of input. Must come before the first keyboard call (else 87).
 APIRET LxKeyboardFromTerminal();
 
-// Whether the run was asked to stop by SIGINT, SIGTERM or SIGHUP while no keyboard is read
-// (standard input is no terminal, nor is there a controlling one for an input list): nobody can
-// press a key, so the first such signal asks for the abort, without a question. A waiting read
-// of the keyboard then fails, as at the end of input; a second signal ends the process at once.
-// The handlers are set up by the first keyboard call; a signal ignored at start stays ignored.
+// Whether the run was asked to stop: by SIGTERM or SIGHUP, by SIGINT while no keyboard is read
+// from a terminal (nobody can press Ctrl+C as a key there), or by standard output's reader going
+// away (LxWatchOutput). The first such signal asks for the abort, without a question: a waiting
+// read of the keyboard then fails, as at the end of input; a second signal ends the process at
+// once, the terminal given back. The handlers are set up by the first keyboard call; a signal
+// ignored at start stays ignored.
 bool LxStopRequested();
+
+// Watches every write to standard output (the C stream) from now on; called once, before the
+// program prints anything. SIGPIPE is ignored from then on, so that no write ends the process
+// in the middle of a file: a write that fails because the reader went away asks for the stop
+// (LxStopRequested), and nothing more is written; any other failure is kept, the piece that
+// failed lost, and later writes are tried as ever.
+APIRET LxWatchOutput();
+// NO_ERROR while every write to standard output has succeeded; ERROR_BROKEN_PIPE when its reader
+// went away; ERROR_WRITE_FAULT for any other failure. *ppszReason (when given) is the system's
+// text of the failure ("No space left on device"), empty when there was none.
+APIRET LxQueryOutputFailure(PCSZ* ppszReason);
+
+// Ends the process as a shell must see it: the terminal given back, then the signal re-raised
+// with its default action, so that the waiting shell sees the command interrupted (SIGINT,
+// status 130) or its output's reader gone (SIGPIPE, 141). Returns only where that signal cannot
+// end the process: LX_END_OUTPUT_GONE when SIGPIPE was ignored when the process started (whoever
+// started it wants the failure said instead).
+enum LxEnding : ULONG { LX_END_INTERRUPTED = 1, LX_END_OUTPUT_GONE = 2 };
+void LxEndBySignal(ULONG ending);
 
 // An absolute Linux path as the OS/2 path that leads to the same place: the drive whose root
 // (as OS2_DRIVES gives it) holds it most specifically, a backslash, and the rest with

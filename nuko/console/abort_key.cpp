@@ -25,14 +25,25 @@ bool lookAtKeyboard() {
         return true;
     }
     if (parallel::on() && parallel::aborted()) return true;
-    if (readKey(false) == kNoKey) return false;
+    constexpr int kCtrlC = 3;
+    int key = readKey(false);
+    if (key == kNoKey) return false;
     // Everything typed ahead goes, the key that set this off and second codes included, so
-    // that several quick keys make one question and none of them answers it.
-    while (readKey(false) != kNoKey) {}
+    // that several quick keys make one question and none of them answers it. A Ctrl+C among
+    // them makes a Yes the end of an interrupted command.
+    bool ctrlC = false;
+    for (; key != kNoKey; key = readKey(false)) {
+        if (key == 0) {
+            readKey(false);  // the second code of an extended key
+        } else if (key == kCtrlC) {
+            ctrlC = true;
+        }
+    }
     parallel::pauseAll();
     eraseStatusLine();
     std::fputs(kAbortQuestion, stdout);
     const bool abort = askYesNo(true);  // Ctrl+C, pressed again, means stop
+    if (abort && ctrlC) noteCtrlC();
     parallel::resume(abort);
     return abort;
 }

@@ -32,6 +32,11 @@ void lookAtKeyboardWhileWaiting();
 // Lists the name arguments and asks the start question; true = start.
 bool confirmStart(char** argv);
 
+// Ctrl+C typed at a question or to bring up the abort question that was then confirmed: the
+// run ends as the answer says, and then as an interrupted command does (status 130).
+void noteCtrlC();
+bool interruptedByCtrlC();
+
 // Waits for one key press and throws it away (an extended key counts as one press). False
 // when the key was Ctrl+C, or a signal asked for a stop: the reader wants out.
 bool waitForKey();

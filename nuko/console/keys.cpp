@@ -19,6 +19,8 @@ constexpr USHORT kModeBits = 0x7F;  // echo, input mode and the other low mode b
 constexpr int kWaitAttempts = 3;
 
 int pendingCode = kNoKey;
+// Only the main thread reads keys.
+bool ctrlCTyped = false;
 
 // Keeps the keyboard in binary mode, without echo or line editing, for the length of one read,
 // and sets the saved mode back afterwards. A status that cannot be read is left as it is.
@@ -77,10 +79,14 @@ int readKey(bool wait) {
     return readFromKeyboard(wait);
 }
 
+void noteCtrlC() { ctrlCTyped = true; }
+bool interruptedByCtrlC() { return ctrlCTyped; }
+
 bool waitForKey() {
     constexpr int kCtrlC = 3;
     const int key = readKey(true);
     if (key == 0) readKey(true);
+    if (key == kCtrlC) noteCtrlC();
     // Where no key can be pressed, the signal that asked for a stop is the Ctrl+C.
     return key != kCtrlC && !LxStopRequested();
 }

@@ -30,6 +30,7 @@ int readAnswer(std::string_view accepted) {
         if (extended || key <= 0) continue;
         if (key == kCtrlC) {
             std::fputs("^C\n", stdout);
+            noteCtrlC();
             return key;
         }
         if (accepted.find(char(key)) != std::string_view::npos) {

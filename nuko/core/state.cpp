@@ -49,6 +49,7 @@ void releaseOptionLists() {
 
 void noteFailure() { std::atomic_ref<bool>(runOutcome.failureSaid).store(true); }
 void noteNoMemory() { std::atomic_ref<bool>(runOutcome.noMemory).store(true); }
+void noteOutputFailure() { std::atomic_ref<bool>(runOutcome.failureSaid).store(true); }
 char* nameScratch() {
     thread_local char own[kPathBuffer];
     return parallel::isWorker() ? own : target.nameBuffer;

@@ -203,6 +203,8 @@ extern RunOutcome runOutcome;
 // work because what it was given was refused.
 void noteFailure();
 void noteNoMemory();
+// Standard output could not be written (said at the end): a failure unless the run was refused.
+void noteOutputFailure();
 // The scratch name of this thread's walk: target.nameBuffer on the main thread, a buffer of
 // its own (kPathBuffer bytes) on every other.
 char* nameScratch();

@@ -86,6 +86,8 @@ inline constexpr char kCannotTruncate[] = "ERROR: cannot truncate %s%s\n";
 // DELDIR: the file system has a trash, but the file could not be moved into it; it stays.
 inline constexpr char kCannotTrash[] = "ERROR: cannot move %s%s to the trash\n";
 inline constexpr char kCannotClearReadOnly[] = "ERROR: cannot remove READ ONLY attribute of file %s%s\n";
+// The bit cleared for a deletion that then failed could not be set again (Linux only).
+inline constexpr char kCannotRestoreReadOnly[] = "ERROR: cannot set READ ONLY attribute of file %s%s again\n";
 inline constexpr char kCannotDeleteEas[] = "ERROR: cannot delete extended attribute(s) of file %s%s\n";
 inline constexpr char kCannotRemoveDirectory[] = "ERROR: cannot remove directory %s%s\n";
 inline constexpr char kCannotSearchDirectory[] = "ERROR: cannot search directory %s%s\n";

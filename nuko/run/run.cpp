@@ -240,6 +240,22 @@ void reportUnusableDrives() {
     }
 }
 
+// How the process ends, once everything is printed: by SIGPIPE when standard output's reader
+// went away, by SIGINT after Ctrl+C (the terminal given back first), else with the status the
+// run earned; a failed write is said once, on standard error, as the one thing output cannot.
+int endOfRun() {
+    std::fflush(stdout);
+    PCSZ reason = nullptr;
+    const APIRET output = LxQueryOutputFailure(&reason);
+    if (output == ERROR_BROKEN_PIPE) LxEndBySignal(LX_END_OUTPUT_GONE);
+    if (output != NO_ERROR) {
+        std::fprintf(stderr, "nuko: write error: %s\n", reason);
+        noteOutputFailure();
+    }
+    if (interruptedByCtrlC()) LxEndBySignal(LX_END_INTERRUPTED);
+    return int(exitStatus());
+}
+
 }  // namespace
 
 namespace {
@@ -357,11 +373,11 @@ Resolution resolveTarget(const char* name, NameForm form) {
 }
 
 int runNuko(int argc, char** argv) {
+    LxWatchOutput();
     setStartValues(argc);
     if (parseOptions(argc, argv) != Options::Go) {
         releaseOptionLists();
-        std::fflush(stdout);
-        return int(exitStatus());
+        return endOfRun();
     }
     if (settings.dryRun == 1) beginDryRun();
     reportUnusableDrives();
@@ -391,8 +407,10 @@ int runNuko(int argc, char** argv) {
     DosError(FERR_ENABLEHARDERR);
     releaseOptionLists();
     closeInputList();
-    std::fflush(stdout);
-    return int(exitStatus());
+    // A stop asked for by a signal or by a reader gone is an abort, also where it came at a
+    // question.
+    if (LxStopRequested()) noteFailure();
+    return endOfRun();
 }
 
 }  // namespace nuko

@@ -111,6 +111,38 @@ WalkResult foretellClearing(DirWorkArea& area) {
     return afterClearing(LxForetellModeChange(area.path), area.path);
 }
 
+// The read-only bit that /R cleared for a deletion goes back on the file when the deletion did
+// not take the file away (it failed, or the run was aborted first), and with it the bit in
+// user.DOSATTRIB; a bit that cannot be put back is said.
+class LentPermission {
+public:
+    explicit LentPermission(const char* path) : path_(path), keptAt_(path) {}
+    ~LentPermission() {
+        if (lent_ && keptAt_ != nullptr) putBack();
+    }
+    LentPermission(const LentPermission&) = delete;
+    LentPermission& operator=(const LentPermission&) = delete;
+
+    void lend() { lent_ = true; }
+    // Where the file is now: under a temporary name after a move, or null once it is gone.
+    void keptAt(const char* name) { keptAt_ = name; }
+
+private:
+    void putBack() const {
+        FILESTATUS3 now{};
+        // Gone after all, or out of reach: nothing is lent any more.
+        if (DosQueryPathInfo(keptAt_, FIL_STANDARD, &now, sizeof now) != NO_ERROR) return;
+        if ((now.attrFile & (FILE_READONLY | FILE_DIRECTORY)) != 0) return;
+        now.attrFile |= FILE_READONLY;
+        if (DosSetPathInfo(keptAt_, FIL_STANDARD, &now, sizeof now, 0) != NO_ERROR)
+            printWithPath(kCannotRestoreReadOnly, path_);
+    }
+
+    const char* path_;
+    const char* keptAt_;
+    bool lent_ = false;
+};
+
 void removeExtendedAttributes(const char* path) {
     const int removed = removeEas(path);
     if (removed > 0) {
@@ -193,14 +225,25 @@ APIRET deleteWithChosenCall(const char* deleteName) {
 }
 
 // Ok (deleted or reported), Abort, or StopWalk on a write-protected medium. The line shown is
-// always the path as found, also when the file was moved to a temporary name first.
-WalkResult deleteSelectedFile(const char* path, std::size_t nameAt) {
+// always the path as found, also when the file was moved to a temporary name first. `keptAt`:
+// the name the file is still there under, null once it is gone or no name is known to hold it.
+WalkResult deleteSelectedFile(const char* path, std::size_t nameAt, const char*& keptAt) {
     const char* deleteName = path;
-    if (const Decision prepared = prepare(path, nameAt, deleteName); prepared != Decision::Go) return walkOn(prepared);
+    keptAt = path;
+    if (const Decision prepared = prepare(path, nameAt, deleteName); prepared != Decision::Go) {
+        // Skipped: the name no longer holds the file that was listed.
+        keptAt = prepared == Decision::Abort ? deleteName : nullptr;
+        return walkOn(prepared);
+    }
+    keptAt = deleteName;
     if (settings.truncateFirst == 1) {
-        if (const Decision cut = truncateToZero(path, deleteName); cut != Decision::Go) return walkOn(cut);
+        if (const Decision cut = truncateToZero(path, deleteName); cut != Decision::Go) {
+            keptAt = nullptr;
+            return walkOn(cut);
+        }
     }
     const APIRET rc = deleteWithChosenCall(deleteName);
+    if (rc == NO_ERROR || rc == ERROR_ENTRY_CHANGED || rc == ERROR_FILE_NOT_FOUND) keptAt = nullptr;
     if (rc == NO_ERROR) {
         countFile();
         if (settings.quiet == 0) printWithPath(kDeletedName, path);
@@ -296,16 +339,22 @@ WalkResult beginEntry() {
 WalkResult processSelected(DirWorkArea& area) {
     if (const Decision answer = askAboutFile(area.path); answer != Decision::Go) return walkOn(answer);
     if (settings.dryRun == 1) return tellWouldGo(area);
-    // In EA mode the file stays, and so does its read-only attribute.
-    if (!eaMode() && isReadOnly(area.status)) {
-        if (const WalkResult cleared = clearReadOnly(area); cleared != WalkResult::Ok) return cleared;
-    }
-    if (checkAbortKey()) return WalkResult::Abort;
     if (eaMode()) {
+        // The file stays, and so does its read-only attribute.
+        if (checkAbortKey()) return WalkResult::Abort;
         removeExtendedAttributes(area.path);
         return WalkResult::Ok;
     }
-    return deleteSelectedFile(area.path, area.nameAt);
+    LentPermission lent(area.path);
+    if (isReadOnly(area.status)) {
+        if (const WalkResult cleared = clearReadOnly(area); cleared != WalkResult::Ok) return cleared;
+        lent.lend();
+    }
+    if (checkAbortKey()) return WalkResult::Abort;
+    const char* keptAt = nullptr;
+    const WalkResult result = deleteSelectedFile(area.path, area.nameAt, keptAt);
+    lent.keptAt(keptAt);
+    return result;
 }
 
 // Ok, Abort or StopWalk.

@@ -71,6 +71,8 @@ public:
 
     Outcome next(Key& key, bool wait) {
         for (;;) {
+            // A stop asked for by a signal answers a question as the end of input does.
+            if (wait && lx::stopRequested()) return Outcome::Ended;
             if (takeQueued(key, false)) return Outcome::Key;
             if (!queue_.empty()) {  // an escape sequence has begun: wait briefly for the rest
                 if (readAvailable(kEscapeWaitMs) == Read::Bytes) continue;
@@ -113,12 +115,16 @@ private:
         return true;
     }
 
-    // Whatever the terminal has, waiting up to timeoutMs (-1: for ever) for the first byte.
+    // Whatever the terminal has, waiting up to timeoutMs (-1: for ever) for the first byte. A
+    // signal that is handled (SIGCONT, SIGWINCH) interrupts the wait and is no key; a stop asked
+    // for ends it, whichever thread the signal came to.
     Read readAvailable(int timeoutMs) {
         lx::keepTerminalRaw();
-        pollfd input{input_, POLLIN, 0};
-        int ready = poll(&input, 1, timeoutMs);
+        pollfd fds[2] = {{input_, POLLIN, 0}, {lx::stopWakeDescriptor(), POLLIN, 0}};
+        const int ready = poll(fds, 2, timeoutMs);
         if (ready <= 0) return (ready < 0 && errno != EINTR) ? Read::Ended : Read::Nothing;
+        pollfd& input = fds[0];
+        if (input.revents == 0) return Read::Nothing;
         if (!(input.revents & POLLIN)) return Read::Ended;  // hung up
         char buffer[256];
         ssize_t count = read(input_, buffer, sizeof buffer);
@@ -149,17 +155,20 @@ public:
     }
 
 private:
-    // Waits in poll, which a signal always interrupts, so that a stop asked for while a
-    // question waits for a writer that never comes ends the wait.
+    // Waits in poll beside the stop's wake descriptor, so that a stop asked for while a
+    // question waits for a writer that never comes ends the wait, whichever thread the signal
+    // came to; any other signal that interrupts it is no byte and no end.
     bool refill() {
         while (!ended_) {
             if (lx::stopRequested()) return false;
-            pollfd input{kInput, POLLIN, 0};
-            if (poll(&input, 1, -1) < 0) {
+            pollfd fds[2] = {{kInput, POLLIN, 0}, {lx::stopWakeDescriptor(), POLLIN, 0}};
+            const int ready = poll(fds, 2, -1);
+            if (ready < 0) {
                 if (errno == EINTR) continue;
                 ended_ = true;
                 break;
             }
+            if (fds[0].revents == 0) continue;
             char buffer[4096];
             ssize_t count = read(kInput, buffer, sizeof buffer);
             if (count > 0) {
@@ -217,7 +226,7 @@ private:
         keyboardStarted = true;
         if (!fromControllingTerminal) {
             source_ = lx::startRawTerminal(kInput) ? Source::Terminal : Source::Stream;
-            if (source_ == Source::Stream) lx::catchStopSignals();
+            lx::catchStopSignals(source_ == Source::Stream);
             return;
         }
         // Standard input is the list. Without a controlling terminal nobody can press a key,
@@ -226,11 +235,12 @@ private:
         if (tty >= 0 && lx::startRawTerminal(tty)) {
             terminalKeys_.setInput(tty);
             source_ = Source::Terminal;
+            lx::catchStopSignals(false);
             return;
         }
         if (tty >= 0) close(tty);
         source_ = Source::None;
-        lx::catchStopSignals();
+        lx::catchStopSignals(true);
     }
 
     Source source_ = Source::None;

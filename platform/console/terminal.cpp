@@ -23,11 +23,14 @@ struct termios savedMode;
 struct termios rawMode;
 volatile sig_atomic_t rawActive = 0;
 
-// Signals whose default action ends the process. The faults among them are re-raised by the
-// faulting instruction itself when the handler returns.
-constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGALRM, SIGUSR1,
-                                  SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGABRT, SIGSEGV,
-                                  SIGBUS,  SIGFPE,  SIGILL,  SIGTRAP,   SIGSYS};
+// Signals whose default action ends the process, besides the real-time ones. The faults among
+// them are re-raised by the faulting instruction itself when the handler returns. SIGHUP and
+// SIGTERM ask for a stop instead once the keyboard is read (stop_signals.cpp), SIGIO is ignored
+// from the first share-mode probe on, and NUKO ignores SIGPIPE while it watches its output:
+// each is here for the moments before that, and for programs that do neither.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGALRM,  SIGUSR1, SIGUSR2,
+                                  SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,    SIGSYS,  SIGABRT,  SIGSEGV, SIGBUS,
+                                  SIGFPE,  SIGILL,  SIGTRAP, SIGVTALRM, SIGPROF, SIGSTKFLT};
 constexpr int kMaxSignal = 65;
 struct sigaction previousAction[kMaxSignal];
 
@@ -125,16 +128,21 @@ void installStopHandler() {
     sigaction(SIGTSTP, &action, nullptr);
 }
 
+void installEndingHandler(int sig) {
+    if (sig <= 0 || sig >= kMaxSignal) return;
+    struct sigaction action {};
+    action.sa_sigaction = onEndingSignal;
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    // A signal ignored when the process started (nohup) stays ignored.
+    if (sigaction(sig, nullptr, &previousAction[sig]) != 0 || previousAction[sig].sa_handler == SIG_IGN) return;
+    sigaction(sig, &action, nullptr);
+}
+
 void installHandlers() {
-    for (int sig : kEndingSignals) {
-        struct sigaction action {};
-        action.sa_sigaction = onEndingSignal;
-        action.sa_flags = SA_SIGINFO | SA_RESTART;
-        sigemptyset(&action.sa_mask);
-        // A signal ignored when the process started (nohup) stays ignored.
-        if (sigaction(sig, nullptr, &previousAction[sig]) != 0 || previousAction[sig].sa_handler == SIG_IGN) continue;
-        sigaction(sig, &action, nullptr);
-    }
+    for (int sig : kEndingSignals) installEndingHandler(sig);
+    // The real-time signals end the process too, unless they are the C library's own.
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) installEndingHandler(sig);
     if (!isIgnored(SIGTSTP)) installStopHandler();
     struct sigaction cont {};
     cont.sa_handler = onContinue;
@@ -154,6 +162,8 @@ bool startRawTerminal(int fd) {
     enterRawMode();
     return true;
 }
+
+void restoreTerminal() { restoreMode(); }
 
 void keepTerminalRaw() {
     if (!rawActive) enterRawMode();

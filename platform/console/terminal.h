@@ -14,6 +14,10 @@ namespace lx {
 // keyboard call; false when fd is no terminal.
 bool startRawTerminal(int fd);
 
+// Gives the terminal back its settings now, when it is raw; async-signal-safe, for a handler
+// that is about to end the process.
+void restoreTerminal();
+
 // Makes the terminal raw again when it is not (the process was stopped and continued in the
 // background, and has since been brought to the foreground). Cheap when nothing is to do.
 void keepTerminalRaw();

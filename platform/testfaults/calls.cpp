@@ -275,7 +275,14 @@ struct timespec;
 struct termios;
 
 LX_FAULTY(kRead, ssize_type, read, (int fd, void* buffer, unsigned long size), (fd, buffer, size), -1)
-LX_FAULTY(kWrite, ssize_type, write, (int fd, const void* buffer, unsigned long size), (fd, buffer, size), -1)
+// Standard output is left out: the sweep is of the calls on files and terminals, and what a
+// failed write of the output does is tested on its own (a full disk, a reader gone).
+extern "C" ssize_type write(int fd, const void* buffer, unsigned long size) {
+    static auto next = real<ssize_type (*)(int, const void*, unsigned long)>("write");
+    constexpr int kStandardOutput = 1;
+    if (fd != kStandardOutput && fails(kWrite)) return -1;
+    return next(fd, buffer, size);
+}
 LX_FAULTY(kGetdents64, ssize_type, getdents64, (int fd, void* buffer, unsigned long size), (fd, buffer, size), -1)
 extern "C" int statx(int directory, const char* path, int flags, unsigned mask, struct statx* out) {
     static auto next = real<int (*)(int, const char*, int, unsigned, struct statx*)>("statx");
@@ -333,7 +340,10 @@ LX_FAULTY(kTcsetattr, int, tcsetattr, (int fd, int when, const struct termios* m
 
 // The calls the library has no function for yet, made through syscall(): each is counted under
 // its own name (and openat2, which names an entry, traced and failed by it as statx is). The numbers are those of x86-64 and arm64 alike.
-extern "C" long syscall(long number, ...) {
+// Six arguments are passed on whatever the call takes: the last of them may lie beyond what the
+// caller pushed (a call of fewer arguments), which the kernel never reads, and which the address
+// sanitizer must not take for an overflow.
+extern "C" __attribute__((no_sanitize("address"))) long syscall(long number, ...) {
     static auto next = real<long (*)(long, ...)>("syscall");
     va_list list;
     va_start(list, number);

@@ -1,10 +1,13 @@
 // The dialogue of the real program: help pages, start confirmation, per-file and per-directory
 // prompts and the abort key through a pseudo-terminal, and prompts answered through a pipe.
 #include "support/harness.h"
+#include "support/terminal_mode.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -56,6 +59,23 @@ int statusShownBy(const std::string& out) {
     return 0;
 }
 
+// After Ctrl+C at a question the run ends as its answer says, and then as an interrupted
+// command: killed by SIGINT (130 in a shell, which then stops a script), with the terminal as it
+// was before the run. Every other run leaves the terminal so too.
+void expectEnding(Pty& pty, int status, bool ctrlC) {
+    const int exitStatus = pty.wait();
+    if (ctrlC) {
+        EXPECT_EQ(exitStatus, -1);
+        EXPECT_EQ(pty.endingSignal(), SIGINT);
+    } else {
+        EXPECT_EQ(exitStatus, status);
+        EXPECT_EQ(pty.endingSignal(), 0);
+    }
+    termios after{};
+    ASSERT_EQ(::tcgetattr(pty.masterFd(), &after), 0);
+    EXPECT_TRUE(support::sameMode(after, support::freshTerminalMode()));
+}
+
 // Runs the program on a terminal and answers its questions: before each key it waits until the
 // output, exactly as expected, has reached the next question (every question ends in "-> ").
 // Then the whole output must be the expected one.
@@ -73,7 +93,7 @@ void converse(const TempDir& drive, const std::vector<std::string>& args, const 
         if (!pty.waitFor(crlf(expected.substr(0, questionEnd)))) break;
         pty.send(key);
     }
-    EXPECT_EQ(pty.wait(), statusShownBy(expected));
+    expectEnding(pty, statusShownBy(expected), expected.find("^C") != std::string::npos);
     EXPECT_EQ(pty.output(), crlf(expected));
 }
 
@@ -204,7 +224,7 @@ TEST(Help, CtrlCEndsTheHelp) {
             ASSERT_TRUE(pty.waitFor(crlf(shown))) << pty.output();
             pty.send(page < at ? "x" : "\x03");
         }
-        EXPECT_EQ(pty.wait(), 0);
+        expectEnding(pty, 0, true);
         EXPECT_EQ(pty.output(), crlf(shown + "\n"));
     }
 }
@@ -503,23 +523,32 @@ TEST(AbortKey, KeyDuringTheWalkAsksAndNoGoesOnYesStops) {
     EXPECT_GT(filesLeft(drive), 0);
 }
 
-// Ctrl+C during the work brings up the abort question, and pressed again there it stops.
-TEST(AbortKey, CtrlCAsksAndCtrlCAgainStops) {
-    TempDir drive;
-    makeBigTree(drive);
-    Pty pty(kNuko, {"*.tmp", "/S", "/N"}, onDrive(drive));
-    ASSERT_TRUE(pty.waitFor("-quickly-")) << pty.output();
-    pty.send("\x03");
-    ASSERT_TRUE(pty.waitFor(".tmp\r\n" + kAbortQuestion, 60000)) << pty.output().substr(0, 2000);
-    pty.send("\x03");
-    ASSERT_EQ(pty.wait(60000), 1);
-    const std::string& out = pty.output();
-    const std::size_t question = out.find(kAbortQuestion);
-    ASSERT_NE(question, std::string::npos);
-    const std::string tail = out.substr(question + kAbortQuestion.size());
-    ASSERT_EQ(tail.rfind("^C\r\n", 0), 0u) << tail;
-    EXPECT_NE(tail.find(" files and 0 directories deleted\r\n"), std::string::npos) << tail;
-    EXPECT_GT(filesLeft(drive), 0);
+// Ctrl+C during the work brings up the abort question; Ctrl+C again or Yes there stops the
+// run, which then ends as an interrupted command. The abort key's question answered Yes after
+// any other key is an abort (status 1); see KeyDuringTheWalkAsksAndNoGoesOnYesStops.
+TEST(AbortKey, CtrlCAsksAndCtrlCOrYesThereEndsAsInterrupted) {
+    for (const auto& [answer, echo] : {std::pair{"\x03", "^C"}, {"y", "y"}}) {
+        SCOPED_TRACE(echo);
+        TempDir drive;
+        makeBigTree(drive);
+        Pty pty(kNuko, {"*.tmp", "/S", "/N"}, onDrive(drive));
+        ASSERT_TRUE(pty.waitFor("-quickly-")) << pty.output();
+        pty.send("\x03");
+        ASSERT_TRUE(pty.waitFor(".tmp\r\n" + kAbortQuestion, 60000)) << pty.output().substr(0, 2000);
+        pty.send(answer);
+        ASSERT_EQ(pty.wait(60000), -1);
+        EXPECT_EQ(pty.endingSignal(), SIGINT);
+        termios after{};
+        ASSERT_EQ(::tcgetattr(pty.masterFd(), &after), 0);
+        EXPECT_TRUE(support::sameMode(after, support::freshTerminalMode()));
+        const std::string& out = pty.output();
+        const std::size_t question = out.find(kAbortQuestion);
+        ASSERT_NE(question, std::string::npos);
+        const std::string tail = out.substr(question + kAbortQuestion.size());
+        ASSERT_EQ(tail.rfind(std::string(echo) + "\r\n", 0), 0u) << tail;
+        EXPECT_NE(tail.find(" files and 0 directories deleted\r\n"), std::string::npos) << tail;
+        EXPECT_GT(filesLeft(drive), 0);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include <signal.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -145,17 +146,54 @@ TEST(TerminalKeys, TheTerminalIsRestoredAtNormalExit) {
     EXPECT_EQ(describeMode(pty.masterFd()), before);
 }
 
+// Every signal whose default action ends the process, the real-time ones and SIGIO (which a
+// broken lease sends) among them.
 TEST(TerminalKeys, TheTerminalIsRestoredWhenASignalEndsTheProgram) {
-    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV}) {
+    for (int sig : {SIGINT, SIGQUIT, SIGSEGV, SIGIO, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM,
+                    SIGPROF, SIGPWR, SIGSYS, SIGSTKFLT, SIGRTMIN + 2, SIGRTMAX}) {
         SCOPED_TRACE(strsignal(sig));
         support::Pty pty(kKbdEcho, {"wait", "5"});
         ASSERT_TRUE(pty.waitFor("ready\r\n")) << pty.output();
         std::string before = lineAfter(pty.output(), "before ");
         ASSERT_EQ(kill(pty.pid(), sig), 0);
         EXPECT_NE(pty.wait(), 0);
+        // A sanitizer reports a fault itself and exits.
+        if (sig != SIGSEGV) {
+            EXPECT_EQ(pty.endingSignal(), sig);
+        }
         EXPECT_EQ(describeMode(pty.masterFd()), before);
         EXPECT_EQ(pty.output().find("done"), std::string::npos);
     }
+}
+
+// SIGTERM and SIGHUP ask for a stop on a terminal too: the waiting read fails as at the end of
+// input, and the program ends as it does then, the terminal given back.
+TEST(TerminalKeys, TerminationSignalsEndAWaitAndASecondOneTheProgram) {
+    for (int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        support::Pty pty(kKbdEcho, {"wait", "5"});
+        ASSERT_TRUE(pty.waitFor("ready\r\n")) << pty.output();
+        const std::string before = lineAfter(pty.output(), "before ");
+        ASSERT_EQ(kill(pty.pid(), sig), 0);
+        ASSERT_TRUE(pty.waitFor("fail 38\r\n")) << pty.output();
+        EXPECT_EQ(pty.wait(), 0);
+        EXPECT_EQ(describeMode(pty.masterFd()), before);
+    }
+}
+
+// A handled signal during a waiting read is no key and no end of input: the read goes on
+// waiting and takes the key typed afterwards.
+TEST(TerminalKeys, AHandledSignalDuringAWaitIsNoKey) {
+    support::Pty pty(kKbdEcho, {"wait", "1"});
+    ASSERT_TRUE(pty.waitFor("ready\r\n")) << pty.output();
+    for (int sig : {SIGCONT, SIGWINCH, SIGCHLD, SIGCONT}) {
+        ASSERT_EQ(kill(pty.pid(), sig), 0);
+        ::usleep(50000);
+    }
+    EXPECT_FALSE(pty.waitFor("fail", 200)) << pty.output();
+    pty.send("y");
+    EXPECT_EQ(pty.wait(), 0);
+    EXPECT_NE(pty.output().find("ready\r\nkey 79\r\ndone\r\n"), std::string::npos) << pty.output();
 }
 
 }  // namespace

@@ -595,6 +595,7 @@ int Pty::wait(int timeoutMs) {
         ::usleep(1000);
     }
     pid_ = -1;
+    endingSignal_ = WIFSIGNALED(waitStatus) ? WTERMSIG(waitStatus) : 0;
     return exitStatus(waitStatus);
 }
 

@@ -97,8 +97,11 @@ public:
     // Reads output until it contains `text` (counted from the start of the whole output);
     // false on timeout or end of output.
     bool waitFor(std::string_view text, int timeoutMs = 10000);
-    // Waits for the child to end, reading the rest of its output. Exit status, -1 on timeout.
+    // Waits for the child to end, reading the rest of its output. Exit status, -1 on timeout
+    // or when a signal ended it.
     int wait(int timeoutMs = 30000);
+    // The signal that ended the child, as the last wait() found it; 0 when none did.
+    int endingSignal() const { return endingSignal_; }
     const std::string& output() const { return output_; }  // everything read so far
     int masterFd() const { return master_; }               // for tcgetattr on the terminal
     int pid() const { return pid_; }
@@ -107,6 +110,7 @@ private:
     bool pump(int timeoutMs);
     int master_ = -1;
     int pid_ = -1;
+    int endingSignal_ = 0;
     std::string output_;
 };
 

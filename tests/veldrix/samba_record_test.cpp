@@ -174,4 +174,34 @@ TEST_F(SambaOnDisk, AnotherUsersReadOnlyDirectoryIsLeftAlone) {
     EXPECT_EQ(st.st_mode & 07777, 0555u);
 }
 
+// A record that cannot be read is never written over: what it holds besides the four bits
+// (Samba's creation time, bits of its own) would be lost for a record made from a guess. The
+// change is said to have failed, and the status is 1. Read refused by the test hook at the
+// change, after the query read it; and for real, by a directory its owner may not read.
+TEST_F(SambaOnDisk, ARecordThatCannotBeReadIsNotWrittenOver) {
+    for (const char* error : {"EACCES", "EPERM", "EIO"}) {
+        SCOPED_TRACE(error);
+        setRecord(drive / "D", version5(0x11, 0x10));
+        support::RunOptions options;
+        options.env = {{"LX_TEST_FAIL_CALL", std::string("getxattr:1:") + error}};
+        const support::RunResult result = support::runOnDrive(support::kVeldrix, drive, {"+S", "C:\\D"}, "", options);
+        EXPECT_EQ(result.out, "Error: Cannot change attributes of directory C:\\D\n");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(record(drive / "D"), version5(0x11, 0x10));
+    }
+    std::string why;
+    const std::optional<unsigned> user = support::ordinaryUser(&why);
+    if (!user) GTEST_SKIP() << why;
+    ASSERT_EQ(::chown(drive.path().c_str(), *user, *user), 0);
+    ASSERT_EQ(::chown((drive / "D").c_str(), *user, *user), 0);
+    ASSERT_EQ(::chmod((drive / "D").c_str(), 0333), 0);
+    support::RunOptions options;
+    options.asUser = user;
+    const support::RunResult result = support::runOnDrive(support::kVeldrix, drive, {"+S", "C:\\D"}, "", options);
+    EXPECT_EQ(result.out, "Error: Cannot change attributes of directory C:\\D\n");
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(record(drive / "D"), version5(0x11, 0x10));
+    ::chmod((drive / "D").c_str(), 0755);
+}
+
 }  // namespace
