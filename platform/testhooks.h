@@ -52,7 +52,7 @@ void LxTestAtStep(LxStepHook hook, void* context);
 enum LxFault { LX_FAULT_TRUNCATE = 1, LX_FAULT_STAMPS = 2, LX_FAULT_UNLINK = 3, LX_FAULT_TRASH = 4 };
 void LxTestFailStep(LxFault step, int error, ULONG nth = 1);
 
-// Every LxSkipHole from now on, which the content search calls before each block it reads,
+// Every LxReadData from now on, which the content search calls for each block it reads,
 // waits this many milliseconds, so that a test can keep a search of a small file going while
 // it talks to the program. 0 disarms the hook.
 void LxTestSlowSearches(ULONG milliseconds);
