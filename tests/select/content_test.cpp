@@ -208,8 +208,8 @@ TEST_F(ContentSearch, NoMemoryForTheWindowFails) {
     EXPECT_EQ(found, 0);
 }
 
-// Appends to a file from another thread, as fast as it can, until stopped: first `first`, then
-// blocks that hold the needle, at most 16 MiB in all.
+// Appends to a file from another thread until stopped: first `first`, then blocks that hold the
+// needle, a millisecond apart, at most 16 MiB in all.
 class Appender {
 public:
     Appender(const std::string& path, std::string first) : fd_(::open(path.c_str(), O_WRONLY | O_APPEND)) {
@@ -218,9 +218,10 @@ public:
             bool wrote = ::write(fd_, first.data(), first.size()) == ssize_t(first.size());
             for (int i = 0; wrote && i < 64 && !stop_; ++i) {
                 wrote = ::write(fd_, block.data(), block.size()) == ssize_t(block.size());
-                appended_ = true;
+                appended_ = appended_ || wrote;
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
+            done_ = true;
         });
     }
     ~Appender() {
@@ -228,12 +229,16 @@ public:
         thread_.join();
         ::close(fd_);
     }
-    bool appended() const { return appended_; }
+    // Until the first block is there (or the writing failed).
+    void waitForFirstBlock() const {
+        while (!appended_ && !done_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 
 private:
     int fd_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> appended_{false};
+    std::atomic<bool> done_{false};
     std::thread thread_;
 };
 
@@ -264,13 +269,12 @@ TEST_F(ContentSearch, AGrowingFileIsSearchedAsFarAsItsSizeAtTheOpen) {
         ASSERT_EQ(openForSearch(path.c_str(), file), NO_ERROR);
         short found = 7;
         FileWork searched = FileWork::Failed;
-        bool appended = false;
         {
             const Appender writer(SearchDrive::dir() / name, row.appendedFirst);
+            writer.waitForFirstBlock();
             searched = searchAllStrings(file.handle(), found);
-            appended = writer.appended();
         }
-        EXPECT_TRUE(appended);
+        EXPECT_GT(support::readFile(SearchDrive::dir() / name).size(), row.content.size());
         EXPECT_EQ(searched, FileWork::Ok);
         EXPECT_EQ(found, row.found);
     }
