@@ -124,7 +124,7 @@ std::vector<std::string> listingOrder(const std::string& directory) {
     return names;
 }
 
-TEST(ExchangeLoop, ANameExchangedWithAnUnselectedEntryNeverTakesItAlong) {
+TEST(ExchangeLoop, AParallelWalkNeverTakesAnUnselectedEntryAlong) {
     const Row rows[] = {
         {"/B:LT1K, the other of 2 KiB, statuses read ahead",
          {"/B:LT1K"},
