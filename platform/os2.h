@@ -384,11 +384,15 @@ APIRET LxQueryFileLinkCount(HFILE hf, ULONG* pcLinks);
 // name no longer holds the entry that was listed or moved there.
 APIRET LxQueryRegularFile(PCSZ pszPathName, bool* pfRegular);
 
-// Moves the file pointer of an open file past a hole (a sparse file's unstored run of zeros) to
-// the next byte of stored data, at or after the pointer, and returns that position.
-// ERROR_HANDLE_EOF when no stored data follows. On a file system that keeps no holes, the
-// pointer stays where it is.
-APIRET LxSkipHole(HFILE hf, ULONGLONG* pulPosition);
+// The next block of a content search: the file pointer is moved past a hole (a sparse file's
+// unstored run of zeros) to the next byte of stored data at or after it, and up to cbRead bytes
+// are read from there, never past the size the file had when it was opened (its own writes
+// aside): a writer that keeps appending can neither keep a search going nor add to what it
+// finds. *pfAfterHole is true when the pointer had to move, so that nothing read before
+// counts as lying next to what was read now. ERROR_HANDLE_EOF, with nothing read, when no
+// stored data lies between the pointer and that size. On a file system that keeps no holes,
+// the pointer does not move.
+APIRET LxReadData(HFILE hf, PVOID pBuffer, ULONG cbRead, ULONG* pcbActual, bool* pfAfterHole);
 
 // Milliseconds of a monotonic clock (DosQuerySysInfo with QSV_MS_COUNT on OS/2; only that
 // index is provided). It wraps after about 49 days, so callers compare differences.

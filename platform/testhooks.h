@@ -37,9 +37,11 @@ void LxTestAfterListing(LxListingHook hook, void* context);
 //                    moved there), right before it is changed, renamed or unlinked by name;
 //   LX_STEP_RENAMED  a rename by name (DosMove, the move into the trash) has just given the
 //                    entry that name, before what the name holds is checked;
-//   LX_STEP_FREE     a status query has just found the name free (a temporary name is made).
+//   LX_STEP_FREE     a status query has just found the name free (a temporary name is made);
+//   LX_STEP_OPENED   DosOpen has just opened an existing file by that name and checked it to be
+//                    the entry listed, before anything reads or writes it.
 // nullptr disarms it.
-enum LxStep { LX_STEP_CHECKED = 1, LX_STEP_RENAMED = 2, LX_STEP_FREE = 3 };
+enum LxStep { LX_STEP_CHECKED = 1, LX_STEP_RENAMED = 2, LX_STEP_FREE = 3, LX_STEP_OPENED = 4 };
 using LxStepHook = void (*)(LxStep step, const char* directory, const char* name, void* context);
 void LxTestAtStep(LxStepHook hook, void* context);
 
@@ -50,7 +52,7 @@ void LxTestAtStep(LxStepHook hook, void* context);
 enum LxFault { LX_FAULT_TRUNCATE = 1, LX_FAULT_STAMPS = 2, LX_FAULT_UNLINK = 3, LX_FAULT_TRASH = 4 };
 void LxTestFailStep(LxFault step, int error, ULONG nth = 1);
 
-// Every LxSkipHole from now on, which the content search calls before each block it reads,
+// Every LxReadData from now on, which the content search calls for each block it reads,
 // waits this many milliseconds, so that a test can keep a search of a small file going while
 // it talks to the program. 0 disarms the hook.
 void LxTestSlowSearches(ULONG milliseconds);

@@ -1,10 +1,11 @@
 // One pass over an open file for one string.
 //
-// The file is read in large blocks. The last n-1 bytes of a block stay in front of the next,
-// so every position of the file is tried exactly once, a string that straddles two reads is
-// found, and a string that ends with the file's last byte is found. A short read is the end of
-// the data. Holes of a sparse file are never read. The keyboard is looked at before every slice of positions, so a key press is
-// noticed within a fraction of a millisecond of work.
+// The file is read in large blocks, as far as the size it had when it was opened. The last n-1
+// bytes of a block stay in front of the next, so every position of the file is tried exactly
+// once, a string that straddles two reads is found, and a string that ends with the file's last
+// byte is found. A short read is the end of the data. Holes of a sparse file are never read.
+// The keyboard is looked at before every slice of positions, so a key press is noticed within a
+// fraction of a millisecond of work.
 #include "nuko/select/select.h"
 
 #include "nuko/console/console.h"
@@ -48,24 +49,23 @@ Scan searchFile(HFILE file, const char* string, int length) {
     if (!window) window = MemoryBlock(kCarryBytes + kBlockBytes);
     if (!window) return Scan::Failed;
     const std::size_t n = std::size_t(length);
+    // Each block is read behind the room for what is kept of the one before.
+    BYTE* const block = window.as<BYTE>() + kCarryBytes;
     ULONG kept = 0;
-    for (ULONGLONG position = 0;;) {
+    for (;;) {
+        ULONG got = 0;
+        bool afterHole = false;
+        const APIRET rc = LxReadData(file, block, kBlockBytes, &got, &afterHole);
+        if (rc == ERROR_HANDLE_EOF) return Scan::NotFound;
+        if (rc != NO_ERROR) return Scan::Failed;
         // A string holds no NUL byte, so it can neither lie in a hole nor run across one: the
         // holes of a sparse file are skipped, and what was kept before one is dropped.
-        ULONGLONG data = 0;
-        const APIRET skipped = LxSkipHole(file, &data);
-        if (skipped == ERROR_HANDLE_EOF) return Scan::NotFound;
-        if (skipped != NO_ERROR) return Scan::Failed;
-        if (data != position) kept = 0;
-        ULONG got = 0;
-        if (DosRead(file, window.as<BYTE>() + kept, kBlockBytes, &got) != NO_ERROR) return Scan::Failed;
-        const ULONG available = kept + got;
-        if (const Scan found = scan(window.as<BYTE>(), available, string, n); found != Scan::NotFound) return found;
+        if (afterHole) kept = 0;
+        if (const Scan found = scan(block - kept, kept + got, string, n); found != Scan::NotFound) return found;
         if (got < kBlockBytes) return Scan::NotFound;
-        position = data + got;
         // A full block is far longer than any string: keep the positions not yet tried.
         kept = ULONG(n - 1);
-        std::memmove(window.as<BYTE>(), window.as<BYTE>() + available - kept, kept);
+        std::memmove(block - kept, block + got - kept, kept);
     }
 }
 

@@ -35,12 +35,17 @@ APIRET deleteLocated(PCSZ path) {
 }
 
 // A name that a file was moved to, or that may have changed since its search listed it, is
-// unlinked only while it still holds that file: looked at right before the unlink.
+// unlinked only while it still holds that file: looked at right before the unlink. A status
+// that this thread did not read itself just now (read ahead by a helper, or before the file's
+// content was searched) is no such look: the name is read again.
 APIRET deleteChecked(PCSZ path) {
     thread_local lx::Entry entry;
     if (APIRET rc = lx::locate(path, entry)) return rc;
+    if (entry.answeredFromListing && !entry.held->recent.readHere) {
+        if (APIRET rc = lx::lookNow(entry)) return rc;
+    }
     if (!entry.resolved.exists) return ERROR_FILE_NOT_FOUND;
-    if (!lx::sameInode(entry.resolved.status, entry.expected())) return ERROR_ENTRY_CHANGED;
+    if (!entry.holdsExpected()) return ERROR_ENTRY_CHANGED;
     if (S_ISDIR(entry.resolved.status.stx_mode)) return ERROR_ACCESS_DENIED;
     lx::atStep(LX_STEP_CHECKED, entry);
     lx::noteUnlinkOf(entry.resolved.status);
@@ -139,15 +144,20 @@ APIRET DosForceDelete(PCSZ pszFile) {
 }
 
 // As on OS/2, neither a drive's root nor the process's current directory is ever removed
-// (Linux itself would remove both when empty).
+// (Linux itself would remove both when empty). A directory that a walk listed is removed only
+// while its name still holds the directory listed, looked at right before: its removal comes
+// after the walk of all it held, so no status read before that walk stands for the look.
 APIRET DosDeleteDir(PCSZ pszDir) {
     if (lx::changesRefused()) return ERROR_WRITE_PROTECT;
     if (pszDir == nullptr) return ERROR_INVALID_PARAMETER;
     thread_local lx::Entry entry;
     if (APIRET rc = lx::locate(pszDir, entry)) return rc;
+    if (APIRET rc = lx::lookNow(entry)) return rc;
     if (!entry.resolved.exists || !S_ISDIR(entry.resolved.status.stx_mode)) return ERROR_PATH_NOT_FOUND;
     if (entry.held == nullptr && entry.resolved.linuxPath == entry.resolved.driveRoot) return ERROR_ACCESS_DENIED;
+    if (!entry.holdsExpected()) return ERROR_ENTRY_CHANGED;
     if (isWorkingDirectory(entry.resolved.status)) return ERROR_CURRENT_DIRECTORY;
+    lx::atStep(LX_STEP_CHECKED, entry);
     lx::noteChangeOfNameOnly();
     // unlinkat never follows a link: a directory swapped for one is not removed, nor its target.
     if (lx::retryInterrupted([&] { return unlinkat(entry.directory, entry.name.c_str(), AT_REMOVEDIR); }) == 0)

@@ -90,6 +90,7 @@ APIRET openExisting(const lx::Entry& path, const OpenRequest& request, ULONG cbF
     // When a search listed this entry, the file opened must be the one it listed. O_NONBLOCK
     // stays: it changes nothing for a regular file.
     if (!sameFile(opened, status) || !sameFile(opened, path.expected())) return ERROR_ACCESS_DENIED;
+    lx::atStep(LX_STEP_OPENED, path);
     size = ULONGLONG(opened.st_size);
     if (request.denyWrite && !request.writes() && lx::openForWritingElsewhere(file.get()))
         return ERROR_SHARING_VIOLATION;
@@ -131,6 +132,7 @@ APIRET DosOpen(PCSZ pszFileName, HFILE* phf, ULONG* pulAction, ULONG cbFile, ULO
     rc = lx::locate(pszFileName, path);
     if (rc != NO_ERROR) return rc;
     if (request.writes()) lx::noteChange();
+    lx::noteOpened(path);
 
     lx::Descriptor file;
     ULONG action = 0;

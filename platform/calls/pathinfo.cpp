@@ -64,6 +64,7 @@ APIRET queryStatus(PCSZ path, PVOID buffer, ULONG size) {
         recent.record = status;
         recent.generation = lx::changeGeneration();
         recent.storedRead = !unread;
+        recent.readHere = true;
     }
     lx::rememberQueried(entry);
     lx::afterQuery(entry);

@@ -330,13 +330,14 @@ bool readAheadNext(Search& search, const struct dirent64& entry) {
 // the batch's reads ahead for the next entry read ahead; `generation` is then the change
 // counter the status answers for: the present one, unless this walk has since made a change
 // that could have reached the entry, which the status then must not be taken to have seen.
+// `readHere` says that this thread read it just now.
 APIRET entryStatus(Search& search, const struct dirent64& entry, bool ahead, struct statx& status,
-                   unsigned long& generation) {
+                   unsigned long& generation, bool& readHere) {
     generation = lx::changeGeneration();
+    readHere = true;
     if (!ahead) return statusCode(lx::readStatus(search.dir->fd(), entry.d_name, status));
-    bool selfRead = false;
-    const int error = search.dir->ahead()->take(search.aheadNext++, status, selfRead);
-    if (!selfRead && !lx::onlyNamesChangedSince(search.aheadGeneration)) generation = search.aheadGeneration;
+    const int error = search.dir->ahead()->take(search.aheadNext++, status, readHere);
+    if (!readHere && !lx::onlyNamesChangedSince(search.aheadGeneration)) generation = search.aheadGeneration;
     return statusCode(error);
 }
 
@@ -353,10 +354,12 @@ APIRET nextMatch(Search& search, FILEFINDBUF3& out) {
         const struct statx& status = listed.status;
         ULONG stored = 0;
         unsigned long generation = lx::changeGeneration();
+        bool readHere = true;
         const bool dot = isDotEntry(entry->d_name);
         if (dot) {
             if (!dotStatus(search, entry->d_name, listed.status, stored)) continue;
-        } else if (const APIRET rc = entryStatus(search, *entry, ahead, listed.status, generation); rc != NO_ERROR) {
+        } else if (const APIRET rc = entryStatus(search, *entry, ahead, listed.status, generation, readHere);
+                   rc != NO_ERROR) {
             if (rc == ERROR_FILE_NOT_FOUND) continue;  // gone since the directory was read
             listed.name.clear();
             return rc;
@@ -379,6 +382,7 @@ APIRET nextMatch(Search& search, FILEFINDBUF3& out) {
         if (!attributesWanted(listed.record.attrFile, search.attributes)) continue;
         listed.name.assign(entry->d_name);
         listed.generation = generation;
+        listed.readHere = readHere;
         search.held.recent = listed;
         fill(listed.record, entry->d_name, out);
         lx::afterListing(search.held, entry->d_name);
@@ -554,6 +558,7 @@ APIRET openSearch(PCSZ spec, ULONG attributes, Search& search) {
         lx::fillStatus(recent.status, 0, recent.record);
         recent.generation = lx::changeGeneration();
         recent.storedRead = false;
+        recent.readHere = true;
     }
     // The parent's search has just read this directory's attributes with its listing.
     if (const lx::ListedEntry* listing = entry.held != nullptr ? &entry.held->listed : nullptr;

@@ -205,9 +205,29 @@ const struct statx& Entry::expected() const {
     return !queried.key.empty() && queried.key == key ? queried.status : resolved.status;
 }
 
+bool Entry::holdsExpected() const {
+    const struct statx& wanted = expected();
+    if (!sameInode(resolved.status, wanted)) return false;
+    return held == nullptr || held->recent.name != name || movedTo(*this) || sameInode(held->recent.status, wanted);
+}
+
 bool Entry::checkedBeforeUnlink() const {
     if (movedTo(*this)) return true;
-    return held != nullptr && held->listed.name == name && held->listed.generation != generation;
+    return held != nullptr && held->listed.name == name &&
+           (held->listed.generation != generation || !held->listed.readHere);
+}
+
+APIRET lookNow(Entry& entry) {
+    if (entry.held == nullptr || !entry.answeredFromListing) return NO_ERROR;
+    entry.answeredFromListing = false;
+    entry.resolved.exists = false;
+    return statusWithin(entry);
+}
+
+void noteOpened(const Entry& entry) {
+    if (entry.held == nullptr) return;
+    if (entry.held->listed.name == entry.name) entry.held->listed.readHere = false;
+    if (entry.held->recent.name == entry.name) entry.held->recent.readHere = false;
 }
 
 void bindMoved(const Entry& entry, const struct statx& status) {

@@ -33,6 +33,11 @@ struct ListedEntry {
     FILESTATUS3 record{};
     unsigned long generation = 0;  // changeGeneration() at the listing
     bool storedRead = true;        // hidden, system and archive in `record` are the stored ones
+    // Read by this thread itself as it listed or queried the name, and the file not opened
+    // since: only such a status may stand for the name's look right before its unlink. One read
+    // ahead by a helper was read a while before its turn, and a content search takes a while
+    // between its open and the unlink that follows: others may have exchanged the name since.
+    bool readHere = true;
 };
 
 // A directory that an open search holds.
@@ -107,10 +112,22 @@ struct Entry {
     // listing of it, else what the last status query of the same name answered, else the
     // status just read.
     const struct statx& expected() const;
-    // True when the name must be checked before it is unlinked: a file was moved to it, or
-    // something has changed since its search listed it.
+    // True when the name, as just read, holds what it must still be, and the last status read
+    // of it here (which the caller's decisions went by) was of that same entry.
+    bool holdsExpected() const;
+    // True when the name must be checked before it is unlinked: a file was moved to it,
+    // something has changed since its search listed it, or its status was not read here just
+    // now (a helper read it ahead, or the file was opened since).
     bool checkedBeforeUnlink() const;
 };
+
+// A held entry that locate answered from a listing or query: its name's status read now, so
+// that what the name holds right before a change is what is compared.
+APIRET lookNow(Entry& entry);
+
+// A listed file has been opened (for its content search): what its listing and the last query
+// said of its name stands no longer for the look right before its unlink.
+void noteOpened(const Entry& entry);
 
 // A listed file that has just been moved to `entry`'s name: until its directory lists the next
 // entry, every call on that name acts only on this inode (`status`).

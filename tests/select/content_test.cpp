@@ -1,4 +1,5 @@
 // /A: strings and the content search of real files, through the layer on a mapped drive.
+#include "nuko/core/open_file.h"
 #include "nuko/select/select.h"
 #include "support/elsewhere.h"
 #include "support/fresh_run.h"
@@ -10,11 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace nuko;
@@ -202,6 +206,79 @@ TEST_F(ContentSearch, NoMemoryForTheWindowFails) {
     short found = 7;
     EXPECT_EQ(containsAllStrings(path.c_str(), found), FileWork::Failed);
     EXPECT_EQ(found, 0);
+}
+
+// Appends to a file from another thread until stopped: first `first`, then blocks that hold the
+// needle, a millisecond apart, at most 16 MiB in all.
+class Appender {
+public:
+    Appender(const std::string& path, std::string first) : fd_(::open(path.c_str(), O_WRONLY | O_APPEND)) {
+        thread_ = std::thread([this, first] {
+            const std::string block = placed(kBlock, 100, kNeedle);
+            bool wrote = ::write(fd_, first.data(), first.size()) == ssize_t(first.size());
+            for (int i = 0; wrote && i < 64 && !stop_; ++i) {
+                wrote = ::write(fd_, block.data(), block.size()) == ssize_t(block.size());
+                appended_ = appended_ || wrote;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            done_ = true;
+        });
+    }
+    ~Appender() {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    // Until the first block is there (or the writing failed).
+    void waitForFirstBlock() const {
+        while (!appended_ && !done_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+private:
+    int fd_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> appended_{false};
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+// A file that grows while it is searched (another writer opened it after the search did, and
+// keeps appending) is searched as far as the size it had when it was opened: the search ends,
+// and what it finds is what those bytes hold.
+TEST_F(ContentSearch, AGrowingFileIsSearchedAsFarAsItsSizeAtTheOpen) {
+    const struct {
+        const char* what;
+        std::string content;
+        std::string appendedFirst;
+        short found;
+    } rows[] = {
+        {"not in the opened size, appended after it", filler(3 * kBlock), "", 0},
+        {"begun at the end of the opened size, ended after it",
+         placed(3 * kBlock, 3 * kBlock - 8, kNeedle.substr(0, 8)), kNeedle.substr(8), 0},
+        {"ending the opened size", placed(3 * kBlock, 3 * kBlock - kNeedle.size(), kNeedle), "", 1},
+    };
+    ASSERT_EQ(addSearchString(kNeedle.c_str()), SearchParse::Stored);
+    // Each block waits, so that the writer appends while the search goes on.
+    LxTestSlowSearches(20);
+    int index = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string name = "growing" + std::to_string(index++) + ".bin";
+        const std::string path = putFile(name, row.content);
+        OpenFile file;
+        ASSERT_EQ(openForSearch(path.c_str(), file), NO_ERROR);
+        short found = 7;
+        FileWork searched = FileWork::Failed;
+        {
+            const Appender writer(SearchDrive::dir() / name, row.appendedFirst);
+            writer.waitForFirstBlock();
+            searched = searchAllStrings(file.handle(), found);
+        }
+        EXPECT_GT(support::readFile(SearchDrive::dir() / name).size(), row.content.size());
+        EXPECT_EQ(searched, FileWork::Ok);
+        EXPECT_EQ(found, row.found);
+    }
+    LxTestSlowSearches(0);
 }
 
 TEST_F(ContentSearch, FileOpenForWritingElsewhereIsSkipped) {

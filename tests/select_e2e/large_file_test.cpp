@@ -74,4 +74,24 @@ TEST(LargeFiles, ContentSearchReadsOnlyTheDataOfASparseFile) {
     EXPECT_TRUE(support::exists(drive / "holes.bin"));
 }
 
+// What is kept of a block for the next is dropped at a hole, also where the block that ends
+// with the string's first part is read whole and the hole begins right after it: the data
+// before a hole of 1 MiB ends with A at the end of a search's block of 256 KiB, and the data
+// after it begins with B. Without the hole, the two meet.
+TEST(LargeFiles, AStringNeverSpansAHole) {
+    constexpr off_t kBlock = 256 * 1024;
+    constexpr off_t kHole = 1024 * 1024;
+    const std::string before = std::string(kBlock - 1, '.') + "A";
+    const std::string after = "B" + std::string(4095, '.');
+    support::TempDir drive;
+    selecte2e::makeSparse(drive / "gap.bin", 2 * kBlock + kHole);
+    writeAt(drive / "gap.bin", 0, before);
+    writeAt(drive / "gap.bin", kBlock + kHole, after);
+    support::writeFile(drive / "met.bin", before + after);
+
+    const support::RunResult result = support::runOnDrive(support::kNuko, drive, {"*.bin", "/A:AB", "/N"});
+    EXPECT_EQ(result.out, "met.bin\n1 files and 0 directories deleted\n");
+    EXPECT_TRUE(support::exists(drive / "gap.bin"));
+}
+
 }  // namespace
