@@ -144,7 +144,13 @@ void draw() {
     overwriteWanted.store(true, std::memory_order_relaxed);
     // The last column stays free: a line that fills it makes some terminals wrap at once.
     const std::size_t usable = width > 1 ? width - 1 : 0;
-    if (before.size() + after.size() >= usable) return;
+    // A narrow terminal shows the counts alone, or nothing.
+    if (before.size() + after.size() >= usable) {
+        before = countsSoFar();
+        name.clear();
+        after.clear();
+        if (before.size() >= usable) return;
+    }
     std::size_t nameColumns = 0;
     const std::string fitted = fitName(name, usable - before.size() - after.size(), nameColumns);
     const std::string text = before + fitted + after;
