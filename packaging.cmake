@@ -45,8 +45,10 @@ add_custom_target(changelog ALL DEPENDS ${changelog})
 
 set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${NUKO_PACKAGE_NAME})
 install(TARGETS nuko veldrix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# What the compiler writes about itself (.comment) and the .note section are no use to anyone
-# who runs the programs; the debug sections go with CPACK_STRIP_FILES below.
+# What the compiler writes about itself (.comment) and a section named .note alone are no use
+# to anyone who runs the programs; the debug sections go with CPACK_STRIP_FILES below. The
+# notes a Debian program carries stay: .note.gnu.property (its hardening), .note.gnu.build-id
+# and .note.ABI-tag.
 if(CMAKE_OBJCOPY)
   foreach(program nuko veldrix)
     install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
@@ -54,6 +56,9 @@ if(CMAKE_OBJCOPY)
   endforeach()
 endif()
 install(FILES ${manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Where bash-completion looks for a command's completion when it is first completed.
+install(FILES packaging/bash-completion/nuko packaging/bash-completion/veldrix
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions)
 install(FILES README.md DESTINATION ${doc_dir})
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright ${changelog} DESTINATION ${doc_dir})
 

@@ -410,6 +410,19 @@ APIRET LxQueryLocalStamp(LONGLONG seconds, FDATE* pdate, FTIME* ptime);
 // other device, where the output must stay byte for byte what the program printed.
 APIRET LxQueryOutputTerminal(ULONG* pcColumns);
 
+// The status line of long work, on a terminal only. LxBeginStatusLine: NO_ERROR when standard
+// output is a terminal; from then on every write to it (the C stream, from any thread) first
+// takes the status line off the screen, and a write that ends a line draws it again below.
+// ERROR_INVALID_HANDLE for a pipe, a file or any other device: nothing is ever drawn there.
+APIRET LxBeginStatusLine(void);
+// Draws `text` (`length` bytes, `columns` wide, no line feed or control byte in it, narrower
+// than the terminal) in place of the status line shown, from the start of the line. While a
+// line is half written (a question waits for its key) the text is only kept, and drawn when
+// that line ends.
+void LxShowStatusLine(const char* text, ULONG length, ULONG columns);
+// Takes the status line off the screen and forgets it, until the next LxShowStatusLine.
+void LxEraseStatusLine(void);
+
 // Input lists that come from a pipe, as a shell hands them over: "-", "\dev\stdin" and
 // "\dev\fd\0" are standard input, "\dev\fd\N" the inherited descriptor N (a process
 // substitution), with either separator and whatever drive C: is mapped to.

@@ -17,6 +17,11 @@ void LxTestFailAllocation(ULONG bytes, ULONG nth = 1);
 //                                has made so far (no file: none was made).
 // Without them the layer behaves normally.
 
+// And one for the programs' status line on a terminal:
+//   LX_TEST_NO_STATUS_LINE=1     LxBeginStatusLine answers as for a pipe, so that nothing is
+//                                ever drawn: a test that compares what a terminal received
+//                                would otherwise see the line whenever its run passed a second.
+
 // The next `times` DosMove calls return `code` without touching the file system, then DosMove
 // works normally again. times 0 disarms the hook.
 void LxTestForceMoveResult(APIRET code, ULONG times);

@@ -19,6 +19,37 @@ constexpr char kUsage[] =
     "\nUsage: VELDRIX [+R | -R][+S | -S][+H | -H][+A | -A] [DRIVE:][PATH]DIRECTORY\n"
     "       VELDRIX /? displays this help message\n";
 constexpr char kHelpArgument[] = "/?";
+// The help of --help, in the form Linux tools give it; "veldrix" alone and /? keep OS/2's text.
+constexpr char kLinuxHelp[] = R"help(Usage: veldrix [SWITCH...] DIRECTORY
+       veldrix --help | --version
+Show the read-only, hidden, system and archive attributes of one directory,
+or change them. The switches come before the directory, are applied in their
+order and ignore letter case; the directory is the last argument.
+
+Switches:
+  +R, -R       set or clear read-only (the owner's write permission)
+  +H, -H       set or clear hidden (in the extended attribute user.DOSATTRIB,
+               where Samba, Wine and dosemu2 keep it)
+  +S, -S       set or clear system (in user.DOSATTRIB)
+  +A, -A       set or clear archive (in user.DOSATTRIB)
+  /?           the OS/2 usage text, as veldrix alone shows it
+
+Long options:
+  --help       this help
+  --version    the version
+  --           what follows is the directory, even one that begins with --
+
+The directory alone is shown as one line: A archive, D directory, S system,
+H hidden, R read-only, then its name. DIRECTORY is [DRIVE:][PATH]DIRECTORY.
+
+Environment:
+  OS2_DRIVES   drive letters, as "D=/mnt/data;C=/home/ann" (C: is /)
+
+Exit status: 0 shown or changed, 1 the change failed, 2 a bad switch or no
+such directory.
+
+Full documentation: man veldrix
+)help";
 constexpr char kNoDrive[] =
     "Error: the current directory is on no drive (OS2_DRIVES maps drive letters to directories)\n";
 constexpr char kCannotChange[] = "Error: Cannot change attributes of directory %s\n";
@@ -164,7 +195,7 @@ int run(int argc, char** argv) {
     std::vector<char*> arguments;
     switch (takeLongOptions(argc, argv, arguments)) {
     case LongOption::None: break;
-    case LongOption::Help: printHelp(); return int(Status::Done);
+    case LongOption::Help: std::fputs(kLinuxHelp, stdout); return int(Status::Done);
     case LongOption::Version: std::fputs("veldrix " NUKO_VERSION "\n", stdout); return int(Status::Done);
     case LongOption::Refused: return int(Status::Refused);
     }

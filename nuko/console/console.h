@@ -41,12 +41,29 @@ bool interruptedByCtrlC();
 // when the key was Ctrl+C, or a signal asked for a stop: the reader wants out.
 bool waitForKey();
 
-// The status line of long work, only when standard output is a terminal: before, the name
-// (shortened from its start when the line would not fit, control bytes shown as "?"), after,
-// drawn in place over the status line shown before. Erased before anything else is printed:
-// the abort question does so itself, every other caller with eraseStatusLine.
-void showStatusLine(std::string_view before, std::string_view name, std::string_view after);
-void eraseStatusLine();  // nothing when no status line is shown
+// The status line of a run on a terminal. While a StatusLine lives, a run that has worked for
+// about a second shows one line, drawn in place a few times a second: the files and
+// directories done so far (as the summary counts them) and the directory in hand, or the
+// overwrite in hand with its pass and percentage; names in it shown with "?" for every byte
+// that would steer the terminal. It is taken off the screen before any other line is written
+// and at the end. Into a pipe or a file nothing of it is written, and nothing is done.
+class StatusLine {
+public:
+    StatusLine();
+    ~StatusLine();
+    StatusLine(const StatusLine&) = delete;
+    StatusLine& operator=(const StatusLine&) = delete;
+};
+
+// What the walk's threads tell the status line. Each costs one relaxed load unless the line
+// is drawn and wants what they know; no system call.
+void noteDirectory(const char* fullPath);  // the directory in hand, with its closing backslash
+// The overwrite in hand: the file, the pass (1 to passes) and the bytes of it written.
+void noteOverwrite(const char* fullPath, int pass, int passes, unsigned long long done, unsigned long long length);
+void endOverwrite();  // this thread's overwrite has ended, however it ended
+
+// Takes the status line off the screen until it is next drawn; nothing when none is shown.
+void eraseStatusLine();
 
 // "message", the texts joined, a line feed; every text printed literally.
 void printPathError(std::string_view message, std::initializer_list<std::string_view> texts);

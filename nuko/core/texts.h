@@ -67,8 +67,10 @@ inline constexpr char kFilePromptDelete[] = "Delete file %s%s ([Y]es [N]o A[l]l 
 inline constexpr char kFilePromptEa[] = "Delete extended attribute(s) of file %s%s ([Y]es [N]o A[l]l [A]bort) -> ";
 inline constexpr char kRemoveDirPrompt[] = "Remove directory %s%s ([Y]es [N]o A[l]l [A]bort) -> ";
 inline constexpr char kAbortQuestion[] = "\rAbort NUKO ([Y]es [N]o) -> ";
-// The status line of a long overwrite, on a terminal only.
-inline constexpr char kOverwriting[] = "Overwriting ";
+// The status line of a long run, on a terminal only: the summary's counts so far, then the
+// directory in hand, or the overwrite in hand with its pass and percentage.
+inline constexpr char kStatusDirectory[] = ", in ";
+inline constexpr char kOverwriting[] = ", overwriting ";
 inline constexpr char kOverwritePass[] = ", pass %d of %d: %u%%";
 
 // What the walk did to one file or directory.

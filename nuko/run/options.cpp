@@ -347,7 +347,7 @@ Options parseOptions(int argc, char** argv) {
     runControl.firstOptionIndex = findFirstOption(argc, argv);
     switch (takeLongOptions(argv)) {
     case LongOptions::Go: break;
-    case LongOptions::Help: showHelp(); return Options::EndRun;
+    case LongOptions::Help: showLinuxHelp(); return Options::EndRun;
     case LongOptions::Version: showVersion(); return Options::EndRun;
     case LongOptions::Refused: return Options::Refused;
     }

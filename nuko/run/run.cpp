@@ -396,12 +396,16 @@ int runNuko(int argc, char** argv) {
         // The helpers come first, while this is the only thread: what the layer prepares for
         // them is cheaper then.
         if (threads > 1) LxSetReadAhead(kReadAheadHelpers);
-        parallel::start(threads, walkSubtree, endCarriedDirectory, lookAtKeyboardWhileWaiting);
-        if (settings.searchStrings.count > 0) readahead::start(threads, searchAllStrings, checkAbortKey);
-        processAllNames(argv);
-        readahead::stop();
-        LxSetReadAhead(0);
-        parallel::stop();
+        {
+            // Begun before the walk's threads print anything, off the screen before the summary.
+            const StatusLine status;
+            parallel::start(threads, walkSubtree, endCarriedDirectory, lookAtKeyboardWhileWaiting);
+            if (settings.searchStrings.count > 0) readahead::start(threads, searchAllStrings, checkAbortKey);
+            processAllNames(argv);
+            readahead::stop();
+            LxSetReadAhead(0);
+            parallel::stop();
+        }
         printSummary();
     }
     DosError(FERR_ENABLEHARDERR);

@@ -306,7 +306,7 @@ WalkResult tellWouldGo(DirWorkArea& area) {
 }  // namespace
 
 WalkResult processFile(const char* directory, DirWorkArea& area) {
-    if (const WalkResult begun = beginEntry(); begun != WalkResult::Ok) return begun;
+    if (const WalkResult begun = beginEntry(directory); begun != WalkResult::Ok) return begun;
     const char* name = area.findBuffer.achName;
     if (!joinListed(area, directory, name)) {
         printPathError(kTooLong, {directory, name});
@@ -329,7 +329,8 @@ bool readsAhead() {
 
 WalkResult walkOn(Decision decision) { return decision == Decision::Abort ? WalkResult::Abort : WalkResult::Skipped; }
 
-WalkResult beginEntry() {
+WalkResult beginEntry(const char* directory) {
+    noteDirectory(directory);
     parallel::roomForOutput();
     if (parallel::walkStopped()) return WalkResult::StopWalk;
     if (checkAbortKey()) return WalkResult::Abort;

@@ -121,7 +121,7 @@ Decision takeVerdict(AheadFile& file, const char* path, OpenFile& lingering) {
 
 // The file's turn: what its tests said is said now, then it goes on as every file does.
 WalkResult takeTurn(const char* directory, DirWorkArea& area, AheadFile& file) {
-    if (const WalkResult begun = beginEntry(); begun != WalkResult::Ok) return begun;
+    if (const WalkResult begun = beginEntry(directory); begun != WalkResult::Ok) return begun;
     const char* name = file.entry.achName;
     if (file.early == Early::TooLong) {
         printPathError(kTooLong, {directory, name});

@@ -112,6 +112,7 @@ WalkResult processDirectory(const char* directory) {
     // thread ends its last subdirectory, and this one goes on with other work; any other waits.
     parallel::Children children;
     WalkResult result = WalkResult::Ok;
+    noteDirectory(directory);
     if (settings.recurse == 1 && !target.entryOnly) result = walk::processSubdirectories(directory, area, children);
     if (result == WalkResult::Ok) result = walk::checkDirectoryItself(directory, area);
     if (result == WalkResult::Ok) result = walk::processFiles(directory, area);

@@ -80,8 +80,8 @@ WalkResult removeIfEmpty(const char* directory, DirWorkArea& area);
 // The steps of one file (files.cpp), shared with the files whose content is searched ahead of
 // their turn (files_ahead.cpp). Before the content search: the exclusion, the status (into the
 // area), the date and size tests, with nothing said; sayStatusUnreadable says what a status
-// that cannot be read means. At the file's turn: beginEntry, before anything else (the room
-// for held output, a stopped walk, the abort key); the read-only rule after the content
+// that cannot be read means. At the file's turn: beginEntry, before anything else (the status
+// line's directory in hand, the room for held output, a stopped walk, the abort key); the read-only rule after the content
 // search; then processSelected, from the prompt to the deletion.
 enum class Before : short { Go, Skip, StatusUnreadable };
 Before selectBeforeContent(DirWorkArea& area);
@@ -89,7 +89,7 @@ void sayStatusUnreadable(const char* path);
 Decision readOnlyRule(const FILESTATUS3& status);
 // The walk's answer to a decision against the file: Skip goes on with the next one.
 WalkResult walkOn(Decision decision);
-WalkResult beginEntry();
+WalkResult beginEntry(const char* directory);
 // One entry of the file search, its steps in order (the area's find buffer holds it). Ok or
 // Skipped: next entry; Abort; StopWalk.
 WalkResult processFile(const char* directory, DirWorkArea& area);

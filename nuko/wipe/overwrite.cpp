@@ -43,12 +43,6 @@ bool queryPassLength(const OpenFile& file, ULONGLONG& length) {
     return true;
 }
 
-ULONG milliseconds() {
-    ULONG now = 0;
-    DosQuerySysInfo(QSV_MS_COUNT, QSV_MS_COUNT, &now, sizeof now);
-    return now;
-}
-
 // Walks the pattern once; the overwrite sets the cursor back to its start.
 int countPasses() {
     BYTE value = 0;
@@ -58,48 +52,24 @@ int countPasses() {
     return passes;
 }
 
-// What a person at a terminal sees of an overwrite that runs for more than a second: the file,
-// the pass and how far it has come, redrawn a few times a second, and gone from the screen
-// when the overwrite ends, whichever way it ends. Into a pipe or a file nothing is written.
+// What a person at a terminal sees of a long overwrite: the file, the pass and how far it has
+// come, on the run's status line, and gone from there when the overwrite ends, whichever way
+// it ends. The status line asks for it a few times a second; in between, and into a pipe or a
+// file, telling it costs one load per chunk.
 class Progress {
 public:
-    explicit Progress(const char* path) : path_(path), start_(milliseconds()) {
-        onTerminal_ = LxQueryOutputTerminal(nullptr) == NO_ERROR;
-        if (onTerminal_) passes_ = countPasses();
-    }
-    ~Progress() { eraseStatusLine(); }
+    explicit Progress(const char* path) : path_(path), passes_(countPasses()) {}
+    ~Progress() { endOverwrite(); }
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
 
     void nextPass() { ++pass_; }
-
-    void show(ULONGLONG done, ULONGLONG length) {
-        if (!onTerminal_) return;
-        const ULONG now = milliseconds();
-        if (now - start_ < kQuietMs || (drawn_ && now - lastDraw_ < kRedrawMs)) return;
-        drawn_ = true;
-        lastDraw_ = now;
-        const std::size_t offset = target.displayOffset < 0 ? 0 : std::size_t(target.displayOffset);
-        const std::string_view full = path_;
-        std::string name = target.displayDrive;
-        if (offset <= full.size()) name += full.substr(offset);
-        char after[64];
-        const unsigned percent = length == 0 ? 100 : unsigned(done * 100 / length);
-        std::snprintf(after, sizeof after, kOverwritePass, pass_, passes_, percent);
-        showStatusLine(kOverwriting, name, after);
-    }
+    void show(ULONGLONG done, ULONGLONG length) const { noteOverwrite(path_, pass_, passes_, done, length); }
 
 private:
-    static constexpr ULONG kQuietMs = 1000;
-    static constexpr ULONG kRedrawMs = 250;
-
     const char* path_;
-    ULONG start_;
-    ULONG lastDraw_ = 0;
-    bool onTerminal_ = false;
-    bool drawn_ = false;
+    int passes_;
     int pass_ = 0;
-    int passes_ = 1;
 };
 
 FileWork writePass(const OpenFile& file, BYTE* buffer, BYTE value, ULONGLONG length, Progress& progress) {

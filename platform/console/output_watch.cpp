@@ -3,6 +3,7 @@
 // SIGTERM does, so that every thread finishes the entry in hand before the process ends by
 // SIGPIPE, as a pipeline expects; any other failure (ENOSPC, EIO) is kept for the program to
 // say at the end, while the work goes on.
+#include "platform/console/output.h"
 #include "platform/console/stop_signals.h"
 #include "platform/console/terminal.h"
 #include "platform/os2.h"
@@ -32,11 +33,10 @@ void noteFailure(int error) {
     if (error == EPIPE && !readerGone.exchange(true)) lx::requestStop();
 }
 
-// Called by the C library with its buffer, under the stream's lock. Written out whole, or the
-// failure noted and the piece that failed dropped; the library is always told all went, so
-// that it keeps nothing to try again. A terminal or a disk that failed once may take the next
-// line (a question among them); a pipe without a reader never does.
-ssize_t writeOut(void*, const char* data, size_t size) {
+// Written out whole, or the failure noted and the piece that failed dropped. A terminal or a
+// disk that failed once may take the next line (a question among them); a pipe without a
+// reader never does.
+bool writeWhole(const char* data, size_t size) {
     for (size_t done = 0; done < size && !readerGone.load();) {
         const ssize_t written = write(STDOUT_FILENO, data + done, size - done);
         if (written > 0) {
@@ -48,9 +48,16 @@ ssize_t writeOut(void*, const char* data, size_t size) {
             poll(&out, 1, -1);
         } else {
             noteFailure(written < 0 ? errno : EIO);
-            break;
+            return false;
         }
     }
+    return true;
+}
+
+// Called by the C library with its buffer, under the stream's lock, on whichever thread
+// flushes. The library is always told all went, so that it keeps nothing to try again.
+ssize_t writeOut(void*, const char* data, size_t size) {
+    if (!lx::writeAroundStatusLine(data, size, writeWhole)) writeWhole(data, size);
     return ssize_t(size);
 }
 

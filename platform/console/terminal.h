@@ -1,7 +1,8 @@
 // platform/console/: the keyboard and the terminal. The Kbd calls, the keys a terminal sends,
-// raw mode, the stop signals while there is no terminal, names written to standard output and
-// whether it is a terminal. Calls only calls/internal.h (a call interrupted by a signal is
-// made again); no other folder of the layer calls it.
+// raw mode, the stop signals while there is no terminal, names written to standard output,
+// whether it is a terminal, and the status line kept off every other line there. Calls only
+// calls/internal.h (a call interrupted by a signal is made again); no other folder of the
+// layer calls it.
 //
 // Inside platform/ only: the keyboard's terminal in raw mode, and its restoration.
 #pragma once

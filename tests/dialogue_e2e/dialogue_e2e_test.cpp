@@ -191,12 +191,8 @@ const std::string kHelp = "\n" + kPage1 + "\r" + kPage2 + "\r" + kPage3 + "\r" +
 
 TEST(Help, FourPagesWithOneKeyPressBeforeEachNextPage) {
     TempDir drive;
-    for (std::vector<std::string> args : {std::vector<std::string>{},
-                                          {"/S"},
-                                          {"/?", "a.txt"},
-                                          {"//server/share/x.txt"},
-                                          {"--help"},
-                                          {"--help", "a.txt"}}) {
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{}, {"/S"}, {"/?", "a.txt"}, {"//server/share/x.txt"}}) {
         SCOPED_TRACE(::testing::PrintToString(args));
         Pty pty(kNuko, args, onDrive(drive));
         std::string shown = "\n" + kPage1;
@@ -240,7 +236,7 @@ TEST(Help, InputThatEndsDoesNotHoldThePagesBack) {
 // byte the same, although the keyboard is a terminal that would answer.
 TEST(Help, PagesIntoAPipeOrAFileWaitForNoKey) {
     TempDir drive;
-    for (const char* command : {"'%s' > help.txt", "'%s' --help | cat > help.txt", "'%s' /? a.txt >> help.txt"}) {
+    for (const char* command : {"'%s' > help.txt", "'%s' | cat > help.txt", "'%s' /? a.txt >> help.txt"}) {
         SCOPED_TRACE(command);
         char script[512];
         std::snprintf(script, sizeof script, command, kNuko);
@@ -258,6 +254,13 @@ TEST(Help, PagesIntoAPipeOrAFileWaitForNoKey) {
 TEST(LongOptions, AreNeverNamesWhereverTheyStand) {
     const std::string unknown = " (NUKO's options begin with /; nuko --help shows them)\n";
     const std::string version = "nuko " NUKO_VERSION "\n";
+    // The help of --help (its lines are checked in linux_help_test.cpp); a long option alone
+    // names nothing to delete and gets the four pages, as no argument does.
+    const std::string help = [] {
+        TempDir drive;
+        return support::runOnDrive(kNuko, drive, {"--help"}).out;
+    }();
+    ASSERT_EQ(help.rfind("Usage: nuko ", 0), 0u) << help;
     struct Case {
         std::vector<std::string> args;
         std::string out;
@@ -267,9 +270,9 @@ TEST(LongOptions, AreNeverNamesWhereverTheyStand) {
     const std::vector<Case> cases = {
         {{"--version"}, version, true, true},
         {{"a.txt", "--version", "/N"}, version, true, true},
-        {{"--help", "a.txt", "/N"}, kHelp, true, true},
-        {{"a.txt", "--help", "/N"}, kHelp, true, true},
-        {{"a.txt", "--help", "--bogus", "/N"}, kHelp, true, true},
+        {{"--help", "a.txt", "/N"}, help, true, true},
+        {{"a.txt", "--help", "/N"}, help, true, true},
+        {{"a.txt", "--help", "--bogus", "/N"}, help, true, true},
         {{"a.txt", "--bogus", "--help", "/N"}, "ERROR: unknown option --bogus" + unknown, true, true},
         {{"--interactive", "a.txt", "/N"}, "ERROR: unknown option --interactive" + unknown, true, true},
         {{"a.txt", "--dry-run=no", "/N"}, "ERROR: unknown option --dry-run=no" + unknown, true, true},

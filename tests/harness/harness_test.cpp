@@ -72,6 +72,8 @@ TEST(Run, EnvironmentHoldsOnlyWhatTheRuleAllows) {
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
         if (const char* value = std::getenv(name)) expected += std::string(name) + "=" + value + "\n";
     }
+    // No status line: only its own tests take that away (an empty value).
+    expected += "LX_TEST_NO_STATUS_LINE=1\n";
     expected += "NUKO-DEFAULT-OPTIONS=/N /Q\nEXTRA=2\n";
     EXPECT_EQ(r.out, expected);
 }

@@ -1,5 +1,5 @@
 // What a packager and a Linux user get: `cmake --install` of this build puts exactly the two
-// programs, their manual pages and the README in place, with or without DESTDIR; CPack makes a
+// programs, their manual pages, their bash completions and the README in place, with or without DESTDIR; CPack makes a
 // Debian package of them; the manual pages pass mandoc's lint and name every option.
 #include <gtest/gtest.h>
 
@@ -25,6 +25,8 @@ using support::TempDir;
 const std::set<std::string> kInstalled = {
     "bin/nuko",
     "bin/veldrix",
+    "share/bash-completion/completions/nuko",
+    "share/bash-completion/completions/veldrix",
     "share/doc/nuko-veldrix/README.md",
     "share/doc/nuko-veldrix/changelog.gz",
     "share/doc/nuko-veldrix/copyright",
@@ -77,7 +79,7 @@ bool isExecutable(const std::string& path) {
     if (::access(BUILD_DIR, W_OK) != 0) \
     GTEST_SKIP() << "installing writes into the build directory, which this user cannot write: " << BUILD_DIR
 
-TEST(Install, PutsExactlyTheProgramsPagesAndReadme) {
+TEST(Install, PutsExactlyTheProgramsPagesCompletionsAndReadme) {
     SKIP_UNLESS_BUILD_IS_WRITABLE();
     TempDir prefix;
     const RunResult install = support::run(CMAKE_BINARY, {"--install", BUILD_DIR, "--prefix", prefix.path()});

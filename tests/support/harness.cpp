@@ -163,6 +163,9 @@ Environment childEnvironment(const RunOptions& options) {
     for (const char* name : inherited) {
         if (const char* value = std::getenv(name)) setVariable(env, name, value);
     }
+    // The status line comes after a second of work, whenever that is on a busy machine; only
+    // the tests of it ask for it (an empty value), so that no other sees it come and go.
+    setVariable(env, "LX_TEST_NO_STATUS_LINE", "1");
     for (const auto& [name, value] : options.env) setVariable(env, name, value);
     return env;
 }
@@ -569,6 +572,40 @@ std::string crlf(std::string_view text) {
         shown += c;
     }
     return shown;
+}
+
+std::vector<std::string> screenRows(std::string_view bytes, std::size_t columns) {
+    std::vector<std::string> rows(1);
+    std::size_t row = 0;
+    std::size_t column = 0;
+    for (char c : bytes) {
+        if (c == '\r') {
+            column = 0;
+        } else if (c == '\n') {
+            rows.resize(++row + 1);
+        } else {
+            if (column == columns) {
+                rows.resize(++row + 1);
+                column = 0;
+            }
+            std::string& line = rows[row];
+            if (line.size() <= column) line.resize(column + 1, ' ');
+            line[column++] = c;
+        }
+    }
+    for (std::string& line : rows) line.erase(line.find_last_not_of(' ') + 1);
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    return rows;
+}
+
+std::vector<std::string> statusDrawings(const std::string& bytes, std::string_view holding) {
+    std::vector<std::string> drawings;
+    for (std::size_t at = bytes.find('\r'); at != std::string::npos; at = bytes.find('\r', at + 1)) {
+        const std::size_t end = bytes.find_first_of("\r\n", at + 1);
+        std::string drawing = bytes.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+        if (drawing.find(holding) != std::string::npos) drawings.push_back(std::move(drawing));
+    }
+    return drawings;
 }
 
 bool Pty::waitFor(std::string_view text, int timeoutMs) {

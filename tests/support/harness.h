@@ -38,9 +38,9 @@ bool exists(const std::string& path);  // lstat: a dangling link exists
 
 struct RunOptions {
     std::string cwd;  // working directory; empty = the test's own
-    // Environment of the child: PATH, HOME and LANG of the test, then these (a pair with an
-    // empty value removes the name). NUKO-DEFAULT-OPTIONS, OS2_DRIVES and TMP are never
-    // inherited from the test's environment.
+    // Environment of the child: PATH, HOME and LANG of the test, LX_TEST_NO_STATUS_LINE=1 (no
+    // status line on a terminal), then these (a pair with an empty value removes the name).
+    // NUKO-DEFAULT-OPTIONS, OS2_DRIVES and TMP are never inherited from the test's environment.
     std::vector<std::pair<std::string, std::string>> env;
     std::optional<std::string> input;  // standard input: these bytes through a pipe; none = /dev/null
     int timeoutMs = 60000;             // the child is killed after this
@@ -83,6 +83,16 @@ std::map<std::string, unsigned long> readCallCounts(const std::string& file);
 
 // What a terminal shows for a program's text: each line feed after a carriage return.
 std::string crlf(std::string_view text);
+
+// What a terminal of `columns` columns shows at the end of the bytes a program wrote to it, row
+// by row: a carriage return goes to the start of the row, a line feed to the next row, and a
+// row that reaches the last column wraps at its next character. Trailing blanks are not seen
+// and are dropped, and so are the empty rows at the end.
+std::vector<std::string> screenRows(std::string_view bytes, std::size_t columns = 80);
+
+// Every drawing of a status line in bytes a program wrote to a terminal: the text after a
+// carriage return up to the next carriage return or line end, for each that holds `holding`.
+std::vector<std::string> statusDrawings(const std::string& bytes, std::string_view holding);
 
 // A program running on a pseudo-terminal as its standard input and output (standard input a
 // pipe of options.input instead, when given; the terminal stays the controlling one).

@@ -21,6 +21,9 @@ const std::string kUsage =
     "\nUsage: VELDRIX [+R | -R][+S | -S][+H | -H][+A | -A] [DRIVE:][PATH]DIRECTORY\n"
     "       VELDRIX /? displays this help message\n";
 
+// The help of --help begins so (its lines are checked in linux_help_test.cpp).
+const std::string kLinuxHelpStart = "Usage: veldrix [SWITCH...] DIRECTORY\n";
+
 std::string invalidArgument(const std::string& shown) {
     return "Error: Invalid command line argument " + shown + "\n" + kUsage;
 }
@@ -106,7 +109,10 @@ TEST_P(VeldrixRefuses, PrintsItsMessageAndChangesNothing) {
     support::writeFile(drive / "FILE.TXT", "x");
     ::chmod((drive / "FILE.TXT").c_str(), 0644);
     support::RunResult r = veldrix(GetParam().args);
-    EXPECT_EQ(r.out, GetParam().expected);
+    if (GetParam().expected == kLinuxHelpStart)
+        EXPECT_EQ(r.out.rfind(kLinuxHelpStart, 0), 0u) << r.out;
+    else
+        EXPECT_EQ(r.out, GetParam().expected);
     EXPECT_EQ(r.err, "");
     // The help and the version are what was asked for; a bad switch or no such directory is a
     // refusal.
@@ -122,11 +128,11 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"HelpAfterASwitch", {"+R", "/?"}, kBanner + kUsage},
                       RefusalCase{"HelpBeforeTheDirectory", {"+H", "/?", "C:\\D"}, kBanner + kUsage},
                       RefusalCase{"HelpEvenAfterAnInvalidSwitch", {"+x", "C:\\D", "/?"}, kBanner + kUsage},
-                      RefusalCase{"LongHelp", {"--help"}, kBanner + kUsage},
-                      RefusalCase{"LongHelpFirst", {"--help", "+H", "C:\\D"}, kBanner + kUsage},
+                      RefusalCase{"LongHelp", {"--help"}, kLinuxHelpStart},
+                      RefusalCase{"LongHelpFirst", {"--help", "+H", "C:\\D"}, kLinuxHelpStart},
                       RefusalCase{"Version", {"--version"}, "veldrix " NUKO_VERSION "\n"},
                       RefusalCase{"VersionFirst", {"--version", "+H", "C:\\D"}, "veldrix " NUKO_VERSION "\n"},
-                      RefusalCase{"LongHelpLast", {"+H", "C:\\D", "--help"}, kBanner + kUsage},
+                      RefusalCase{"LongHelpLast", {"+H", "C:\\D", "--help"}, kLinuxHelpStart},
                       RefusalCase{"VersionBetween", {"+H", "--version", "C:\\D"}, "veldrix " NUKO_VERSION "\n"},
                       RefusalCase{"UnknownLongOption",
                                   {"+H", "--recursive", "C:\\D"},

@@ -1,6 +1,7 @@
-// The status line of a long overwrite: seen on a terminal, redrawn only a few times a second,
-// never wider than the terminal, erased before anything else is printed so that the screen
-// ends as it would without it, and never written into a pipe.
+// The status line of a long overwrite: seen on a terminal with the file, its pass and how far
+// it has come, redrawn only a few times a second, never wider than the terminal, erased before
+// anything else is printed so that the screen ends as it would without it, and never written
+// into a pipe.
 #include <gtest/gtest.h>
 
 #include "support/harness.h"
@@ -17,42 +18,11 @@ using support::TempDir;
 constexpr std::size_t kColumns = 80;  // the harness's terminal
 const std::string kSummary = "1 files and 0 directories deleted";
 
-// What an 80-column terminal shows at the end: the program's bytes applied to a screen, with a
-// line that reaches the last column wrapping on its next character. Trailing blanks are not
-// seen and are dropped.
-std::vector<std::string> screen(std::string_view bytes) {
-    std::vector<std::string> rows(1);
-    std::size_t row = 0;
-    std::size_t column = 0;
-    for (char c : bytes) {
-        if (c == '\r') {
-            column = 0;
-        } else if (c == '\n') {
-            rows.resize(++row + 1);
-        } else {
-            if (column == kColumns) {
-                rows.resize(++row + 1);
-                column = 0;
-            }
-            std::string& line = rows[row];
-            if (line.size() <= column) line.resize(column + 1, ' ');
-            line[column++] = c;
-        }
-    }
-    for (std::string& line : rows) line.erase(line.find_last_not_of(' ') + 1);
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    return rows;
-}
+std::vector<std::string> screen(std::string_view bytes) { return support::screenRows(bytes, kColumns); }
 
-// Every drawing of the status line: the text from "\rOverwriting " to the next carriage return.
+// Every drawing of the status line of an overwrite.
 std::vector<std::string> statusDrawings(const std::string& output) {
-    std::vector<std::string> drawings;
-    for (std::size_t at = output.find("\rOverwriting "); at != std::string::npos;
-         at = output.find("\rOverwriting ", at + 1)) {
-        const std::size_t end = output.find_first_of("\r\n", at + 1);
-        drawings.push_back(output.substr(at + 1, end - at - 1));
-    }
-    return drawings;
+    return support::statusDrawings(output, " directories deleted, overwriting ");
 }
 
 class Progress : public ::testing::Test {
@@ -60,7 +30,9 @@ protected:
     support::RunOptions options(int delayMs) const {
         support::RunOptions run;
         run.cwd = drive.path();
-        run.env = {{"OS2_DRIVES", "C=" + drive.path()}, {"NUKO_TEST_WRITE_DELAY_MS", std::to_string(delayMs)}};
+        run.env = {{"OS2_DRIVES", "C=" + drive.path()},
+                   {"NUKO_TEST_WRITE_DELAY_MS", std::to_string(delayMs)},
+                   {"LX_TEST_NO_STATUS_LINE", ""}};
         return run;
     }
     void makeFile(const std::string& name, std::size_t size) {
@@ -91,12 +63,14 @@ TEST_P(ProgressShown, OnATerminalAndGoneWhenTheOverwriteEnds) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     const std::vector<std::string> drawings = statusDrawings(pty.output());
     ASSERT_FALSE(drawings.empty()) << pty.output();
-    // Silent for the first second, then at most four times a second.
-    EXPECT_LE(drawings.size(), std::size_t((ms.count() - 1000) / 250 + 2)) << ms.count() << " ms";
+    // Silent for the first second, then at most four times a second (and once more after the
+    // file's line).
+    EXPECT_LE(drawings.size(), std::size_t((ms.count() - 1000) / 250 + 3)) << ms.count() << " ms";
     for (const std::string& passText : c.passesSeen)
         EXPECT_NE(pty.output().find(passText), std::string::npos) << passText;
     for (const std::string& drawing : drawings) {
         EXPECT_LT(drawing.size(), kColumns) << drawing;
+        EXPECT_EQ(drawing.rfind("0 files and 0 directories deleted, overwriting ", 0), 0u) << drawing;
         EXPECT_NE(drawing.find(".bin, pass "), std::string::npos) << drawing;
     }
     std::vector<std::string> expected{c.name.substr(0, kColumns)};
@@ -118,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Progress, AbortQuestionComesOnAClearedLine) {
     makeFile("big.bin", 48 * 65536);
     support::Pty pty(SLOWNUKO_BINARY, {"big.bin", "/O", "/N"}, options(50));
-    ASSERT_TRUE(pty.waitFor("\rOverwriting big.bin, pass 1 of 1: ")) << pty.output();
+    ASSERT_TRUE(pty.waitFor(", overwriting big.bin, pass 1 of 1: ")) << pty.output();
     pty.send("x");
     ASSERT_TRUE(pty.waitFor("Abort NUKO ([Y]es [N]o) -> ")) << pty.output();
     pty.send("n");
@@ -136,7 +110,7 @@ TEST_F(Progress, ControlBytesOfTheNameAreShownAsQuestionMarks) {
     const std::vector<std::string> drawings = statusDrawings(pty.output());
     ASSERT_FALSE(drawings.empty()) << pty.output();
     for (const std::string& drawing : drawings)
-        EXPECT_EQ(drawing.rfind("Overwriting \xc3\xbc-?[2J??.bin, pass 1 of 1: ", 0), 0u) << drawing;
+        EXPECT_NE(drawing.find(", overwriting \xc3\xbc-?[2J??.bin, pass 1 of 1: "), std::string::npos) << drawing;
 }
 
 TEST_F(Progress, NeverWrittenIntoAPipe) {
