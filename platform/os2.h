@@ -502,6 +502,11 @@ APIRET LxBindOpenedFile(PCSZ pszFileName, HFILE hf);
 // reports, and in what order, is the same either way. ERROR_INVALID_PARAMETER above 16, and
 // ERROR_NOT_ENOUGH_MEMORY when not all could be started (those that could are used).
 APIRET LxSetReadAhead(ULONG threads);
+// How many more descriptors the program's walks may open at once: the soft RLIMIT_NOFILE (as
+// LxSetReadAhead left it), less the descriptors open now and the room the read-ahead helpers
+// keep for their holds; 0 when there is none. The walk on several threads sizes what it hands
+// to other threads by it, so that no directory fails to open for want of a descriptor.
+APIRET LxQueryDescriptorRoom(ULONG* pcRoom);
 // Shows a name as LxWriteName would write it, into `out` (at least cbText bytes: what is shown
 // is never longer), for output that is held back before it is written; the length shown.
 ULONG LxShownName(const char* text, ULONG cbText, char* out);

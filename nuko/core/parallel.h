@@ -35,6 +35,7 @@ int threadsWanted();
 void start(int threads, SubtreeWork work, CarriedEnd end, KeyLook look);
 void stop();
 bool on();        // there are other threads
+int threads();    // the threads of the walk that could be started, the main thread's among them
 bool isWorker();  // this thread is one of them
 
 // One name's walk on the main thread: from here on, output goes through the walk's places;
@@ -64,7 +65,9 @@ public:
     Children(const Children&) = delete;
     Children& operator=(const Children&) = delete;
     // Hands the subdirectory (its path without the closing backslash) that the directory's
-    // search has just listed to another thread; false when it stays with this one.
+    // search has just listed to another thread; false when it stays with this one: no thread
+    // runs beside this one, the queue is full, the held output fills its bound, or the
+    // descriptors or tasks its walk would take pass what the run may hold.
     bool handOff(const char* path);
     // Waits until each has been walked, taking back those no thread has begun; the first
     // Abort (-1) else the first StopWalk (-3) among them, else 0.
@@ -76,8 +79,13 @@ public:
     bool carryOver(short own);
 
 private:
+    // Lets go of those that have ended, keeping what they came to.
+    void reap();
+
     std::vector<std::unique_ptr<Task>> tasks_;
     Task* handed_ = nullptr;  // the task whose directory this is, at the top of its walk
+    short ended_ = 0;         // what those let go of came to
+    std::size_t reapAt_ = 64;
 };
 
 // Before each entry of a walk: a thread whose lines are held waits while the held lines fill

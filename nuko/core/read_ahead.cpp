@@ -147,10 +147,13 @@ bool searcherCheckpoint() {
 }
 
 void closeElsewhere(OpenFile& file) {
-    PLXFILE ticket = nullptr;
-    if (!file || !on() || LxHandOverFile(file.handle(), &ticket) != NO_ERROR) return;
-    file.release();
+    if (!file || !on()) return;
+    // No more are waiting to be closed than files may be ahead: past that, this thread closes
+    // its own, so that the descriptors stay within what the walk counted for them.
     const std::lock_guard<std::mutex> lock(turn);
+    PLXFILE ticket = nullptr;
+    if (closing.size() >= std::size_t(windowSize) || LxHandOverFile(file.handle(), &ticket) != NO_ERROR) return;
+    file.release();
     closing.push_back(ticket);
     queued.notify_one();
 }
