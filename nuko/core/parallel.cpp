@@ -359,7 +359,14 @@ void start(int threads, SubtreeWork work, CarriedEnd end, KeyLook look) {
     keyLook = look;
     ending = false;
     if (threads <= 1) return;
-    for (int i = 1; i < threads; ++i) workers.emplace_back(workerLoop);
+    // A thread that cannot be started (no memory, a limit of processes) leaves its part to
+    // those that could be, the main thread's walk alone at worst.
+    try {
+        workers.reserve(std::size_t(threads - 1));
+        for (int i = 1; i < threads; ++i) workers.emplace_back(workerLoop);
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {}
+    if (workers.empty()) return;
     const std::size_t running = workers.size() + 1;
     queueBound = running * 4;
     taskBudget = running * kTasksPerThread;

@@ -286,7 +286,7 @@ int runNuko(int argc, char** argv) {
         // them is cheaper then.
         if (threads > 1) LxSetReadAhead(kReadAheadHelpers);
         parallel::start(threads, walkSubtree, endCarriedDirectory, lookAtKeyboardWhileWaiting);
-        if (settings.searchStrings.count > 0) readahead::start(threads, searchAllStrings, checkAbortKey);
+        if (settings.searchStrings.count > 0) readahead::start(parallel::threads(), searchAllStrings, checkAbortKey);
         processAllNames(argv);
         readahead::stop();
         LxSetReadAhead(0);

@@ -1,7 +1,7 @@
 // What the walk on several threads takes, whatever the tree's shape: descriptors within the
 // process's limit, so that it leaves no directory unsearched that the walk on one thread
 // searches; memory within bounds for many subdirectories of one directory and for much output
-// held back.
+// held back; and, when not every thread can be started, the walk done by those that could.
 #include "parallel_e2e/same_output.h"
 #include "support/harness.h"
 
@@ -276,5 +276,80 @@ TEST(HeldOutput, StaysWithinItsBoundWhileTheFirstSubtreeIsWalked) {
     // The held text and what its growth leaves over, and the places of the subtrees.
     EXPECT_LT(run.peakKilobytes - base, 24 * 1024) << "peak " << run.peakKilobytes << " KiB, base " << base;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Threads that cannot be started
+// ---------------------------------------------------------------------------------------------
+
+// A user no process of this machine runs as, so that a limit of processes counts only the
+// program's own threads; it owns the tree.
+constexpr unsigned kLimitedUser = 64973;
+
+void makeOwnedTree(const TempDir& drive) {
+    for (int d = 0; d < 6; ++d)
+        for (int s = 0; s < 3; ++s)
+            for (int f = 0; f < 40; ++f) {
+                const int n = d * 1000 + s * 100 + f;
+                // Every third holds the string; one in ten is large enough to be searched ahead.
+                std::string content(std::size_t(n % 10 == 0 ? 40000 : 20 + n % 7), 'a' + char(n % 26));
+                if (n % 3 == 0) content += " needle";
+                support::writeFile(
+                    drive / ("d" + std::to_string(d) + "/s" + std::to_string(s) + "/f" + std::to_string(f) + ".txt"),
+                    content);
+            }
+    support::writeFile(drive / "root.txt", "needle");
+    for (const auto& item : std::filesystem::recursive_directory_iterator(drive.path()))
+        EXPECT_EQ(::lchown(item.path().c_str(), kLimitedUser, kLimitedUser), 0);
+    EXPECT_EQ(::chown(drive.path().c_str(), kLimitedUser, kLimitedUser), 0);
+}
+
+struct Refused {
+    const char* name;
+    const char* threads;  // NUKO_THREADS
+    rlim_t processes;     // RLIMIT_NPROC: the main thread and this many less one
+};
+
+class ThreadsRefused : public ::testing::TestWithParam<Refused> {};
+
+// Under a limit of processes the threads that cannot be started are no failure: the walk is
+// done by those that could be (the main thread's alone at worst), silently, with the output
+// and the tree of the walk on one thread. Before, the run died of an uncaught exception
+// (SIGABRT) before it printed anything.
+TEST_P(ThreadsRefused, TheThreadsThatStartedDoTheWalk) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a limit of processes for another user needs root";
+    std::string why;
+    if (!support::ordinaryUser(&why)) GTEST_SKIP() << why;
+    const Refused& refused = GetParam();
+    TempDir serialDrive;
+    TempDir limitedDrive;
+    makeOwnedTree(serialDrive);
+    makeOwnedTree(limitedDrive);
+    // The leak check at the end of a sanitizer build runs on a thread of its own.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::vector<std::pair<std::string, std::string>> env = {
+        {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}};
+    const std::vector<std::string> args = {"C:\\*.txt", "/S", "/D", "/N", "/A:needle"};
+    const support::RunResult serial = walk(serialDrive, args, "1", env, kLimitedUser);
+    support::RunResult limited;
+    {
+        const Limit limit(RLIMIT_NPROC, refused.processes);
+        limited = walk(limitedDrive, args, refused.threads, env, kLimitedUser);
+    }
+    ASSERT_EQ(serial.status, 0) << serial.err;
+    EXPECT_EQ(limited.status, 0) << limited.err;
+    EXPECT_EQ(limited.err, "");
+    parallel_e2e::expectSameOutput(serial.out, limited.out);
+    EXPECT_EQ(snapshot(serialDrive), snapshot(limitedDrive));
+}
+
+// The read-ahead helpers (four) start first, then the walk's threads, then the searchers.
+const Refused kRefused[] = {
+    {"NoThreadAtAll", "8", 1},
+    {"TwoOfSevenWalkers", "8", 7},
+    {"OneOfThreeSearchers", "4", 9},
+};
+
+INSTANTIATE_TEST_SUITE_P(Limits, ThreadsRefused, ::testing::ValuesIn(kRefused),
+                         [](const ::testing::TestParamInfo<Refused>& info) { return info.param.name; });
 
 }  // namespace
