@@ -419,6 +419,10 @@ APIRET LxOpenLinuxList(PCSZ pszLinuxPath, HFILE* phf);
 // an input list. Without a terminal there are no keys: polls find none and every waiting read
 // fails, as at the end of input. Must come before the first keyboard call (else 87).
 APIRET LxKeyboardFromTerminal();
+// The next KbdCharIn without waiting reads the terminal, however few calls came since the last
+// look (a read without waiting looks only every so many calls, as an abort check made for every
+// entry of a walk wants): for a caller that polls seldom, such as a thread that waits for others.
+void LxKeyboardLookNow();
 
 // Whether the run was asked to stop by SIGINT, SIGTERM or SIGHUP while no keyboard is read
 // (standard input is no terminal, nor is there a controlling one for an input list): nobody can

@@ -520,7 +520,10 @@ short Children::wait() {
     }
     tasks_.clear();
     reapAt_ = kReapLeast;
-    return combined(result, std::exchange(ended_, short(0)));
+    result = combined(result, std::exchange(ended_, short(0)));
+    // Aborted while this thread waited (its question answered Yes, or a stop signal): the
+    // directory ends as aborted, also when every subtree it waited for had already ended.
+    return gate == Gate::Aborted ? kAbort : result;
 }
 
 void Children::reap() {
