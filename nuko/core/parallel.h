@@ -7,7 +7,11 @@
 // standard output exactly in the order the serial walk prints them. The place at the front is
 // written at once; the others are held, at most kHeldBound bytes in all, past which a thread
 // waits before its next entry. Every thread stops before its next entry while the abort
-// question is asked, and after Yes no thread starts another.
+// question is asked, and after Yes no thread starts another. What the threads hold is bounded
+// whatever the tree's shape: a subdirectory is handed off only while the descriptors its walk
+// may need and the tasks alive stay within a budget drawn from the descriptor limit and the
+// thread count, else its own thread walks it, so that a run on several threads never runs out
+// of descriptors where the walk on one thread would not.
 #pragma once
 
 #include "platform/os2.h"
