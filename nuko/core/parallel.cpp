@@ -527,13 +527,17 @@ short Children::wait() {
 }
 
 void Children::reap() {
+    // Those that have ended leave the list under the lock and are freed after it, so that the
+    // other threads do not wait for the freeing.
+    std::vector<std::unique_ptr<Task>> ended;
     {
         const std::lock_guard<std::mutex> lock(turn);
-        std::erase_if(tasks_, [this](const std::unique_ptr<Task>& task) {
-            if (task->state != Task::State::Done) return false;
-            ended_ = combined(ended_, task->result);
-            return true;
+        const auto left = std::stable_partition(tasks_.begin(), tasks_.end(), [](const std::unique_ptr<Task>& task) {
+            return task->state != Task::State::Done;
         });
+        for (auto at = left; at != tasks_.end(); ++at) ended_ = combined(ended_, (*at)->result);
+        ended.assign(std::make_move_iterator(left), std::make_move_iterator(tasks_.end()));
+        tasks_.erase(left, tasks_.end());
     }
     reapAt_ = std::max(kReapLeast, 2 * tasks_.size());
 }
