@@ -202,6 +202,14 @@ private:
     int report_ = -1;
 };
 
+// ThreadSanitizer keeps a shadow of every allocation the program has made, so its peak says
+// nothing of what the program holds.
+#ifdef __SANITIZE_THREAD__
+constexpr bool kPeaksMeasurable = false;
+#else
+constexpr bool kPeaksMeasurable = true;
+#endif
+
 // What the program takes on 8 threads for a walk of one file: its threads, their stacks and
 // the sanitizer's own, against which the peaks below are measured.
 class Baseline {
@@ -222,6 +230,7 @@ private:
 // there: the tasks that have ended are let go as the walk goes, so the run holds a few MiB
 // beyond a walk of one file (it held every task until the directory's end: 45 MiB more).
 TEST(TaskMemory, ManySubdirectoriesOfOneDirectoryTakeLittle) {
+    if (!kPeaksMeasurable) GTEST_SKIP() << "no peak to measure under ThreadSanitizer";
     Baseline baseline;
     TempDir drive;
     Measurer measurer(drive, {"C:\\top\\*", "/S", "/D", "/N"}, "8");
@@ -242,6 +251,7 @@ TEST(TaskMemory, ManySubdirectoriesOfOneDirectoryTakeLittle) {
 // them, past which the threads wait before their next entry. The output is the serial walk's
 // all the same: each directory's files in the order the file system lists them.
 TEST(HeldOutput, StaysWithinItsBoundWhileTheFirstSubtreeIsWalked) {
+    if (!kPeaksMeasurable) GTEST_SKIP() << "no peak to measure under ThreadSanitizer";
     Baseline baseline;
     TempDir drive;
     Measurer measurer(drive, {"C:\\*", "/S", "/N"}, "8");
