@@ -439,6 +439,10 @@ APIRET LxOpenLinuxList(PCSZ pszLinuxPath, HFILE* phf);
 // an input list. Without a terminal there are no keys: polls find none and every waiting read
 // fails, as at the end of input. Must come before the first keyboard call (else 87).
 APIRET LxKeyboardFromTerminal();
+// The next KbdCharIn without waiting reads the terminal, however few calls came since the last
+// look (a read without waiting looks only every so many calls, as an abort check made for every
+// entry of a walk wants): for a caller that polls seldom, such as a thread that waits for others.
+void LxKeyboardLookNow();
 
 // Whether the run was asked to stop: by SIGTERM or SIGHUP, by SIGINT while no keyboard is read
 // from a terminal (nobody can press Ctrl+C as a key there), or by standard output's reader going
@@ -568,6 +572,11 @@ APIRET LxBindOpenedFile(PCSZ pszFileName, HFILE hf);
 // reports, and in what order, is the same either way. ERROR_INVALID_PARAMETER above 16, and
 // ERROR_NOT_ENOUGH_MEMORY when not all could be started (those that could are used).
 APIRET LxSetReadAhead(ULONG threads);
+// How many more descriptors the program's walks may open at once: the soft RLIMIT_NOFILE (as
+// LxSetReadAhead left it), less the descriptors open now and the room the read-ahead helpers
+// keep for their holds; 0 when there is none. The walk on several threads sizes what it hands
+// to other threads by it, so that no directory fails to open for want of a descriptor.
+APIRET LxQueryDescriptorRoom(ULONG* pcRoom);
 // Shows a name as LxWriteName would write it, into `out` (at least cbText bytes: what is shown
 // is never longer), for output that is held back before it is written; the length shown.
 ULONG LxShownName(const char* text, ULONG cbText, char* out);

@@ -56,6 +56,11 @@ bool checkAbortKey() {
     return lookAtKeyboard();
 }
 
-void lookAtKeyboardWhileWaiting() { lookAtKeyboard(); }
+// Called seldom (every few milliseconds while other threads walk), so each call looks at the
+// terminal itself: a key pressed while the main thread waits brings the question at once.
+void lookAtKeyboardWhileWaiting() {
+    LxKeyboardLookNow();
+    lookAtKeyboard();
+}
 
 }  // namespace nuko

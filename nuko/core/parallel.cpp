@@ -2,15 +2,22 @@
 // of output places and the pause; the threads of a run live from its start to its end.
 #include "nuko/core/parallel.h"
 
+#include "nuko/core/state.h"
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <new>
 #include <set>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 namespace nuko::parallel {
 
@@ -45,10 +52,69 @@ struct Position {
 
 enum class Gate : int { Running, Pausing, Aborted };
 
+// What the walks may hold at once, whatever the tree's shape, so that a run on several threads
+// never runs out of descriptors where the walk on one thread would not, and its tasks take
+// little memory. Every task keeps, from its hand-off to its end, the descriptors its walk may
+// come to hold: the copy of its parent's descriptor and one for each directory level its path
+// leaves room for below it. So a thread that begins a task, or walks a subdirectory itself
+// within one, never finds none left; a thread hands off no subtree that would pass the budget,
+// and walks it itself. A task whose last steps are carried over keeps only its parent's copy
+// and the search its removal makes. The budget is what the descriptor limit leaves beyond the
+// program's own, the main thread's walk from a root and a few for each thread (the directory
+// kept for its next search, a file in hand, a directory's emptiness search, files searched
+// ahead and to be closed elsewhere).
+constexpr std::size_t kProgramsOwn = 16;
+constexpr std::size_t kPerThread = 8;
+constexpr std::size_t kCarriedCost = 2;
+// Tasks alive at a time, for each thread: the queue, the subtrees being walked and the
+// directories whose last steps wait for a subdirectory.
+constexpr std::size_t kTasksPerThread = 256;
+// A directory's tasks that have ended are let go when it has handed off this many since it last
+// looked, or twice as many as were left then.
+constexpr std::size_t kReapLeast = 64;
+
+// The descriptors a walk begun at a directory whose path (with its closing backslash) has
+// `length` characters may hold: a path and the mask (one character at least) stay below
+// kPathBuffer, and each level adds a name and a backslash.
+std::size_t descriptorsFor(std::size_t length) {
+    const std::size_t longest = std::size_t(kPathBuffer) - 2;
+    const std::size_t levels = length < longest ? (longest - length) / 2 + 1 : 1;
+    return levels + 1;
+}
+
+// The first Abort, else the first StopWalk, of two results.
+short combined(short a, short b) {
+    if (a == kAbort || b == kAbort) return kAbort;
+    if (a == kStopWalk || b == kStopWalk) return kStopWalk;
+    return 0;
+}
+
+std::atomic<std::size_t> reserved{0};  // the descriptors the tasks alive keep
+std::size_t descriptorBudget = 0;
+std::atomic<std::size_t> alive{0};  // tasks made and not yet let go
+std::size_t taskBudget = 0;
+
+// Takes `cost` descriptors of the budget; false when they would pass it.
+bool reserve(std::size_t cost) {
+    std::size_t now = reserved.load(std::memory_order_relaxed);
+    do {
+        if (now + cost > descriptorBudget) return false;
+    } while (!reserved.compare_exchange_weak(now, now + cost, std::memory_order_relaxed));
+    return true;
+}
+
+void giveBack(std::size_t cost) { reserved.fetch_sub(cost, std::memory_order_relaxed); }
+
 }  // namespace
 
 struct Task {
+    Task() { alive.fetch_add(1, std::memory_order_relaxed); }
+    ~Task() { alive.fetch_sub(1, std::memory_order_relaxed); }
+    Task(const Task&) = delete;
+    Task& operator=(const Task&) = delete;
+
     PLXSUBTREE subtree = nullptr;
+    std::size_t cost = 0;         // the descriptors of the budget it keeps
     std::string directory;        // with its closing backslash
     std::vector<unsigned> order;  // its position in the serial walk
     Place* place = nullptr;
@@ -60,6 +126,7 @@ struct Task {
     // Once this directory's last steps are carried over: the subdirectories it handed off, how
     // many of them are still walked, what its own steps came to, and where its last lines go.
     std::vector<std::unique_ptr<Task>> children;
+    short endedBefore = 0;  // what those that had ended by then came to
     std::size_t childrenLeft = 0;
     short own = 0;
     Place* rest = nullptr;
@@ -165,6 +232,8 @@ void waitForChange(std::unique_lock<std::mutex>& lock) {
 // carried over and this was the last child it waited for: this thread ends the parent then.
 Task* ended(Task& task, Place* place, short result) {
     finish(place);
+    giveBack(task.cost);
+    task.cost = 0;
     Task* parent = task.parent;
     task.state = Task::State::Done;
     task.result = result;
@@ -177,11 +246,8 @@ Task* ended(Task& task, Place* place, short result) {
 // ended; its subtree is left entered. Its removal hands nothing off, so its lines end in the
 // place it was given.
 short endCarried(Task& task) {
-    short handedOff = 0;
-    for (const std::unique_ptr<Task>& child : task.children) {
-        if (child->result == kAbort) handedOff = kAbort;
-        if (child->result == kStopWalk && handedOff != kAbort) handedOff = kStopWalk;
-    }
+    short handedOff = task.endedBefore;
+    for (const std::unique_ptr<Task>& child : task.children) handedOff = combined(handedOff, child->result);
     task.children.clear();
     Position mine{task.rest, task.order, task.handedOff};
     Position* outer = position;
@@ -293,8 +359,22 @@ void start(int threads, SubtreeWork work, CarriedEnd end, KeyLook look) {
     keyLook = look;
     ending = false;
     if (threads <= 1) return;
-    queueBound = std::size_t(threads) * 4;
-    for (int i = 1; i < threads; ++i) workers.emplace_back(workerLoop);
+    // A thread that cannot be started (no memory, a limit of processes) leaves its part to
+    // those that could be, the main thread's walk alone at worst.
+    try {
+        workers.reserve(std::size_t(threads - 1));
+        for (int i = 1; i < threads; ++i) workers.emplace_back(workerLoop);
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {}
+    if (workers.empty()) return;
+    const std::size_t running = workers.size() + 1;
+    queueBound = running * 4;
+    taskBudget = running * kTasksPerThread;
+    ULONG room = 0;
+    if (LxQueryDescriptorRoom(&room) != NO_ERROR) room = 0;
+    const std::size_t kept = kProgramsOwn + descriptorsFor(0) + running * kPerThread;
+    descriptorBudget = room > kept ? room - kept : 0;
+    reserved = 0;
     // The keyboard is taken over before any thread prints, so that a key pressed at the first
     // line is a key, not an echo; one typed ahead brings up the question before the walk.
     keyLook();
@@ -312,6 +392,7 @@ void stop() {
 }
 
 bool on() { return !workers.empty(); }
+int threads() { return int(workers.size()) + 1; }
 bool isWorker() { return workerThread; }
 
 NameWalk::NameWalk() {
@@ -363,10 +444,21 @@ void writeName(std::string_view name) {
 bool Children::handOff(const char* path) {
     if (position == nullptr || gate != Gate::Running || stopped) return false;
     if (queued.load(std::memory_order_relaxed) >= queueBound) return false;
+    // The places of the output count with the held text: past the bound, the subtree's lines
+    // go into this thread's own place.
+    if (held.load(std::memory_order_relaxed) > kHeldBound) return false;
+    if (tasks_.size() >= reapAt_) reap();
+    if (alive.load(std::memory_order_relaxed) >= taskBudget) return false;
+    const std::size_t cost = descriptorsFor(std::strlen(path) + 1);
+    if (!reserve(cost)) return false;
     PLXSUBTREE subtree = nullptr;
-    if (LxTakeSubtree(path, &subtree) != NO_ERROR) return false;
+    if (LxTakeSubtree(path, &subtree) != NO_ERROR) {
+        giveBack(cost);
+        return false;
+    }
     auto task = std::make_unique<Task>();
     task->subtree = subtree;
+    task->cost = cost;
     task->directory.assign(path).push_back('\\');
     task->order = position->order;
     task->order.push_back(position->children++);
@@ -424,11 +516,30 @@ short Children::wait() {
             }
             waitForChange(lock);
         }
-        if (task.result == kAbort) result = kAbort;
-        if (task.result == kStopWalk && result != kAbort) result = kStopWalk;
+        result = combined(result, task.result);
     }
     tasks_.clear();
-    return result;
+    reapAt_ = kReapLeast;
+    result = combined(result, std::exchange(ended_, short(0)));
+    // Aborted while this thread waited (its question answered Yes, or a stop signal): the
+    // directory ends as aborted, also when every subtree it waited for had already ended.
+    return gate == Gate::Aborted ? kAbort : result;
+}
+
+void Children::reap() {
+    // Those that have ended leave the list under the lock and are freed after it, so that the
+    // other threads do not wait for the freeing.
+    std::vector<std::unique_ptr<Task>> ended;
+    {
+        const std::lock_guard<std::mutex> lock(turn);
+        const auto left = std::stable_partition(tasks_.begin(), tasks_.end(), [](const std::unique_ptr<Task>& task) {
+            return task->state != Task::State::Done;
+        });
+        for (auto at = left; at != tasks_.end(); ++at) ended_ = combined(ended_, (*at)->result);
+        ended.assign(std::make_move_iterator(left), std::make_move_iterator(tasks_.end()));
+        tasks_.erase(left, tasks_.end());
+    }
+    reapAt_ = std::max(kReapLeast, 2 * tasks_.size());
 }
 
 bool Children::carryOver(short own) {
@@ -441,10 +552,20 @@ bool Children::carryOver(short own) {
     if (left == 0) return false;
     // Let go of here before any child can end the directory elsewhere.
     if (LxSuspendSubtree(task.subtree) != NO_ERROR) return false;
-    for (const std::unique_ptr<Task>& child : tasks_)
-        if (child->state != Task::State::Done) child->parent = &task;
+    // Those that have ended are let go now; the others are counted off as they end.
+    std::erase_if(tasks_, [this](const std::unique_ptr<Task>& child) {
+        if (child->state != Task::State::Done) return false;
+        ended_ = combined(ended_, child->result);
+        return true;
+    });
+    for (const std::unique_ptr<Task>& child : tasks_) child->parent = &task;
     task.children = std::move(tasks_);
     tasks_.clear();
+    task.endedBefore = std::exchange(ended_, short(0));
+    reapAt_ = kReapLeast;
+    // Its walk is done: it keeps only what its last steps need.
+    giveBack(task.cost - kCarriedCost);
+    task.cost = kCarriedCost;
     task.childrenLeft = left;
     task.own = own;
     task.rest = position->place;

@@ -7,7 +7,11 @@
 // standard output exactly in the order the serial walk prints them. The place at the front is
 // written at once; the others are held, at most kHeldBound bytes in all, past which a thread
 // waits before its next entry. Every thread stops before its next entry while the abort
-// question is asked, and after Yes no thread starts another.
+// question is asked, and after Yes no thread starts another. What the threads hold is bounded
+// whatever the tree's shape: a subdirectory is handed off only while the descriptors its walk
+// may need and the tasks alive stay within a budget drawn from the descriptor limit and the
+// thread count, else its own thread walks it, so that a run on several threads never runs out
+// of descriptors where the walk on one thread would not.
 #pragma once
 
 #include "platform/os2.h"
@@ -35,6 +39,7 @@ int threadsWanted();
 void start(int threads, SubtreeWork work, CarriedEnd end, KeyLook look);
 void stop();
 bool on();        // there are other threads
+int threads();    // the threads of the walk that could be started, the main thread's among them
 bool isWorker();  // this thread is one of them
 
 // One name's walk on the main thread: from here on, output goes through the walk's places;
@@ -64,7 +69,9 @@ public:
     Children(const Children&) = delete;
     Children& operator=(const Children&) = delete;
     // Hands the subdirectory (its path without the closing backslash) that the directory's
-    // search has just listed to another thread; false when it stays with this one.
+    // search has just listed to another thread; false when it stays with this one: no thread
+    // runs beside this one, the queue is full, the held output fills its bound, or the
+    // descriptors or tasks its walk would take pass what the run may hold.
     bool handOff(const char* path);
     // Waits until each has been walked, taking back those no thread has begun; the first
     // Abort (-1) else the first StopWalk (-3) among them, else 0.
@@ -76,8 +83,13 @@ public:
     bool carryOver(short own);
 
 private:
+    // Lets go of those that have ended, keeping what they came to.
+    void reap();
+
     std::vector<std::unique_ptr<Task>> tasks_;
     Task* handed_ = nullptr;  // the task whose directory this is, at the top of its walk
+    short ended_ = 0;         // what those let go of came to
+    std::size_t reapAt_ = 64;
 };
 
 // Before each entry of a walk: a thread whose lines are held waits while the held lines fill

@@ -9,6 +9,8 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -109,9 +111,16 @@ void start(int threads, SearchWork work, AbortCheck check) {
     abortCheck = check;
     ending = false;
     if (threads <= 1) return;
+    // A searcher that cannot be started (no memory, a limit of processes) leaves its files to
+    // the others, and to the walks at each file's turn when there are none.
+    try {
+        searchers.reserve(std::size_t(threads - 1));
+        for (int i = 1; i < threads; ++i) searchers.emplace_back(searcherLoop);
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {}
+    if (searchers.empty()) return;
     windowSize = threads * kWindowPerThread;
     room = windowSize;
-    for (int i = 1; i < threads; ++i) searchers.emplace_back(searcherLoop);
 }
 
 void stop() {
@@ -147,10 +156,13 @@ bool searcherCheckpoint() {
 }
 
 void closeElsewhere(OpenFile& file) {
-    PLXFILE ticket = nullptr;
-    if (!file || !on() || LxHandOverFile(file.handle(), &ticket) != NO_ERROR) return;
-    file.release();
+    if (!file || !on()) return;
+    // No more are waiting to be closed than files may be ahead: past that, this thread closes
+    // its own, so that the descriptors stay within what the walk counted for them.
     const std::lock_guard<std::mutex> lock(turn);
+    PLXFILE ticket = nullptr;
+    if (closing.size() >= std::size_t(windowSize) || LxHandOverFile(file.handle(), &ticket) != NO_ERROR) return;
+    file.release();
     closing.push_back(ticket);
     queued.notify_one();
 }

@@ -41,7 +41,8 @@ bool searcherCheckpoint();
 
 // A file whose name has just gone: its descriptor is closed by a searcher, which frees the
 // data of a file deleted meanwhile there instead of in the deletion (the kernel frees a
-// deleted file's data with its last descriptor). Closed here when there are no searchers.
+// deleted file's data with its last descriptor). Closed here when there are no searchers, or
+// when as many wait to be closed as files may be ahead.
 void closeElsewhere(OpenFile& file);
 
 // One file taken ahead of its turn, from the moment it takes room in the window to its turn.

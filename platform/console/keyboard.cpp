@@ -68,6 +68,7 @@ private:
 class TerminalKeys {
 public:
     void setInput(int fd) { input_ = fd; }
+    void lookNow() { lookNow_ = true; }
 
     Outcome next(Key& key, bool wait) {
         for (;;) {
@@ -210,6 +211,10 @@ public:
         if (source_ == Source::Terminal) lx::keepTerminalRaw();
     }
 
+    void lookNow() {
+        if (source_ == Source::Terminal) terminalKeys_.lookNow();
+    }
+
     Outcome next(Key& key, bool wait) {
         switch (source_) {
         case Source::Terminal: return terminalKeys_.next(key, wait);
@@ -260,6 +265,10 @@ APIRET LxKeyboardFromTerminal() {
     if (keyboardStarted) return ERROR_INVALID_PARAMETER;
     fromControllingTerminal = true;
     return NO_ERROR;
+}
+
+void LxKeyboardLookNow() {
+    if (keyboardStarted) Keyboard::get().lookNow();
 }
 
 APIRET KbdGetStatus(KBDINFO* pkbdinfo, HKBD hkbd) {

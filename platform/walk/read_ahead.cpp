@@ -1,6 +1,7 @@
 // LxSetReadAhead and the helpers that read the statuses of a batch ahead of the walk.
 #include "platform/walk/read_ahead.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <pthread.h>
@@ -59,8 +60,9 @@ std::atomic<unsigned> idleHelpers{0};
 // processor of their own.
 std::atomic<int> walking{0};
 std::atomic<int> walkingRoom{0};
-// How many more inodes the helpers may hold.
+// How many more inodes the helpers may hold, and how many they may hold in all.
 std::atomic<long> holdRoom{0};
+std::atomic<long> holdsAllowed{0};
 // LxSetReadAhead is called by the main thread; the lock keeps two calls apart all the same.
 std::mutex setting;
 
@@ -212,6 +214,18 @@ void giveBackDescriptors() {
     softLimitRaised = false;
 }
 
+// The descriptors open now, counted in /proc/self/fd (the count's own descriptor left out);
+// -1 when it cannot be read.
+long descriptorsOpen() {
+    DIR* listing = opendir("/proc/self/fd");
+    if (listing == nullptr) return -1;
+    long count = 0;
+    while (const dirent* entry = readdir(listing))
+        if (entry->d_name[0] != '.') ++count;
+    closedir(listing);
+    return count - 1;
+}
+
 void stopHelpers() {
     {
         std::lock_guard guard(pool.lock);
@@ -225,6 +239,7 @@ void stopHelpers() {
     pool.letGoCount = 0;
     pool.stopping = false;
     helperCount.store(0, std::memory_order_relaxed);
+    holdsAllowed.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -339,6 +354,7 @@ APIRET setReadAheadThreads(unsigned threads) {
     }
     helperCount.store(unsigned(pool.helpers.size()), std::memory_order_relaxed);
     holdRoom.store(pool.helpers.empty() ? 0 : room, std::memory_order_relaxed);
+    holdsAllowed.store(pool.helpers.empty() ? 0 : room, std::memory_order_relaxed);
     if (pool.helpers.empty()) giveBackDescriptors();
     // One walk alone is always helped: it is the flat directory that the helpers are for.
     const int processors = int(std::thread::hardware_concurrency()) - int(pool.helpers.size());
@@ -356,6 +372,23 @@ void noteWalking(int change) { walking.fetch_add(change, std::memory_order_relax
 bool readAheadOn() { return helperCount.load(std::memory_order_relaxed) != 0; }
 
 }  // namespace lx
+
+APIRET LxQueryDescriptorRoom(ULONG* pcRoom) {
+    if (pcRoom == nullptr) return ERROR_INVALID_PARAMETER;
+    *pcRoom = 0;
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return lx::fromErrno(errno);
+    // Without a count of what is open, as many as a process starts with and a few more.
+    constexpr long kOpenUncounted = 64;
+    long open = lx::descriptorsOpen();
+    if (open < 0) open = kOpenUncounted;
+    // An unlimited table is still one the kernel caps (fs.nr_open, 1,048,576 by default).
+    constexpr rlim_t kMostCounted = rlim_t(1) << 20;
+    const long soft = long(std::min(limit.rlim_cur, kMostCounted));
+    const long room = soft - open - lx::holdsAllowed.load(std::memory_order_relaxed);
+    *pcRoom = room > 0 ? ULONG(room) : 0;
+    return NO_ERROR;
+}
 
 APIRET LxSetReadAhead(ULONG threads) {
     constexpr ULONG kMostHelpers = 16;

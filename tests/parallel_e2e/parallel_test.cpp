@@ -199,17 +199,36 @@ const Scenario kScenarios[] = {
 INSTANTIATE_TEST_SUITE_P(Scenarios, ParallelWalk, ::testing::ValuesIn(kScenarios),
                          [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
 
+// The trees of the aborted and stopped runs: directories of empty files at the drive's root.
+struct Shape {
+    const char* name;
+    int directories;
+    int files;  // in each
+};
+
+void makeShape(const TempDir& drive, const Shape& shape) {
+    for (int d = 0; d < shape.directories; ++d)
+        for (int f = 0; f < shape.files; ++f)
+            support::writeFile(drive / ("d" + number(d, 2) + "/f" + number(f, 4) + ".tmp"), "");
+}
+
+// Wide: more directories than the queue takes, so that the main thread walks some of them
+// itself; HandedOff: every directory goes to another thread (or is taken back by the main
+// thread as a task), so that the abort reaches the run's end only from the directories handed
+// off, and the exit status says whether it did.
+const Shape kShapes[] = {{"Wide", 40, 500}, {"HandedOff", 6, 5000}};
+
+std::string shapeName(const ::testing::TestParamInfo<Shape>& info) { return info.param.name; }
+
 // A key pressed during a walk on 8 threads: every thread stops before its next entry, so no
 // file goes while the question is on the screen; No lets them go on; Yes ends the run with the
-// line of every file deleted, in the serial walk's order, and the true count.
-TEST(ParallelAbort, EveryThreadWaitsAtTheQuestionAndYesEndsWithWhatWasDone) {
+// line of every file deleted, in the serial walk's order, the true count and status 1.
+class ParallelAbort : public ::testing::TestWithParam<Shape> {};
+
+TEST_P(ParallelAbort, EveryThreadWaitsAtTheQuestionAndYesEndsWithWhatWasDone) {
     TempDir drive;
     TempDir order;  // the same tree, for the serial walk's order of the lines
-    for (const TempDir* tree : {&drive, &order}) {
-        for (int d = 0; d < 40; ++d)
-            for (int f = 0; f < 500; ++f)
-                support::writeFile(*tree / ("d" + number(d, 2) + "/f" + number(f, 3) + ".tmp"), "");
-    }
+    for (const TempDir* tree : {&drive, &order}) makeShape(*tree, GetParam());
     const std::size_t total = filesIn(drive.path());
     const support::RunResult dry = walk(order, {"--dry-run", "*.tmp", "/S", "/N"}, "1", false);
     ASSERT_EQ(dry.status, 0);
@@ -263,6 +282,8 @@ TEST(ParallelAbort, EveryThreadWaitsAtTheQuestionAndYesEndsWithWhatWasDone) {
     expectTrueLines(drive, lines, summary, total);
 }
 
+INSTANTIATE_TEST_SUITE_P(Shapes, ParallelAbort, ::testing::ValuesIn(kShapes), shapeName);
+
 // Reads the terminal's output until `text` has come `times` times; false after a minute.
 bool waitForTimes(support::Pty& pty, const std::string& text, int times) {
     for (int tries = 0; tries < 600; ++tries) {
@@ -312,13 +333,13 @@ TEST(ParallelPrompts, AllAnsweredLetsTheRestGoOnEveryCoreWithTheSameOutput) {
 }
 
 // SIGTERM where no key can be pressed, during a walk on 8 threads: every thread finishes the
-// entry in hand and stops; the lines are those of the files gone, once each, and the count is
-// theirs.
-TEST(ParallelStop, ASignalStopsEveryThreadAndTheCountIsTrue) {
+// entry in hand and stops; the lines are those of the files gone, once each, the count is
+// theirs and the status 1.
+class ParallelStop : public ::testing::TestWithParam<Shape> {};
+
+TEST_P(ParallelStop, ASignalStopsEveryThreadAndTheCountIsTrue) {
     TempDir drive;
-    for (int d = 0; d < 40; ++d)
-        for (int f = 0; f < 500; ++f)
-            support::writeFile(drive / ("d" + number(d, 2) + "/f" + number(f, 3) + ".tmp"), "");
+    makeShape(drive, GetParam());
     const std::size_t total = filesIn(drive.path());
     int out[2];
     ASSERT_EQ(::pipe(out), 0);
@@ -369,5 +390,7 @@ TEST(ParallelStop, ASignalStopsEveryThreadAndTheCountIsTrue) {
     lines.pop_back();
     expectTrueLines(drive, lines, summary, total);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ParallelStop, ::testing::ValuesIn(kShapes), shapeName);
 
 }  // namespace
