@@ -400,7 +400,8 @@ int runNuko(int argc, char** argv) {
             // Begun before the walk's threads print anything, off the screen before the summary.
             const StatusLine status;
             parallel::start(threads, walkSubtree, endCarriedDirectory, lookAtKeyboardWhileWaiting);
-            if (settings.searchStrings.count > 0) readahead::start(parallel::threads(), searchAllStrings, checkAbortKey);
+            if (settings.searchStrings.count > 0)
+                readahead::start(parallel::threads(), searchAllStrings, checkAbortKey);
             processAllNames(argv);
             readahead::stop();
             LxSetReadAhead(0);
