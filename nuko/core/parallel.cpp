@@ -165,7 +165,6 @@ int working = 0;  // other threads at work on a subtree, not waiting
 // Read by every thread before every entry, and seldom changed: on a cache line of their own.
 alignas(64) std::atomic<Gate> gate{Gate::Running};
 std::atomic<bool> stopped{false};
-alignas(64) std::atomic<int> outstanding{0};
 
 thread_local Position* position = nullptr;  // null: output goes straight out
 thread_local bool workerThread = false;
@@ -237,7 +236,6 @@ Task* ended(Task& task, Place* place, short result) {
     Task* parent = task.parent;
     task.state = Task::State::Done;
     task.result = result;
-    --outstanding;
     changed.notify_all();
     return parent != nullptr && --parent->childrenLeft == 0 ? parent : nullptr;
 }
@@ -476,7 +474,6 @@ bool Children::handOff(const char* path) {
         position->place = after;
         queue.insert(task.get());
         ++queued;
-        ++outstanding;
         finish(before);
         // An idle thread takes it; without one, a thread that waits for its own subtrees may.
         if (idle > 0) {
@@ -642,7 +639,5 @@ bool paused() { return gate == Gate::Pausing; }
 
 void stopWalk() { stopped = true; }
 bool walkStopped() { return stopped; }
-
-bool subtreesOutstanding() { return outstanding > 0; }
 
 }  // namespace nuko::parallel

@@ -109,8 +109,4 @@ bool paused();  // the abort question is being asked
 void stopWalk();
 bool walkStopped();
 
-// Some subtree is being walked or waits for a thread: the status line stays off, since the
-// lines it would be drawn among are written by other threads.
-bool subtreesOutstanding();
-
 }  // namespace nuko::parallel
