@@ -282,6 +282,25 @@ APIRET takeApart(PCSZ os2Path, LexicalPath& lexical) {
 
 }  // namespace
 
+// `name` in a held directory, reached through its descriptor; the status from a listing that
+// is still fresh, else read now.
+APIRET locateIn(HeldDirectory& directory, std::string_view name, Entry& out, bool withStatus) {
+    out.held = &directory;
+    out.directory = directory.fd;
+    out.name.assign(name);
+    out.resolved.driveLetter = directory.driveLetter;
+    out.resolved.driveRoot = directory.driveRoot;
+    out.resolved.linuxPath.clear();
+    if (!withStatus) return NO_ERROR;
+    if (const ListedEntry* listing = out.freshListing()) {
+        out.resolved.status = listing->status;
+        out.resolved.exists = true;
+        out.answeredFromListing = true;
+        return NO_ERROR;
+    }
+    return statusWithin(out);
+}
+
 APIRET locate(PCSZ os2Path, Entry& out, bool withStatus) {
     // Kept from call to call, so that a walk allocates nothing for each name it reaches.
     thread_local LexicalPath lexical;
@@ -300,42 +319,13 @@ APIRET locate(PCSZ os2Path, Entry& out, bool withStatus) {
             listedName = ".";
         }
     }
-    if (directory != nullptr) {
-        out.held = directory;
-        out.directory = directory->fd;
-        out.name.assign(listedName);
-        out.resolved.driveLetter = directory->driveLetter;
-        out.resolved.driveRoot = directory->driveRoot;
-        out.resolved.linuxPath.clear();
-        if (!withStatus) return NO_ERROR;
-        if (const ListedEntry* listing = out.freshListing()) {
-            out.resolved.status = listing->status;
-            out.resolved.exists = true;
-            out.answeredFromListing = true;
-            return NO_ERROR;
-        }
-        return statusWithin(out);
-    }
+    if (directory != nullptr) return locateIn(*directory, listedName, out, withStatus);
     if (APIRET rc = takeApart(os2Path, lexical)) return rc;
     if (!lexical.below.empty()) {
         const std::size_t slash = lexical.below.rfind('/');
         const std::string_view below(lexical.below);
-        out.held = heldParent(lexical.driveLetter, below.substr(0, slash));
-        if (out.held != nullptr) {
-            out.directory = out.held->fd;
-            out.name.assign(below.substr(slash + 1));
-            out.resolved.driveLetter = lexical.driveLetter;
-            out.resolved.driveRoot = lexical.driveRoot;
-            out.resolved.linuxPath.clear();
-            if (!withStatus) return NO_ERROR;
-            if (const ListedEntry* listing = out.freshListing()) {
-                out.resolved.status = listing->status;
-                out.resolved.exists = true;
-                out.answeredFromListing = true;
-                return NO_ERROR;
-            }
-            return statusWithin(out);
-        }
+        if (HeldDirectory* parent = heldParent(lexical.driveLetter, below.substr(0, slash)))
+            return locateIn(*parent, below.substr(slash + 1), out, withStatus);
     }
     out.directory = AT_FDCWD;
     out.key.assign(1, lexical.driveLetter);
