@@ -508,7 +508,7 @@ bool holdsNoSubdirectory(int fd, const struct statx& self) {
 }
 
 // The directory part of a literal search of a --files0-from name: its held directory's
-// spelling, with the name after it whole; else the spec is split at its last separator.
+// spelling, with the name after it whole; else the pattern is split at its last separator.
 std::string directoryOf(PCSZ spec, ULONG attributes, std::string& pattern) {
     const lx::HeldDirectory* listed = lx::listedDirectory();
     const std::string_view text(spec);
