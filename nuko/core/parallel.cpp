@@ -1,6 +1,7 @@
 // The walk on every core. One lock keeps the queue of subtrees no thread has begun, the chain
 // of output places and the pause; the threads of a run live from its start to its end.
 #include "nuko/core/parallel.h"
+#include "nuko/core/threads.h"
 
 #include "nuko/core/state.h"
 
@@ -359,11 +360,7 @@ void start(int threads, SubtreeWork work, CarriedEnd end, KeyLook look) {
     if (threads <= 1) return;
     // A thread that cannot be started (no memory, a limit of processes) leaves its part to
     // those that could be, the main thread's walk alone at worst.
-    try {
-        workers.reserve(std::size_t(threads - 1));
-        for (int i = 1; i < threads; ++i) workers.emplace_back(workerLoop);
-    } catch (const std::system_error&) {
-    } catch (const std::bad_alloc&) {}
+    startThreads(workers, threads - 1, workerLoop);
     if (workers.empty()) return;
     const std::size_t running = workers.size() + 1;
     queueBound = running * 4;

@@ -3,6 +3,7 @@
 #include "nuko/core/read_ahead.h"
 
 #include "nuko/core/parallel.h"
+#include "nuko/core/threads.h"
 
 #include <atomic>
 #include <chrono>
@@ -113,11 +114,7 @@ void start(int threads, SearchWork work, AbortCheck check) {
     if (threads <= 1) return;
     // A searcher that cannot be started (no memory, a limit of processes) leaves its files to
     // the others, and to the walks at each file's turn when there are none.
-    try {
-        searchers.reserve(std::size_t(threads - 1));
-        for (int i = 1; i < threads; ++i) searchers.emplace_back(searcherLoop);
-    } catch (const std::system_error&) {
-    } catch (const std::bad_alloc&) {}
+    startThreads(searchers, threads - 1, searcherLoop);
     if (searchers.empty()) return;
     windowSize = threads * kWindowPerThread;
     room = windowSize;

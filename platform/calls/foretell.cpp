@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 namespace {
 
@@ -63,36 +64,36 @@ APIRET readOnlyMedium(int fd) {
     return NO_ERROR;
 }
 
-// What the entry is now, and the directory that holds it.
-APIRET lookAt(PCSZ path, lx::Entry& entry, struct statx& self) {
+// What the entry is now, read through the directory that holds it (the listing's status may not
+// have asked for the entry's own flags), and that directory; a read-only medium refuses both.
+APIRET lookAt(PCSZ path, lx::Entry& entry, std::optional<Holder>& holder, struct statx& self) {
+    if (path == nullptr) return ERROR_INVALID_PARAMETER;
     if (APIRET rc = lx::locate(path, entry)) return rc;
     if (!entry.resolved.exists) return ERROR_FILE_NOT_FOUND;
-    self = entry.resolved.status;
-    return NO_ERROR;
+    holder.emplace(entry);
+    if (holder->fd() < 0) return lx::fromErrno(errno);
+    if (lx::retryInterrupted([&] {
+            return statx(holder->fd(), holder->name().c_str(), AT_SYMLINK_NOFOLLOW, kForetellMask, &self);
+        }) != 0)
+        return errno == ENOENT ? ERROR_FILE_NOT_FOUND : lx::fromErrno(errno);
+    return readOnlyMedium(holder->fd());
 }
 
 }  // namespace
 
 APIRET LxForetellDeletion(PCSZ pszPathName) {
-    if (pszPathName == nullptr) return ERROR_INVALID_PARAMETER;
     thread_local lx::Entry entry;
+    std::optional<Holder> holder;
     struct statx self {};
-    if (APIRET rc = lookAt(pszPathName, entry, self)) return rc;
-    const Holder holder(entry);
-    if (holder.fd() < 0) return lx::fromErrno(errno);
+    if (APIRET rc = lookAt(pszPathName, entry, holder, self)) return rc;
     struct statx directory {};
-    if (lx::retryInterrupted([&] { return statx(holder.fd(), "", AT_EMPTY_PATH, kForetellMask, &directory); }) != 0)
+    if (lx::retryInterrupted([&] { return statx(holder->fd(), "", AT_EMPTY_PATH, kForetellMask, &directory); }) != 0)
         return lx::fromErrno(errno);
-    // The entry's own flags come with a status read now; the listing's may not have asked.
-    if (lx::retryInterrupted(
-            [&] { return statx(holder.fd(), holder.name().c_str(), AT_SYMLINK_NOFOLLOW, kForetellMask, &self); }) != 0)
-        return errno == ENOENT ? ERROR_FILE_NOT_FOUND : lx::fromErrno(errno);
-    if (APIRET rc = readOnlyMedium(holder.fd())) return rc;
     if (fixedInPlace(directory) || fixedInPlace(self)) return ERROR_ACCESS_DENIED;
     if (S_ISDIR(self.stx_mode) && isMountRoot(self)) return lx::fromErrno(EBUSY);
     const uid_t user = geteuid();
     if (user != 0) {
-        if (faccessat(holder.fd(), ".", W_OK | X_OK, AT_EACCESS) != 0) return ERROR_ACCESS_DENIED;
+        if (faccessat(holder->fd(), ".", W_OK | X_OK, AT_EACCESS) != 0) return ERROR_ACCESS_DENIED;
         if ((directory.stx_mode & S_ISVTX) != 0 && self.stx_uid != user && directory.stx_uid != user)
             return ERROR_ACCESS_DENIED;
     }
@@ -100,16 +101,10 @@ APIRET LxForetellDeletion(PCSZ pszPathName) {
 }
 
 APIRET LxForetellModeChange(PCSZ pszPathName) {
-    if (pszPathName == nullptr) return ERROR_INVALID_PARAMETER;
     thread_local lx::Entry entry;
+    std::optional<Holder> holder;
     struct statx self {};
-    if (APIRET rc = lookAt(pszPathName, entry, self)) return rc;
-    const Holder holder(entry);
-    if (holder.fd() < 0) return lx::fromErrno(errno);
-    if (lx::retryInterrupted(
-            [&] { return statx(holder.fd(), holder.name().c_str(), AT_SYMLINK_NOFOLLOW, kForetellMask, &self); }) != 0)
-        return errno == ENOENT ? ERROR_FILE_NOT_FOUND : lx::fromErrno(errno);
-    if (APIRET rc = readOnlyMedium(holder.fd())) return rc;
+    if (APIRET rc = lookAt(pszPathName, entry, holder, self)) return rc;
     if (fixedInPlace(self)) return ERROR_ACCESS_DENIED;
     if (geteuid() != 0 && self.stx_uid != geteuid()) return ERROR_ACCESS_DENIED;
     return NO_ERROR;
